@@ -1,0 +1,20 @@
+#pragma once
+
+// The per-user app data folder and the one safe way in which the app writes a file.
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcorotask.h>
+
+// The folder below which the app keeps its files: LOCALAPPDATA (or the home folder +
+// "/AppData/Local") + "/QUILLFEN". Reads the environment anew on every call and creates
+// nothing. Throws FileSystemError "Benutzerordner nicht verfügbar" (empty path) when
+// neither LOCALAPPDATA nor HOME nor USERPROFILE is set.
+[[nodiscard]] QString appDataDirectory();
+
+// Replaces `file` with `bytes` so that a reader sees the old or the new content, never a
+// mixture: the bytes go to "datei" in a fresh temporary folder beside the target, are
+// flushed to the device and renamed over the target. Missing folders are created. Fails
+// with the FileSystemError of the step that failed and leaves no temporary folder behind.
+QCoro::Task<> saveAppFile(QString file, QByteArray bytes);

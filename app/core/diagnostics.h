@@ -1,0 +1,19 @@
+#pragma once
+
+// The app's one way of writing a diagnostic line to the debug console.
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+using DiagnosticSink = std::function<void(const QString &line)>;
+
+// Writes `prefix` (German words ending in ": ") followed by `errorText` as one line.
+void logDiagnostic(const QString &prefix, const QString &errorText);
+// The same for a caught failure: the error's text follows the prefix.
+void logDiagnostic(const QString &prefix, const std::exception &error);
+
+// Replaces where the lines go (tests collect them); an empty sink restores the console.
+// Returns the sink that was in place.
+DiagnosticSink setDiagnosticSink(DiagnosticSink sink);
