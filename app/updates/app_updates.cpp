@@ -60,11 +60,14 @@ std::optional<AppRelease> releaseFromAppManifest(const QString &text)
     return release;
 }
 
-// Whether the whole text matches, not only up to a final line break, where "$" matches too.
-bool matchesWhole(const QRegularExpression &pattern, const QString &text)
+// A match that covers the whole text: "$" also matches before a final line break, which
+// would let "1.4.2\n" pass for a version.
+std::optional<QRegularExpressionMatch> wholeMatch(const QRegularExpression &pattern, const QString &text)
 {
-    const QRegularExpressionMatch match = pattern.match(text);
-    return match.hasMatch() && match.capturedEnd(0) == text.size();
+    QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch() || match.capturedEnd(0) != text.size())
+        return std::nullopt;
+    return match;
 }
 
 bool isAscii(const QString &text)
@@ -118,10 +121,10 @@ const QRegularExpression &releaseFile()
 
 std::optional<std::array<int, 3>> versionParts(const QString &text)
 {
-    const QRegularExpressionMatch match = numericVersion().match(text);
-    if (!match.hasMatch() || match.capturedEnd(0) != text.size())
+    const auto match = wholeMatch(numericVersion(), text);
+    if (!match)
         return std::nullopt;
-    return std::array<int, 3>{match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()};
+    return std::array<int, 3>{match->captured(1).toInt(), match->captured(2).toInt(), match->captured(3).toInt()};
 }
 
 std::optional<AppUpdate> updateFromManifest(const QString &text, const QUrl &manifestUrl,
@@ -143,7 +146,7 @@ std::optional<AppUpdate> updateFromManifest(const QString &text, const QUrl &man
     // The regular expression engine folds case by Unicode rules, which would let a Kelvin
     // sign pass for a "k": the name must be plain ASCII as well.
     const QString name = download.toString();
-    if (!isAscii(name) || !matchesWhole(releaseFile(), name))
+    if (!isAscii(name) || !wholeMatch(releaseFile(), name))
         return std::nullopt;
     if (*published <= *installed)
         return std::nullopt;
