@@ -1,0 +1,52 @@
+#pragma once
+
+// Holds the catalog that the screens show and keeps it current: the cached catalog at start,
+// then one refresh from the site at a time, keeping the last good catalog when one fails.
+
+#include "catalog.h"
+#include "wordpress_catalog.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+
+#include <qcorotask.h>
+
+#include <optional>
+
+class CatalogController : public QObject
+{
+    Q_OBJECT
+    // Null until the cache or a refresh delivers a catalog, never null again afterwards.
+    Q_PROPERTY(CatalogRef catalog READ catalog NOTIFY changed)
+    Q_PROPERTY(bool refreshing READ isRefreshing NOTIFY changed)
+
+public:
+    explicit CatalogController(WordPressCatalog source, QObject *parent = nullptr);
+
+    [[nodiscard]] CatalogRef catalog() const { return m_catalog; }
+    [[nodiscard]] bool isRefreshing() const { return m_refreshing.has_value(); }
+
+    // Shows the cached catalog unless one is on show already, then refreshes. Called once,
+    // right after construction; nothing is started when the controller is disposed meanwhile.
+    QCoro::Task<> start();
+    // The refresh in flight, or a new one: true when a new catalog is on show, false when the
+    // refresh failed (logged). A programming error inside the refresh is the future's exception.
+    QFuture<bool> refresh();
+    // Ends the controller: nothing is replaced or announced afterwards. A refresh in flight
+    // runs to its end and is dropped.
+    void dispose();
+
+Q_SIGNALS:
+    // The cached catalog was applied, a refresh started, or a refresh ended.
+    void changed();
+
+private:
+    QCoro::Task<> run(QPromise<bool> promise);
+    void notify();
+
+    WordPressCatalog m_source;
+    CatalogRef m_catalog;
+    std::optional<QFuture<bool>> m_refreshing;
+    bool m_disposed = false;
+};

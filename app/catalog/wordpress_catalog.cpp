@@ -1,0 +1,220 @@
+#include "wordpress_catalog.h"
+
+#include "app_data.h"
+#include "catalog_index.h"
+#include "catalog_parser.h"
+#include "diagnostics.h"
+#include "errors.h"
+
+#include "build_settings.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int itemsPerPage = 100;
+const QByteArray totalPagesHeader = QByteArrayLiteral("x-wp-totalpages");
+
+// Resumes the awaiting coroutine from a queued event of the application object: the caller
+// runs on first, and nothing is resumed inside another object's signal.
+struct NextEventLoopTurn
+{
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) const
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+std::optional<QString> strictUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// Form encoding in which only ASCII letters, digits and "-._~" stand for themselves.
+QString formEncoded(const WordPressQuery &query)
+{
+    QByteArrayList entries;
+    for (const auto &[key, value] : query)
+        entries.append(QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value));
+    return QString::fromLatin1(entries.join('&'));
+}
+
+QUrl pageUrl(const QUrl &collection, WordPressQuery query, qint64 page)
+{
+    query.append({QStringLiteral("per_page"), QString::number(itemsPerPage)});
+    query.append({QStringLiteral("page"), QString::number(page)});
+    QUrl url = collection;
+    url.setQuery(formEncoded(query));
+    return url;
+}
+
+// Qt's reader takes only an array or an object at the top level; inside an array any value
+// may stand, so a body holding, say, a bare number reads as JSON that is no array.
+QJsonArray itemsOfPage(const QByteArray &body)
+{
+    const std::optional<QString> text = strictUtf8(body);
+    if (!text)
+        throw FormatError(QStringLiteral("WordPress-Antwort ist kein gültiges UTF-8"));
+    QJsonParseError error;
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + text->toUtf8() + "]", &error);
+    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
+        throw FormatError(QStringLiteral("WordPress-Antwort ist kein gültiges JSON"));
+    const QJsonValue items = wrapped.array().first();
+    if (!items.isArray())
+        throw FormatError(QStringLiteral("Ungültige WordPress-Antwort"));
+    return items.toArray();
+}
+
+// The page count that page 1 announces; 1 when it announces none that reads as a number.
+qint64 totalPages(const HttpResponse &response)
+{
+    if (response.headerRepeated(totalPagesHeader))
+        throw FormatError(QStringLiteral("WordPress-Antwort nennt x-wp-totalpages mehrfach"));
+    bool isNumber = false;
+    const qint64 count = response.header(totalPagesHeader).value_or(QByteArray()).toLongLong(&isNumber, 10);
+    return isNumber ? count : 1;
+}
+
+// The categories, and the posts of all four sections, each id once.
+QString categoryFilter(const CatalogIndex &index)
+{
+    CategoryIdSet ids;
+    for (const CatalogSection section : allCatalogSections) {
+        for (const qint64 id : index.section(section).ids())
+            ids.insert(id);
+    }
+    QStringList texts;
+    for (const qint64 id : ids.ids())
+        texts.append(QString::number(id));
+    return texts.join(QLatin1Char(','));
+}
+
+QByteArray cacheBytes(const QJsonArray &categories, const QJsonArray &posts)
+{
+    const QJsonObject cache{{QStringLiteral("categories"), categories}, {QStringLiteral("posts"), posts}};
+    return QJsonDocument(cache).toJson(QJsonDocument::Compact);
+}
+
+CatalogRef catalogOfCacheFile(const QString &file)
+{
+    QFile cache(file);
+    if (!cache.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray bytes = cache.readAll();
+    if (cache.error() != QFileDevice::NoError)
+        return nullptr;
+    const std::optional<QString> text = strictUtf8(bytes);
+    if (!text)
+        return nullptr;
+    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
+    const QJsonValue categories = document.object().value(QLatin1String("categories"));
+    const QJsonValue posts = document.object().value(QLatin1String("posts"));
+    if (!document.isObject() || !categories.isArray() || !posts.isArray())
+        return nullptr;
+    try {
+        return std::make_shared<const Catalog>(parseCatalog(catalogIndex(categories.toArray()), posts.toArray()));
+    } catch (const FormatError &) {
+        // Cached categories that lack a section are as unusable as a broken file.
+        return nullptr;
+    }
+}
+
+QCoro::Task<CatalogRef> readCacheFile(QString file)
+{
+    // Reading and parsing a large cache takes a while; the caller (the app's start) goes on first.
+    co_await NextEventLoopTurn{};
+    co_return catalogOfCacheFile(file);
+}
+
+} // namespace
+
+WordPressCatalog::WordPressCatalog(QUrl apiBase, QString cacheFile, HttpLimits limits)
+    : m_apiBase(std::move(apiBase))
+    , m_cacheFile(std::move(cacheFile))
+    , m_limits(limits)
+{
+}
+
+WordPressCatalog WordPressCatalog::quillfen()
+{
+    QUrl apiBase;
+    apiBase.setScheme(QStringLiteral("https"));
+    apiBase.setHost(BuildSettings::catalogHost());
+    apiBase.setPath(QStringLiteral("/wp-json/wp/v2/"));
+    return WordPressCatalog(apiBase, appDataDirectory() + QStringLiteral("/Katalog/wordpress.json"));
+}
+
+QCoro::Task<CatalogRef> WordPressCatalog::readCache() const
+{
+    return readCacheFile(m_cacheFile);
+}
+
+QCoro::Task<CatalogRef> WordPressCatalog::refresh() const
+{
+    return fetchCatalog(*this);
+}
+
+QCoro::Task<CatalogRef> WordPressCatalog::fetchCatalog(WordPressCatalog site)
+{
+    // Closed on every path when the frame ends, failures included: connections still open are cut.
+    HttpClient client(HttpClientOptions{site.m_limits, false});
+    const WordPressQuery categoryQuery{{QStringLiteral("_fields"), QStringLiteral("id,parent,slug,name")}};
+    const QJsonArray categories = co_await site.pages(client, QStringLiteral("categories"), categoryQuery);
+    const CatalogIndex index = catalogIndex(categories);
+    const WordPressQuery postQuery{
+        {QStringLiteral("categories"), categoryFilter(index)},
+        {QStringLiteral("_embed"), QStringLiteral("wp:featuredmedia")},
+        {QStringLiteral("_fields"), QStringLiteral("slug,title,excerpt,content,link,categories,_links,_embedded")},
+        {QStringLiteral("orderby"), QStringLiteral("date")},
+        {QStringLiteral("order"), QStringLiteral("desc")}};
+    const QJsonArray posts = co_await site.pages(client, QStringLiteral("posts"), postQuery);
+    auto catalog = std::make_shared<const Catalog>(parseCatalog(index, posts));
+    try {
+        co_await saveAppFile(site.m_cacheFile, cacheBytes(categories, posts));
+    } catch (const FileSystemError &error) {
+        logDiagnostic(QStringLiteral("Katalog konnte nicht gespeichert werden: "), error);
+    }
+    co_return catalog;
+}
+
+QCoro::Task<QJsonArray> WordPressCatalog::pages(HttpClient &client, QString endpoint, WordPressQuery query) const
+{
+    const HttpHeaders headers{{QByteArrayLiteral("accept"), QByteArrayLiteral("application/json")},
+                              {QByteArrayLiteral("cache-control"), QByteArrayLiteral("no-cache")}};
+    const QUrl collection = m_apiBase.resolved(QUrl(endpoint));
+    QJsonArray items;
+    qint64 pageCount = 1;
+    for (qint64 page = 1; page <= pageCount; ++page) {
+        const QUrl url = pageUrl(collection, query, page);
+        HttpResponse response = co_await client.get(url, headers);
+        if (response.status() != 200)
+            throw HttpError(QStringLiteral("WordPress HTTP %1").arg(response.status()), response.status(), url);
+        QByteArray body;
+        try {
+            while (const std::optional<QByteArray> chunk = co_await response.nextChunk())
+                body += *chunk;
+        } catch (...) {
+            response.cancel();
+            throw;
+        }
+        for (const QJsonValue &item : itemsOfPage(body))
+            items.append(item);
+        if (page == 1)
+            pageCount = totalPages(response);
+    }
+    co_return items;
+}
