@@ -45,6 +45,12 @@ std::optional<QString> rendered(const QJsonObject &post, QLatin1StringView name)
     return text.toString();
 }
 
+// Titles and excerpts lose white space at both ends, no-break spaces included.
+QString trimmedPlainText(const QString &html)
+{
+    return html::plainText(html).trimmed();
+}
+
 bool isSlug(const QJsonValue &value)
 {
     if (!value.isString())
@@ -157,7 +163,13 @@ QList<CategoryPath> musicPaths(const CatalogIndex &index, const QList<qint64> &i
     return paths;
 }
 
-std::optional<CatalogStory> readStory(const CatalogIndex &index, const QJsonObject &post, QList<qint64> &ids)
+struct Post
+{
+    CatalogStory story;
+    QList<qint64> categoryIds;
+};
+
+std::optional<Post> readPost(const CatalogIndex &index, const QJsonObject &post)
 {
     const std::optional<QUrl> article = quillfenUrl(post.value(QLatin1StringView("link")));
     const QJsonValue slug = post.value(QLatin1StringView("slug"));
@@ -165,7 +177,7 @@ std::optional<CatalogStory> readStory(const CatalogIndex &index, const QJsonObje
     const QJsonValue categories = post.value(QLatin1StringView("categories"));
     if (!article || !isSlug(slug) || title.isEmpty() || !categories.isArray())
         return std::nullopt;
-    ids = categoryIds(categories.toArray());
+    const QList<qint64> ids = categoryIds(categories.toArray());
 
     const html::Document content
         = html::parseFragment(rendered(post, QLatin1StringView("content")).value_or(QString()));
@@ -184,28 +196,23 @@ std::optional<CatalogStory> readStory(const CatalogIndex &index, const QJsonObje
     story.summary = trimmedPlainText(rendered(post, QLatin1StringView("excerpt")).value_or(QString()));
     story.title = title;
     story.youthPaths = youthPaths(index, ids);
-    return story;
+    return Post { std::move(story), ids };
 }
 
 } // namespace
 
-QString trimmedPlainText(const QString &html)
-{
-    return html::plainText(html).trimmed();
-}
-
 Catalog parseCatalog(const CatalogIndex &index, const QJsonArray &posts)
 {
     Catalog::Sections sections;
-    QList<qint64> ids;
     for (const QJsonValue value : posts) {
         if (!value.isObject())
             continue;
-        std::optional<CatalogStory> story = readStory(index, value.toObject(), ids);
-        if (!story)
+        std::optional<Post> post = readPost(index, value.toObject());
+        if (!post)
             continue;
-        const bool isYouthStory = !story->youthPaths.isEmpty();
-        const auto shared = std::make_shared<const CatalogStory>(std::move(*story));
+        const QList<qint64> &ids = post->categoryIds;
+        const bool isYouthStory = !post->story.youthPaths.isEmpty();
+        const auto shared = std::make_shared<const CatalogStory>(std::move(post->story));
         for (const CatalogSection section : allCatalogSections) {
             const CategoryIdSet &sectionIds = index.section(section);
             const bool filed

@@ -9,7 +9,6 @@
 
 #include <QJsonArray>
 #include <QList>
-#include <QString>
 #include <QUrl>
 
 // One story per usable post, filed into the sections its categories belong to. Posts that
@@ -24,7 +23,3 @@
 
 // `item` with the album length and the track list of the album player's markup.
 [[nodiscard]] AudioItem withTracklist(const AudioItem &item, const html::Element &player);
-
-// The plain text of an HTML text with white space (no-break spaces included) trimmed at
-// both ends: how titles and excerpts are read.
-[[nodiscard]] QString trimmedPlainText(const QString &html);
