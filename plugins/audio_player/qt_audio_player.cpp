@@ -28,6 +28,7 @@ QtAudioPlayer::QtAudioPlayer()
     connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayer::updateState);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayer::onMediaStatusChanged);
     connect(&m_player, &QMediaPlayer::positionChanged, this, &QtAudioPlayer::onPositionChanged);
+    connect(&m_player, &QMediaPlayer::seekableChanged, this, &QtAudioPlayer::beginLanding);
     connect(&m_player, &QMediaPlayer::durationChanged, this, [this](qint64 durationMs) {
         if (m_events.durationChanged)
             m_events.durationChanged(fromPlayerMs(durationMs));
@@ -85,26 +86,51 @@ QCoro::Task<> QtAudioPlayer::seek(microseconds position)
 void QtAudioPlayer::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
 {
     updateState();
-    if (!m_start)
-        return;
-    if (status == QMediaPlayer::EndOfMedia) {
+    if (m_start && status == QMediaPlayer::EndOfMedia)
         settleStart(std::nullopt);
-    } else if (status == QMediaPlayer::LoadedMedia && !m_start->landing) {
-        // Seeks asked for before the media has loaded are dropped by the framework.
-        if (m_start->positionMs > 0)
-            m_player.setPosition(m_start->positionMs);
-        m_start->landing = true;
-    }
+    else
+        beginLanding();
 }
 
 void QtAudioPlayer::onPositionChanged(qint64 positionMs)
 {
     if (m_events.positionChanged)
         m_events.positionChanged(fromPlayerMs(positionMs));
-    // setPosition reports its target at once, before `landing` is set; the next report
-    // comes from the running playback.
-    if (m_start && m_start->landing)
-        settleStart(std::nullopt);
+    if (!m_start)
+        return;
+    switch (m_start->phase) {
+    case StartPhase::loading:
+        beginLanding();
+        // Playing, but never seekable: the start position cannot be reached.
+        if (m_start->phase == StartPhase::loading && mediaLoaded())
+            settleStart(QStringLiteral("Datei erlaubt keinen Sprung, uri = %1").arg(m_url));
+        break;
+    case StartPhase::seeking:
+        // setPosition reports its target at once; the playback has not moved yet.
+        break;
+    case StartPhase::landing: settleStart(std::nullopt); break;
+    }
+}
+
+void QtAudioPlayer::beginLanding()
+{
+    if (!m_start || m_start->phase != StartPhase::loading || !mediaLoaded())
+        return;
+    if (m_start->positionMs > 0) {
+        // The framework drops seeks asked for before the media turns seekable.
+        if (!m_player.isSeekable())
+            return;
+        m_start->phase = StartPhase::seeking;
+        m_player.setPosition(m_start->positionMs);
+    }
+    m_start->phase = StartPhase::landing;
+}
+
+bool QtAudioPlayer::mediaLoaded() const
+{
+    const QMediaPlayer::MediaStatus status = m_player.mediaStatus();
+    return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferingMedia
+           || status == QMediaPlayer::BufferedMedia;
 }
 
 void QtAudioPlayer::onError(const QString &errorString)

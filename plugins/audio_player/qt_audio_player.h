@@ -28,18 +28,21 @@ Q_SIGNALS:
     void startSettled();
 
 private:
-    // A `play` in flight: first the media loads, then playback has to run from the start
-    // position before the call completes.
+    // A `play` in flight: the media loads, the player seeks to the start position when
+    // there is one, and the call completes at the first position report from there.
+    enum class StartPhase { loading, seeking, landing };
     struct Start
     {
         qint64 positionMs = 0;
-        bool landing = false;
+        StartPhase phase = StartPhase::loading;
         bool done = false;
         std::optional<QString> error;
     };
 
     void onMediaStatusChanged(QMediaPlayer::MediaStatus status);
     void onPositionChanged(qint64 positionMs);
+    void beginLanding();
+    [[nodiscard]] bool mediaLoaded() const;
     void onError(const QString &errorString);
     void settleStart(std::optional<QString> error);
     void updateState();
