@@ -44,6 +44,10 @@ void QtAudioPlayer::setEvents(AudioPlayerEvents events)
 
 QCoro::Task<> QtAudioPlayer::play(QString url, microseconds position)
 {
+    const QUrl source(url);
+    // The framework ignores such a source without a word, and the start would never end.
+    if (source.isEmpty() || !source.isValid())
+        throw AudioPlayerError(QStringLiteral("Ungültige Adresse, uri = %1").arg(url));
     if (m_start)
         settleStart(QStringLiteral("Start durch einen neuen ersetzt, uri = %1").arg(m_url));
     // QMediaPlayer keeps a source that equals the one it has, even a failed one; clearing it
@@ -55,7 +59,7 @@ QCoro::Task<> QtAudioPlayer::play(QString url, microseconds position)
     auto start = std::make_shared<Start>();
     start->positionMs = toPlayerMs(position);
     m_start = start;
-    m_player.setSource(QUrl(url));
+    m_player.setSource(source);
     m_player.play();
     while (!start->done)
         co_await qCoro(this, &QtAudioPlayer::startSettled);

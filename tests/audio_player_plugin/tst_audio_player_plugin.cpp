@@ -276,6 +276,24 @@ private Q_SLOTS:
         QCOMPARE(player->state(), AudioPlayerState::playing);
     }
 
+    void anInvalidAddressFailsAtOnce_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addRow("empty") << QString();
+        QTest::addRow("malformed") << QStringLiteral("http://[::1");
+    }
+
+    void anInvalidAddressFailsAtOnce()
+    {
+        QFETCH(QString, address);
+        const std::unique_ptr<AudioPlayer> player = createAudioPlayer();
+        const std::optional<AudioPlayerError> failure
+            = runTaskExpecting<AudioPlayerError>(player->play(address, microseconds(0)));
+        QVERIFY(failure);
+        QCOMPARE(failure->message(), QStringLiteral("Ungültige Adresse, uri = ") + address);
+        QCOMPARE(player->state(), AudioPlayerState::stopped);
+    }
+
     void hostFindsTheRegistrationEntry()
     {
         QLibrary library(QStringLiteral(QUILLFEN_AUDIO_PLAYER_PLUGIN_FILE));
