@@ -22,6 +22,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -36,19 +37,15 @@ class Random
 public:
     int below(int bound) { return static_cast<int>(m_engine() % static_cast<unsigned>(bound)); }
     bool chance(int percent) { return below(100) < percent; }
-    template<typename T>
-    const T &pick(const QList<T> &list)
-    {
-        return list[below(static_cast<int>(list.size()))];
-    }
+    template <typename T> const T &pick(const QList<T> &list) { return list[below(static_cast<int>(list.size()))]; }
 
 private:
-    std::mt19937 m_engine{20260101};
+    std::mt19937 m_engine { 20260101 };
 };
 
-const QStringList words{u"Wald"_s,   u"Reise"_s,  u"Nacht"_s,   u"Meer"_s,   u"Stimme"_s, u"Licht"_s,
-                        u"Fuchs"_s,  u"Brücke"_s, u"Sommer"_s,  u"Stadt"_s,  u"Traum"_s,  u"Hafen"_s,
-                        u"Garten"_s, u"Klang"_s,  u"Schatten"_s, u"Winter"_s, u"Insel"_s, u"Feuer"_s};
+const QStringList words { u"Wald"_s, u"Reise"_s, u"Nacht"_s, u"Meer"_s, u"Stimme"_s, u"Licht"_s, u"Fuchs"_s,
+    u"Brücke"_s, u"Sommer"_s, u"Stadt"_s, u"Traum"_s, u"Hafen"_s, u"Garten"_s, u"Klang"_s, u"Schatten"_s, u"Winter"_s,
+    u"Insel"_s, u"Feuer"_s };
 
 QString site(const QString &path)
 {
@@ -82,25 +79,27 @@ Tree categoryTree(Random &random)
     qint64 nextId = 100;
     for (const CatalogSection section : allCatalogSections) {
         const qint64 root = nextId++;
-        all.append({{u"id"_s, root}, {u"parent"_s, 0}, {u"slug"_s, categorySlug(section)},
-                    {u"name"_s, categorySlug(section)}});
+        all.append({ { u"id"_s, root }, { u"parent"_s, 0 }, { u"slug"_s, categorySlug(section) },
+            { u"name"_s, categorySlug(section) } });
         for (int first = 0; first < 6; ++first) {
             const qint64 middle = nextId++;
-            all.append({{u"id"_s, middle}, {u"parent"_s, root}, {u"slug"_s, u"kategorie-"_s + QString::number(middle)},
-                        {u"name"_s, random.pick(words) + u" &amp; "_s + random.pick(words)}});
+            all.append(
+                { { u"id"_s, middle }, { u"parent"_s, root }, { u"slug"_s, u"kategorie-"_s + QString::number(middle) },
+                    { u"name"_s, random.pick(words) + u" &amp; "_s + random.pick(words) } });
             tree.idsBySection[static_cast<std::size_t>(section)].append(middle);
             for (int second = 0; second < 12; ++second) {
                 const qint64 leaf = nextId++;
-                all.append({{u"id"_s, leaf}, {u"parent"_s, middle}, {u"slug"_s, u"kategorie-"_s + QString::number(leaf)},
-                            {u"name"_s, random.pick(words) + u' ' + QString::number(second + 1)}});
+                all.append({ { u"id"_s, leaf }, { u"parent"_s, middle },
+                    { u"slug"_s, u"kategorie-"_s + QString::number(leaf) },
+                    { u"name"_s, random.pick(words) + u' ' + QString::number(second + 1) } });
                 tree.idsBySection[static_cast<std::size_t>(section)].append(leaf);
             }
         }
     }
     for (int other = 0; other < 12; ++other) {
         const qint64 id = nextId++;
-        all.append({{u"id"_s, id}, {u"parent"_s, 0}, {u"slug"_s, u"sonstiges-"_s + QString::number(id)},
-                    {u"name"_s, random.pick(words)}});
+        all.append({ { u"id"_s, id }, { u"parent"_s, 0 }, { u"slug"_s, u"sonstiges-"_s + QString::number(id) },
+            { u"name"_s, random.pick(words) } });
     }
     for (qsizetype i = all.size() - 1; i > 0; --i)
         std::swap(all[i], all[random.below(static_cast<int>(i + 1))]);
@@ -122,8 +121,7 @@ QString albumBlock(Random &random, int post)
     return u"<div class=\"qf-album-player\" data-qf-duration-ms=\"2712000\" data-qf-cover=\"%1\">"
            "<audio controls preload=\"none\" src=\"%2\" aria-label=\"Album %3\"></audio><ol class=\"qf-tracks\">%4</ol>"
            "</div>"_s.arg(site(u"/wp-content/uploads/2025/03/album-%1-cover.jpg"_s.arg(post)),
-                           site(u"/wp-content/uploads/2025/03/album-%1.mp3"_s.arg(post)), QString::number(post),
-                           tracks);
+               site(u"/wp-content/uploads/2025/03/album-%1.mp3"_s.arg(post)), QString::number(post), tracks);
 }
 
 QString picture(Random &random, int post, int number)
@@ -131,9 +129,10 @@ QString picture(Random &random, int post, int number)
     const QString base = site(u"/wp-content/uploads/2025/05/bild-%1-%2"_s.arg(post).arg(number));
     return u"<figure class=\"wp-block-image size-large\"><img decoding=\"async\" loading=\"lazy\" width=\"1024\" "
            "height=\"683\" src=\"%1.jpg\" alt=\"%2\" class=\"wp-image-%3\" srcset=\"%1.jpg 1024w, %1-300x200.jpg 300w, "
-           "%1-768x512.jpg 768w\" sizes=\"(max-width: 1024px) 100vw, 1024px\" /><figcaption class=\"wp-element-caption\">"
-           "%4</figcaption></figure>\n"_s.arg(base, sentence(random, 4), QString::number(post * 10 + number),
-                                                sentence(random, 6));
+           "%1-768x512.jpg 768w\" sizes=\"(max-width: 1024px) 100vw, 1024px\" /><figcaption "
+           "class=\"wp-element-caption\">"
+           "%4</figcaption></figure>\n"_s.arg(
+               base, sentence(random, 4), QString::number(post * 10 + number), sentence(random, 6));
 }
 
 // About 4 KB of rendered content in the shape the site's editor produces.
@@ -143,8 +142,9 @@ QString content(Random &random, int post, bool literature)
     html += picture(random, post, 1);
     const int audioLinks = 1 + random.below(3);
     for (int link = 0; link < audioLinks; ++link) {
-        const QString href = random.chance(20) ? u"../audio/folge-%1-%2.mp3"_s.arg(post).arg(link)
-                                               : site(u"/wp-content/uploads/audio/folge-%1-%2.mp3"_s.arg(post).arg(link));
+        const QString href = random.chance(20)
+            ? u"../audio/folge-%1-%2.mp3"_s.arg(post).arg(link)
+            : site(u"/wp-content/uploads/audio/folge-%1-%2.mp3"_s.arg(post).arg(link));
         html += u"<p>%1 <a href=\"%2\">Folge %3 anh&ouml;ren</a></p>\n"_s.arg(sentence(random, 8), href).arg(link + 1);
     }
     if (random.chance(30)) {
@@ -173,26 +173,19 @@ QJsonObject featuredMedia(Random &random, int post)
 {
     const QString file = u"/wp-content/uploads/2025/05/titel-%1"_s.arg(post);
     QJsonObject sizes;
-    for (const auto &[name, width] : {std::pair{"thumbnail", 150}, {"medium", 300}, {"large", 1024}}) {
-        sizes.insert(QLatin1StringView(name), QJsonObject{{u"file"_s, u"titel-%1-%2.jpg"_s.arg(post).arg(width)},
-                                                          {u"width"_s, width},
-                                                          {u"height"_s, width * 2 / 3},
-                                                          {u"mime_type"_s, u"image/jpeg"_s},
-                                                          {u"source_url"_s, site(file + u"-%1.jpg"_s.arg(width))}});
+    for (const auto &[name, width] : { std::pair { "thumbnail", 150 }, { "medium", 300 }, { "large", 1024 } }) {
+        sizes.insert(QLatin1StringView(name),
+            QJsonObject { { u"file"_s, u"titel-%1-%2.jpg"_s.arg(post).arg(width) }, { u"width"_s, width },
+                { u"height"_s, width * 2 / 3 }, { u"mime_type"_s, u"image/jpeg"_s },
+                { u"source_url"_s, site(file + u"-%1.jpg"_s.arg(width)) } });
     }
-    return {{u"id"_s, 5000 + post},
-            {u"date"_s, u"2025-05-01T10:00:00"_s},
-            {u"slug"_s, u"titel-%1"_s.arg(post)},
-            {u"type"_s, u"attachment"_s},
-            {u"link"_s, site(u"/titel-%1/"_s.arg(post))},
-            {u"title"_s, QJsonObject{{u"rendered"_s, u"titel-%1"_s.arg(post)}}},
-            {u"author"_s, 2},
-            {u"caption"_s, QJsonObject{{u"rendered"_s, u"<p>%1</p>\n"_s.arg(sentence(random, 5))}}},
-            {u"alt_text"_s, sentence(random, 4)},
-            {u"media_type"_s, u"image"_s},
-            {u"mime_type"_s, u"image/jpeg"_s},
-            {u"media_details"_s, QJsonObject{{u"width"_s, 2048}, {u"height"_s, 1365}, {u"sizes"_s, sizes}}},
-            {u"source_url"_s, site(file + u".jpg"_s)}};
+    return { { u"id"_s, 5000 + post }, { u"date"_s, u"2025-05-01T10:00:00"_s }, { u"slug"_s, u"titel-%1"_s.arg(post) },
+        { u"type"_s, u"attachment"_s }, { u"link"_s, site(u"/titel-%1/"_s.arg(post)) },
+        { u"title"_s, QJsonObject { { u"rendered"_s, u"titel-%1"_s.arg(post) } } }, { u"author"_s, 2 },
+        { u"caption"_s, QJsonObject { { u"rendered"_s, u"<p>%1</p>\n"_s.arg(sentence(random, 5)) } } },
+        { u"alt_text"_s, sentence(random, 4) }, { u"media_type"_s, u"image"_s }, { u"mime_type"_s, u"image/jpeg"_s },
+        { u"media_details"_s, QJsonObject { { u"width"_s, 2048 }, { u"height"_s, 1365 }, { u"sizes"_s, sizes } } },
+        { u"source_url"_s, site(file + u".jpg"_s) } };
 }
 
 QJsonArray posts(Random &random, const Tree &tree)
@@ -200,31 +193,36 @@ QJsonArray posts(Random &random, const Tree &tree)
     QJsonArray array;
     for (int post = 0; post < postCount; ++post) {
         const auto section = static_cast<std::size_t>(random.below(4));
-        QJsonArray categories{tree.idsBySection[section][random.below(72)]};
+        QJsonArray categories { tree.idsBySection[section][random.below(72)] };
         if (random.chance(40))
             categories.append(tree.idsBySection[static_cast<std::size_t>(random.below(4))][random.below(72)]);
         const QString slug = u"geschichte-%1-%2"_s.arg(post).arg(random.pick(words).toLower().replace(u"ü"_s, u"ue"_s));
         const QString link = site(u"/2025/%1/"_s.arg(slug));
-        QJsonObject object{
-            {u"slug"_s, slug},
-            {u"title"_s, QJsonObject{{u"rendered"_s, u"&#8222;%1&#8220; &#8211; Teil %2"_s.arg(sentence(random, 3))
-                                                          .arg(post % 7 + 1)}}},
-            {u"excerpt"_s,
-             QJsonObject{{u"rendered"_s, u"<p>%1 %2 &hellip;</p>\n"_s.arg(sentence(random, 18), sentence(random, 12))},
-                         {u"protected"_s, false}}},
-            {u"content"_s,
-             QJsonObject{{u"rendered"_s, content(random, post, section == 2)}, {u"protected"_s, false}}},
-            {u"link"_s, link},
-            {u"categories"_s, categories},
-            {u"_links"_s,
-             QJsonObject{{u"self"_s, QJsonArray{QJsonObject{{u"href"_s, site(u"/wp-json/wp/v2/posts/%1"_s.arg(post))}}}},
-                         {u"collection"_s, QJsonArray{QJsonObject{{u"href"_s, site(u"/wp-json/wp/v2/posts"_s)}}}},
-                         {u"wp:featuredmedia"_s,
-                          QJsonArray{QJsonObject{{u"embeddable"_s, true},
-                                                 {u"href"_s, site(u"/wp-json/wp/v2/media/%1"_s.arg(5000 + post))}}}}}},
+        QJsonObject object {
+            { u"slug"_s, slug },
+            { u"title"_s,
+                QJsonObject { { u"rendered"_s,
+                    u"&#8222;%1&#8220; &#8211; Teil %2"_s.arg(sentence(random, 3)).arg(post % 7 + 1) } } },
+            { u"excerpt"_s,
+                QJsonObject {
+                    { u"rendered"_s, u"<p>%1 %2 &hellip;</p>\n"_s.arg(sentence(random, 18), sentence(random, 12)) },
+                    { u"protected"_s, false } } },
+            { u"content"_s,
+                QJsonObject { { u"rendered"_s, content(random, post, section == 2) }, { u"protected"_s, false } } },
+            { u"link"_s, link },
+            { u"categories"_s, categories },
+            { u"_links"_s,
+                QJsonObject {
+                    { u"self"_s,
+                        QJsonArray { QJsonObject { { u"href"_s, site(u"/wp-json/wp/v2/posts/%1"_s.arg(post)) } } } },
+                    { u"collection"_s, QJsonArray { QJsonObject { { u"href"_s, site(u"/wp-json/wp/v2/posts"_s) } } } },
+                    { u"wp:featuredmedia"_s,
+                        QJsonArray { QJsonObject { { u"embeddable"_s, true },
+                            { u"href"_s, site(u"/wp-json/wp/v2/media/%1"_s.arg(5000 + post)) } } } } } },
         };
         if (random.chance(85))
-            object.insert(u"_embedded"_s, QJsonObject{{u"wp:featuredmedia"_s, QJsonArray{featuredMedia(random, post)}}});
+            object.insert(
+                u"_embedded"_s, QJsonObject { { u"wp:featuredmedia"_s, QJsonArray { featuredMedia(random, post) } } });
         array.append(object);
     }
     return array;
@@ -275,8 +273,7 @@ private:
 
     bool once(const void *block) { return block != nullptr && !std::exchange(m_seen[block], true); }
 
-    template<typename T>
-    void list(const QList<T> &values)
+    template <typename T> void list(const QList<T> &values)
     {
         if (values.capacity() > 0 && once(values.constData()))
             m_bytes += blockHeader + values.capacity() * static_cast<qint64>(sizeof(T));
@@ -294,8 +291,8 @@ private:
         if (!once(const_cast<QUrl &>(url).data_ptr()))
             return;
         m_bytes += 32 + 7 * static_cast<qint64>(sizeof(QString));
-        for (const QString &part : {url.scheme(), url.host(), url.path(QUrl::FullyEncoded), url.query(QUrl::FullyEncoded),
-                                    url.fragment(QUrl::FullyEncoded)}) {
+        for (const QString &part : { url.scheme(), url.host(), url.path(QUrl::FullyEncoded),
+                 url.query(QUrl::FullyEncoded), url.fragment(QUrl::FullyEncoded) }) {
             if (!part.isEmpty())
                 m_bytes += blockHeader + (part.size() + 1) * 2;
         }
@@ -319,7 +316,7 @@ private:
         if (story.image)
             url(*story.image);
         string(story.imageDescription);
-        for (const QList<CategoryPath> *paths : {&story.musicPaths, &story.youthPaths}) {
+        for (const QList<CategoryPath> *paths : { &story.musicPaths, &story.youthPaths }) {
             list(*paths);
             for (const CategoryPath &path : *paths) {
                 list(path);
@@ -369,22 +366,28 @@ void baseline(benchmark::State &state)
         benchmark::DoNotOptimize(categories);
         for (const QJsonValue post : posts) {
             const QByteArray html = post[u"content"][u"rendered"].toString().toUtf8();
-            GumboOutput *output = gumbo_parse_with_options(&options, html.constData(), static_cast<size_t>(html.size()));
+            GumboOutput *output
+                = gumbo_parse_with_options(&options, html.constData(), static_cast<size_t>(html.size()));
             benchmark::DoNotOptimize(output->root);
             gumbo_destroy_output(&options, output);
         }
     }
 }
 
-// Prints the usual table and keeps the median of each benchmark.
+// Prints the usual table (without colours, as it mostly goes to a file) and keeps the
+// median of each benchmark.
 class MedianReporter : public benchmark::ConsoleReporter
 {
 public:
+    MedianReporter()
+        : ConsoleReporter(OO_Tabular)
+    { }
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
             if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+                medians[run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -396,17 +399,21 @@ public:
 
 int main(int argc, char **argv)
 {
-    for (const auto &[name, function] : {std::pair{"catalog_parse", &buildCatalog},
-                                         {"catalog_decode_and_parse", &decodeAndBuildCatalog},
-                                         {"baseline_decode_and_gumbo", &baseline}}) {
+    for (const auto &[name, function] : { std::pair { "catalog_parse", &buildCatalog },
+             { "catalog_decode_and_parse", &decodeAndBuildCatalog }, { "baseline_decode_and_gumbo", &baseline } }) {
         benchmark::RegisterBenchmark(name, function)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->Repetitions(repetitions)
-            ->ReportAggregatesOnly(true)
-            ->UseRealTime();
+            ->ReportAggregatesOnly(true);
     }
-    benchmark::Initialize(&argc, argv);
+    // CPU time, and repetitions of the three taken in turn, so that other work on the machine
+    // weighs on all of them alike.
+    std::vector<char *> arguments(argv, argv + argc);
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleaving.data());
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -423,11 +430,11 @@ int main(int argc, char **argv)
     const double endToEndMs = reporter.medians["catalog_decode_and_parse"];
     const double baselineMs = reporter.medians["baseline_decode_and_gumbo"];
     std::printf("posts=%d categories=%lld section_entries=%lld\n", postCount,
-                static_cast<long long>(data.categories.size()), static_cast<long long>(stories));
+        static_cast<long long>(data.categories.size()), static_cast<long long>(stories));
     std::printf("decode_and_parse_ms=%.2f decode_and_parse_ratio=%.3f\n", endToEndMs,
-                baselineMs > 0 ? endToEndMs / baselineMs : 0.0);
+        baselineMs > 0 ? endToEndMs / baselineMs : 0.0);
     std::printf("summary: parse_ms=%.2f baseline_ms=%.2f ratio=%.3f catalog_bytes=%lld json_bytes=%lld\n", parseMs,
-                baselineMs, baselineMs > 0 ? parseMs / baselineMs : 0.0, static_cast<long long>(catalogBytes),
-                static_cast<long long>(jsonBytes));
+        baselineMs, baselineMs > 0 ? parseMs / baselineMs : 0.0, static_cast<long long>(catalogBytes),
+        static_cast<long long>(jsonBytes));
     return 0;
 }
