@@ -21,8 +21,6 @@ public:
     [[nodiscard]] bool contains(qint64 id) const { return m_lookup.contains(id); }
     [[nodiscard]] const QList<qint64> &ids() const { return m_ids; }
 
-    bool operator==(const CategoryIdSet &other) const { return m_ids == other.m_ids; }
-
 private:
     QList<qint64> m_ids;
     QSet<qint64> m_lookup;
