@@ -780,6 +780,40 @@ private Q_SLOTS:
         const Book book = Book::from(fixture.build());
         QCOMPARE(book.title(), QStringLiteral("VorNach"));
     }
+
+    // calibre's quick-start guides: EPUB 2 books made by another tool, when calibre is installed.
+    void booksMadeByOtherTools_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir folder(QStringLiteral("/usr/share/calibre/quick_start"));
+        const QStringList books = folder.entryList({QStringLiteral("*.epub")}, QDir::Files, QDir::Name);
+        if (books.isEmpty())
+            QTest::addRow("calibre not installed") << QString();
+        for (const QString &name : books)
+            QTest::addRow("%s", qPrintable(name)) << folder.filePath(name);
+    }
+
+    void booksMadeByOtherTools()
+    {
+        QFETCH(QString, path);
+        if (path.isEmpty())
+            QSKIP("calibre's quick-start guides (/usr/share/calibre/quick_start) are not installed");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+
+        const ReaderLines lines;
+        const Book book = Book::from(file.readAll());
+        QCOMPARE(lines.lines(), QStringList());
+        QCOMPARE(book.version(), Version::epub2);
+        QCOMPARE(book.author(), QStringLiteral("John Schember"));
+        QVERIFY(book.language());
+        QVERIFY(book.spine().size() >= 10);
+        QCOMPARE(book.spine()[0].idref, QStringLiteral("titlepage"));
+        QVERIFY(book.toc().size() >= 5);
+        QVERIFY(!book.toc()[0].href.isEmpty());
+        QCOMPARE(book.manifest().value(QStringLiteral("cover"))->mimeType(), QStringLiteral("image/jpeg"));
+        QCOMPARE(book.guide().size(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEpubBook)

@@ -1,6 +1,7 @@
 #include "epub_fixture.h"
 
 #include <QScopeGuard>
+#include <QUrl>
 #include <QStringList>
 
 #include <zip.h>
@@ -210,7 +211,7 @@ QByteArray EpubFixture::build() const
     }
     for (const EpubItem &item : items) {
         if (item.inArchive)
-            entries.append(ZipEntry(folder + item.href, item.content));
+            entries.append(ZipEntry(folder + QUrl::fromPercentEncoding(item.href.toUtf8()), item.content));
     }
     entries.append(extraEntries);
     return writeZip(entries);

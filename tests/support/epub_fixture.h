@@ -42,7 +42,7 @@ struct EpubItem
     }
 
     QString id;
-    QString href; // as the manifest writes it, relative to the package document's folder
+    QString href; // as the manifest writes it, relative to the package document's folder; decoded for the archive
     QString mediaType; // empty: the item has no media-type attribute
     QByteArray content;
     QString properties; // empty: no properties attribute

@@ -28,14 +28,22 @@ QByteArray inflateEntry(zip_t *archive, zip_uint64_t index, const QString &name,
         throw ZipError(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(zip_strerror(archive))));
     auto closeFile = qScopeGuard([file] { zip_fclose(file); });
 
-    // One byte beyond the budget is enough to tell that an entry lies about its size.
-    constexpr qint64 growthStep = 64 * 1024;
-    QByteArray content(std::min(declaredSize, budget + 1), Qt::Uninitialized);
+    // The declared size is read straight into place; whatever follows it is read through a
+    // small probe, so that an honest entry costs no more than its size and a lying one is
+    // caught one probe beyond the budget.
+    const qint64 expected = std::min(declaredSize, budget + 1);
+    QByteArray content(expected, Qt::Uninitialized);
     qint64 filled = 0;
     for (;;) {
-        if (filled == content.size())
-            content.resize(std::min(filled + std::max(filled, growthStep), budget + 1));
-        const zip_int64_t read = zip_fread(file, content.data() + filled, zip_uint64_t(content.size() - filled));
+        zip_int64_t read = 0;
+        if (filled < content.size()) {
+            read = zip_fread(file, content.data() + filled, zip_uint64_t(content.size() - filled));
+        } else {
+            char probe[16 * 1024];
+            read = zip_fread(file, probe, sizeof probe);
+            if (read > 0)
+                content.append(probe, read);
+        }
         if (read < 0)
             throw ZipError(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(zip_file_strerror(file))));
         if (read == 0)
@@ -44,7 +52,10 @@ QByteArray inflateEntry(zip_t *archive, zip_uint64_t index, const QString &name,
         if (filled > budget)
             raiseTooLarge(maxInflatedBytes);
     }
-    content.truncate(filled);
+    if (filled != expected) {
+        content.truncate(filled);
+        content.squeeze();
+    }
     return content;
 }
 
