@@ -62,7 +62,7 @@ QString pictureReference(const html::Element &picture)
 std::optional<QString> picturePath(const QString &reference, const QString &chapterPath)
 {
     const QUrl url(reference);
-    if (!url.isValid() || !url.scheme().isEmpty() || !url.authority().isEmpty() || reference.startsWith(u"//"))
+    if (!url.isValid() || !url.scheme().isEmpty() || !url.authority().isEmpty())
         return std::nullopt;
     const QString path = url.path(QUrl::FullyEncoded);
     if (path.isEmpty() || path.startsWith(u'/'))
@@ -70,19 +70,13 @@ std::optional<QString> picturePath(const QString &reference, const QString &chap
 
     QStringList segments = chapterPath.toLower().split(u'/');
     segments.removeLast();
-    const QStringList steps = path.split(u'/');
-    for (qsizetype index = 0; index < steps.size(); ++index) {
-        const QString &step = steps[index];
-        const bool last = index == steps.size() - 1;
-        if (step == u".") {
-            if (last)
-                segments.append(QString());
-        } else if (step == u"..") {
+    for (const QString &step : path.split(u'/')) {
+        if (step == u".")
+            continue;
+        if (step == u"..") {
             if (segments.isEmpty())
                 return std::nullopt;
             segments.removeLast();
-            if (last)
-                segments.append(QString());
         } else {
             segments.append(step);
         }

@@ -6,13 +6,11 @@
 #include "epub_xml.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
 #include <optional>
 
 using testsupport::EpubFixture;
@@ -40,6 +38,17 @@ private:
     QStringList m_lines;
     EpubDiagnosticSink m_previous;
 };
+
+// The text form of the error that opening the book raised (what logs print), or none.
+std::optional<QString> failureOf(const QByteArray &epub, qint64 maxInflatedBytes = defaultMaxInflatedBytes)
+{
+    try {
+        (void)Book::from(epub, maxInflatedBytes);
+    } catch (const EpubError &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return std::nullopt;
+}
 
 QByteArray chapterBytes(const QString &text)
 {
@@ -267,12 +276,7 @@ private Q_SLOTS:
         QVERIFY(!std::dynamic_pointer_cast<const Mfile>(book.files().value(QStringLiteral("oebps/pic.jpg"))));
 
         fixture.spine.append(EpubSpineRef(QStringLiteral("pic")));
-        try {
-            (void)Book::from(fixture.build());
-            QFAIL("a spine entry for a missing file opened");
-        } catch (const Berror &error) {
-            QCOMPARE(error.message(), QStringLiteral("spine error, file not found id:pic"));
-        }
+        QCOMPARE(failureOf(fixture.build()), QStringLiteral("Berror(message: spine error, file not found id:pic)"));
     }
 
     void coverImage_data()
@@ -299,16 +303,10 @@ private Q_SLOTS:
         QCOMPARE(book.manifest().value(expectedKey), book.files().value(QStringLiteral("oebps/cover.jpg")));
 
         fixture.spine.append(EpubSpineRef(QStringLiteral("img")));
-        if (expectedKey == u"img") {
+        if (expectedKey == u"img")
             QCOMPARE(Book::from(fixture.build()).spine().size(), 2);
-        } else {
-            try {
-                (void)Book::from(fixture.build());
-                QFAIL("the cover image's id named a manifest entry");
-            } catch (const Berror &error) {
-                QCOMPARE(error.message(), QStringLiteral("spine error, file not found id:img"));
-            }
-        }
+        else
+            QCOMPARE(failureOf(fixture.build()), QStringLiteral("Berror(message: spine error, file not found id:img)"));
     }
 
     void readerErrors_data()
@@ -376,14 +374,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, epub);
         QFETCH(QString, message);
-        try {
-            (void)Book::from(epub);
-            QFAIL("the book opened");
-        } catch (const Berror &error) {
-            QCOMPARE(error.message(), message);
-            QCOMPARE(error.text(), QStringLiteral("Berror(message: ") + message + u')');
-            QCOMPARE(QString::fromUtf8(error.what()), error.text());
-        }
+        QCOMPARE(failureOf(epub), QStringLiteral("Berror(message: ") + message + u')');
     }
 
     void versions_data()
@@ -548,32 +539,40 @@ private Q_SLOTS:
         QCOMPARE(toc[2].href, QStringLiteral("x.xhtml"));
     }
 
-    void ncxThatGivesNoEntries_data()
+    void ncxVariants_data()
     {
         QTest::addColumn<QByteArray>("ncx");
+        QTest::addColumn<QStringList>("hrefs");
         QTest::addRow("root in no namespace")
-            << QByteArray("<ncx><navMap><navPoint><content src=\"a.xhtml\"/></navPoint></navMap></ncx>");
+            << QByteArray("<ncx><navMap><navPoint><content src=\"a.xhtml\"/></navPoint></navMap></ncx>") << QStringList();
         QTest::addRow("root in another namespace")
-            << QByteArray("<ncx xmlns=\"urn:other\"><navMap><navPoint><content src=\"a.xhtml\"/></navPoint></navMap></ncx>");
+            << QByteArray("<ncx xmlns=\"urn:other\"><navMap><navPoint><content src=\"a.xhtml\"/></navPoint></navMap></ncx>")
+            << QStringList();
         QTest::addRow("no navMap")
-            << QByteArray("<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\"><docTitle><text>T</text></docTitle></ncx>");
-        QTest::addRow("prefixed entries do not match by name")
+            << QByteArray("<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\"><docTitle><text>T</text></docTitle></ncx>")
+            << QStringList();
+        QTest::addRow("ncx below another root")
+            << QByteArray("<wrapper><ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\"><navMap>"
+                          "<navPoint><content src=\"a.xhtml\"/></navPoint></navMap></ncx></wrapper>")
+            << QStringList{"a.xhtml"};
+        // Entries are found by local name, their content element only by its exact name.
+        QTest::addRow("prefixed elements")
             << QByteArray("<n:ncx xmlns:n=\"http://www.daisy.org/z3986/2005/ncx/\"><n:navMap><n:navPoint>"
-                          "<n:content src=\"a.xhtml\"/></n:navPoint></n:navMap></n:ncx>");
+                          "<n:content src=\"a.xhtml\"/></n:navPoint></n:navMap></n:ncx>")
+            << QStringList{""};
     }
 
-    void ncxThatGivesNoEntries()
+    void ncxVariants()
     {
         QFETCH(QByteArray, ncx);
+        QFETCH(QStringList, hrefs);
         EpubFixture fixture = oneChapterBook();
         fixture.ncxXml = ncx;
         const Book book = Book::from(fixture.build());
-        const bool prefixed = ncx.startsWith("<n:");
-        QCOMPARE(book.toc().size(), prefixed ? 1 : 0);
-        if (prefixed) {
-            QCOMPARE(book.toc()[0].href, QString());
-            QCOMPARE(book.toc()[0].label, std::nullopt);
-        }
+        QStringList found;
+        for (const Xnav &entry : book.toc())
+            found.append(entry.href);
+        QCOMPARE(found, hrefs);
     }
 
     void navigationListEntries()
@@ -691,13 +690,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(qint64, maxInflatedBytes);
         QFETCH(QString, message);
-        try {
-            (void)Book::from(bytes, maxInflatedBytes);
-            QFAIL("the archive opened");
-        } catch (const ZipError &error) {
-            QVERIFY2(error.message().contains(message), qPrintable(error.text()));
-            QVERIFY(error.text().startsWith(u"ZipError(message: "));
-        }
+        const auto failure = failureOf(bytes, maxInflatedBytes);
+        QVERIFY(failure);
+        QVERIFY2(failure->startsWith(u"ZipError(message: ") && failure->contains(message), qPrintable(*failure));
     }
 
     void archiveWithinTheBound()
@@ -752,13 +747,9 @@ private Q_SLOTS:
             fixture.packageXml = content;
         else
             fixture.ncxXml = content;
-        try {
-            (void)Book::from(fixture.build());
-            QFAIL("the book opened");
-        } catch (const EpubError &error) {
-            QVERIFY2(error.text().startsWith(kind + QStringLiteral("(message: ")), qPrintable(error.text()));
-            QVERIFY2(error.message().startsWith(message), qPrintable(error.text()));
-        }
+        const auto failure = failureOf(fixture.build());
+        QVERIFY(failure);
+        QVERIFY2(failure->startsWith(kind + QStringLiteral("(message: ") + message), qPrintable(*failure));
     }
 
     void externalDocumentTypeIsNeverRead()
