@@ -328,6 +328,7 @@ private Q_SLOTS:
         const QString manifest = QStringLiteral("<manifest><item id=\"c1\" href=\"Text/c1.xhtml\"/></manifest>");
 
         QTest::addRow("archive without entries") << testsupport::writeZip({}) << "no files (broken epub+zip)";
+        QTest::addRow("no bytes at all") << QByteArray() << "no files (broken epub+zip)";
         QTest::addRow("no container")
             << testsupport::writeZip({ZipEntry(QStringLiteral("mimetype"), "application/epub+zip")})
             << "no META-INF/container.xml";
