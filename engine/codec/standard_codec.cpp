@@ -145,7 +145,7 @@ public:
                     }
                 }
             },
-            static_cast<const EncodableValue::variant &>(value));
+            value.variant());
     }
 
 private:
@@ -322,7 +322,7 @@ public:
             for (std::size_t i = 0; i < count; ++i) {
                 EncodableValue key = value(depth + 1);
                 // NaN has no place in the key order; a duplicate key would silently drop a value.
-                if (const double *number = std::get_if<double>(&key); number && std::isnan(*number))
+                if (const double *number = key.getIf<double>(); number && std::isnan(*number))
                     throw CodecError("map key is NaN");
                 EncodableValue element = value(depth + 1);
                 if (!map.emplace(std::move(key), std::move(element)).second)
@@ -362,7 +362,7 @@ bool operator==(const EncodableValue &a, const EncodableValue &b)
     return std::visit(
         [&b](const auto &left) {
             using V = std::decay_t<decltype(left)>;
-            const V &right = std::get<V>(b);
+            const V &right = std::get<V>(b.variant());
             if constexpr (std::is_same_v<V, EncodableList>) {
                 return std::equal(left.begin(), left.end(), right.begin(), right.end());
             } else if constexpr (std::is_same_v<V, EncodableMap>) {
@@ -372,7 +372,7 @@ bool operator==(const EncodableValue &a, const EncodableValue &b)
                 return left == right;
             }
         },
-        static_cast<const EncodableValue::variant &>(a));
+        a.variant());
 }
 
 bool EncodableValueLess::operator()(const EncodableValue &a, const EncodableValue &b) const
@@ -382,7 +382,7 @@ bool EncodableValueLess::operator()(const EncodableValue &a, const EncodableValu
     return std::visit(
         [this, &b](const auto &left) {
             using V = std::decay_t<decltype(left)>;
-            const V &right = std::get<V>(b);
+            const V &right = std::get<V>(b.variant());
             if constexpr (std::is_same_v<V, EncodableList>) {
                 return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(), *this);
             } else if constexpr (std::is_same_v<V, EncodableMap>) {
@@ -400,7 +400,7 @@ bool EncodableValueLess::operator()(const EncodableValue &a, const EncodableValu
                 return left < right;
             }
         },
-        static_cast<const EncodableValue::variant &>(a));
+        a.variant());
 }
 
 Bytes encodeMessage(const EncodableValue &value)
@@ -431,7 +431,7 @@ MethodCall decodeMethodCall(const std::uint8_t *data, std::size_t size)
 {
     Reader reader(data, size);
     EncodableValue method = reader.value(0);
-    auto *name = std::get_if<std::string>(&method);
+    auto *name = method.getIf<std::string>();
     if (!name)
         throw CodecError("method name is not a string");
     MethodCall call{std::move(*name), reader.value(0)};
@@ -474,12 +474,12 @@ MethodReply decodeMethodReply(const std::uint8_t *data, std::size_t size)
     case envelopeError: {
         reply.kind = MethodReply::Kind::error;
         EncodableValue code = reader.value(0);
-        auto *codeText = std::get_if<std::string>(&code);
+        auto *codeText = code.getIf<std::string>();
         if (!codeText)
             throw CodecError("error code is not a string");
         reply.errorCode = std::move(*codeText);
         EncodableValue message = reader.value(0);
-        if (auto *messageText = std::get_if<std::string>(&message))
+        if (auto *messageText = message.getIf<std::string>())
             reply.errorMessage = std::move(*messageText);
         else if (!message.isNull())
             throw CodecError("error message is not a string");

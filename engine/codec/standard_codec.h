@@ -7,6 +7,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -25,19 +26,43 @@ using EncodableList = std::vector<EncodableValue>;
 using EncodableMap = std::map<EncodableValue, EncodableValue, EncodableValueLess>;
 
 // One value of the standard encoding. The alternatives are the wire types, in tag order.
+// It holds its variant rather than being one: the standard library's comparisons of a
+// recursive variant do not compile in C++20.
 class EncodableValue
-    : public std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, std::string,
-                          std::vector<std::uint8_t>, std::vector<std::int32_t>,
-                          std::vector<std::int64_t>, std::vector<double>, EncodableList, EncodableMap>
 {
 public:
-    using variant::variant;
-    // Without this, a string literal would pick bool.
-    EncodableValue(const char *text) : variant(std::string(text)) {}
+    using Variant = std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, std::string,
+                                 std::vector<std::uint8_t>, std::vector<std::int32_t>, std::vector<std::int64_t>,
+                                 std::vector<double>, EncodableList, EncodableMap>;
 
-    [[nodiscard]] bool isNull() const { return std::holds_alternative<std::monostate>(*this); }
+    EncodableValue() = default;
+    template<typename T>
+        requires(!std::is_same_v<std::remove_cvref_t<T>, EncodableValue> && !std::is_convertible_v<T, const char *>
+                 && std::is_constructible_v<Variant, T>)
+    EncodableValue(T &&value) : m_value(std::forward<T>(value))
+    {
+    }
+    // Without this, a string literal would become a bool.
+    EncodableValue(const char *text) : m_value(std::string(text)) {}
+
+    [[nodiscard]] const Variant &variant() const { return m_value; }
+    [[nodiscard]] std::size_t index() const { return m_value.index(); }
+    [[nodiscard]] bool isNull() const { return std::holds_alternative<std::monostate>(m_value); }
+    template<typename T>
+    [[nodiscard]] const T *getIf() const
+    {
+        return std::get_if<T>(&m_value);
+    }
+    template<typename T>
+    [[nodiscard]] T *getIf()
+    {
+        return std::get_if<T>(&m_value);
+    }
 
     friend bool operator==(const EncodableValue &a, const EncodableValue &b);
+
+private:
+    Variant m_value;
 };
 
 // Bytes that are not a well-formed encoding: truncated, an unknown tag, a length beyond the
