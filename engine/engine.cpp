@@ -67,8 +67,8 @@ QQuickWindow *Engine::createView(QSize physicalSize)
     m_view = std::make_unique<QQuickWindow>();
     const qreal ratio = m_view->screen() ? m_view->screen()->devicePixelRatio() : 1.0;
     m_view->resize(qRound(physicalSize.width() / ratio), qRound(physicalSize.height() / ratio));
-    connect(m_view->contentItem(), &QQuickItem::widthChanged, this, &Engine::fitRootToView);
-    connect(m_view->contentItem(), &QQuickItem::heightChanged, this, &Engine::fitRootToView);
+    connect(m_view.get(), &QWindow::widthChanged, this, &Engine::fitRootToView);
+    connect(m_view.get(), &QWindow::heightChanged, this, &Engine::fitRootToView);
     // Emitted on the render thread; the callbacks belong to the UI thread.
     connect(m_view.get(), &QQuickWindow::frameSwapped, this, &Engine::runFrameCallbacks, Qt::QueuedConnection);
 #if defined(Q_OS_WIN)
@@ -189,10 +189,11 @@ void Engine::runFrameCallbacks()
 void Engine::reloadSystemFonts()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    FcInitBringUptoDate();
+    // Fontconfig would look again only after its rescan interval; the user expects it now.
+    FcInitReinitialize();
 #endif
     // Dropping the application fonts makes Qt build its font database anew, system fonts
-    // included.
+    // included. (Qt offers no other way; the bundle always has the brand fonts among its assets.)
     QFontDatabase::removeAllApplicationFonts();
     registerAssetFonts();
     requestFrame();
@@ -209,5 +210,5 @@ void Engine::registerAssetFonts()
 void Engine::fitRootToView()
 {
     if (m_root && m_view)
-        m_root->setSize(m_view->contentItem()->size());
+        m_root->setSize(m_view->size());
 }
