@@ -1,0 +1,22 @@
+#include "plugins.h"
+
+#include <array>
+
+namespace {
+
+struct NativePlugin
+{
+    const char *name;
+    void (*registerWithRegistrar)(QuillfenPluginRegistrar *registrar);
+};
+
+// The app's native plugins: one row each, with the registration function its library exports.
+constexpr std::array<NativePlugin, 0> nativePlugins{};
+
+} // namespace
+
+void registerPlugins(QuillfenEngine *engine)
+{
+    for (const NativePlugin &plugin : nativePlugins)
+        plugin.registerWithRegistrar(QuillfenEngineGetPluginRegistrar(engine, plugin.name));
+}
