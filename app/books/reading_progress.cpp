@@ -1,0 +1,133 @@
+#include "reading_progress.h"
+
+#include "app_data.h"
+#include "book_key.h"
+#include "errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPromise>
+#include <QStringDecoder>
+
+#include <qcorofuture.h>
+
+namespace {
+
+QFuture<void> completedWrite()
+{
+    QPromise<void> promise;
+    promise.start();
+    promise.finish();
+    return promise.future();
+}
+
+// Waits for an earlier write, whatever its outcome.
+QCoro::Task<> settled(QFuture<void> write)
+{
+    try {
+        co_await write;
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> writeAfter(QFuture<void> previous, QString file, QByteArray bytes, QPromise<void> promise)
+{
+    co_await settled(previous);
+    try {
+        co_await saveAppFile(file, bytes);
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
+    promise.finish();
+}
+
+QString readUtf8(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(QStringLiteral("Lesestand konnte nicht gelesen werden"), path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileSystemError(QStringLiteral("Lesestand konnte nicht gelesen werden"), path, file.errorString());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw FormatError(QStringLiteral("Lesestand ist kein gültiges UTF-8: ") + path);
+    return text;
+}
+
+} // namespace
+
+std::shared_ptr<ReadingProgress> ReadingProgress::forBook(const QString &key)
+{
+    requireValidBookKey(key);
+    return std::make_shared<ReadingProgress>(appDataDirectory() + QStringLiteral("/Lesestand/") + key
+                                             + QStringLiteral(".json"));
+}
+
+ReadingProgress::ReadingProgress(QString file)
+    : m_file(std::move(file))
+    , m_lastWrite(completedWrite())
+{
+}
+
+QCoro::Task<std::optional<ReadingPosition>> ReadingProgress::read()
+{
+    co_await settled(m_lastWrite);
+    // A book never opened has no file, and perhaps no folder either.
+    if (!QFileInfo::exists(m_file))
+        co_return std::nullopt;
+    co_return decode(readUtf8(m_file).toUtf8());
+}
+
+QFuture<void> ReadingProgress::save(const ReadingPosition &position)
+{
+    QPromise<void> promise;
+    promise.start();
+    QFuture<void> write = promise.future();
+    writeAfter(m_lastWrite, m_file, encode(position), std::move(promise));
+    m_lastWrite = write;
+    return write;
+}
+
+QByteArray ReadingProgress::encode(const ReadingPosition &position)
+{
+    // QJsonObject keeps its keys sorted, which gives exactly the file's member order.
+    const QJsonObject object{{QStringLiteral("chapter"), position.chapter},
+                             {QStringLiteral("paragraph"), position.paragraph}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<ReadingPosition> ReadingProgress::decode(const QByteArray &json)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue chapter = object.value(QStringLiteral("chapter"));
+    // Qt's parser keeps a number whose value is whole (12, 12.0) as an integer; 12.5 or a
+    // value beyond 64 bits stays a double and is no paragraph index.
+    const QVariant paragraph = object.value(QStringLiteral("paragraph")).toVariant();
+    if (!chapter.isString() || paragraph.typeId() != QMetaType::LongLong || paragraph.toLongLong() < 0)
+        return std::nullopt;
+    return ReadingPosition{chapter.toString(), paragraph.toLongLong()};
+}
+
+std::shared_ptr<ReadingProgress> ReadingProgressStores::forKey(const QString &key)
+{
+    auto found = m_stores.constFind(key);
+    if (found != m_stores.cend())
+        return *found;
+    auto store = ReadingProgress::forBook(key);
+    m_stores.insert(key, store);
+    return store;
+}
+
+ReadingProgressStores &readingProgress()
+{
+    static ReadingProgressStores stores;
+    return stores;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// Where the reader of one book stopped, kept in a small JSON file per book so that the book
+// reopens there, also after the app was closed. The position never leaves the device.
+
+#include <QFuture>
+#include <QHash>
+#include <QString>
+
+#include <qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+// A chapter id and the index of its first visible paragraph.
+struct ReadingPosition
+{
+    QString chapter;
+    qint64 paragraph = 0;
+
+    bool operator==(const ReadingPosition &) const = default;
+};
+
+// The position store of one book. Saves run strictly one after another in the order they
+// were asked for; a read sees every save asked for before it.
+class ReadingProgress
+{
+public:
+    // The store of the book with this key: app data folder + "/Lesestand/" + key + ".json".
+    // Touches no file. Throws the app data folder's error, or FormatError for a key that is
+    // not a valid book key.
+    [[nodiscard]] static std::shared_ptr<ReadingProgress> forBook(const QString &key);
+
+    explicit ReadingProgress(QString file);
+    ReadingProgress(const ReadingProgress &) = delete;
+    ReadingProgress &operator=(const ReadingProgress &) = delete;
+
+    [[nodiscard]] const QString &file() const { return m_file; }
+
+    // The saved position, or none when there is no usable one (no file or folder, not JSON,
+    // wrong shape). Throws FileSystemError or FormatError for any other failure of reading.
+    QCoro::Task<std::optional<ReadingPosition>> read();
+
+    // Queues the write of `position` behind every earlier save and returns its completion,
+    // which carries its error. A failed save never holds up the next one.
+    QFuture<void> save(const ReadingPosition &position);
+
+    // The file's content for a position: {"chapter":"…","paragraph":N} without white space.
+    [[nodiscard]] static QByteArray encode(const ReadingPosition &position);
+    // The position a file's content holds, or none.
+    [[nodiscard]] static std::optional<ReadingPosition> decode(const QByteArray &json);
+
+private:
+    QString m_file;
+    QFuture<void> m_lastWrite;
+};
+
+// The app-wide stores: one per book key, made the first time a reader of that book is
+// built, and reused for every later opening in the same run.
+class ReadingProgressStores
+{
+public:
+    [[nodiscard]] std::shared_ptr<ReadingProgress> forKey(const QString &key);
+
+private:
+    QHash<QString, std::shared_ptr<ReadingProgress>> m_stores;
+};
+
+[[nodiscard]] ReadingProgressStores &readingProgress();

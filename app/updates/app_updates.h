@@ -1,0 +1,79 @@
+#pragma once
+
+// Which release of the app this is, read from the app manifest asset, and whether the
+// downloads host has published a newer Windows release.
+
+#include "http_client.h"
+
+#include <QRegularExpression>
+#include <QString>
+#include <QUrl>
+
+#include <qcorotask.h>
+
+#include <array>
+#include <chrono>
+#include <optional>
+
+// The installed release.
+struct AppRelease
+{
+    // The release date as day.month.year with the digits as written (07.03.2025); none when
+    // the app manifest has no usable date line.
+    std::optional<QString> dateLabel;
+    // Three dot-separated numbers as written in the app manifest (1.4.2); never empty.
+    QString version;
+
+    bool operator==(const AppRelease &) const = default;
+};
+
+// The installed release from the asset "assets/app_manifest.yaml"; none when the asset has
+// no usable version line. A missing or unreadable asset is not caught: its error (from the
+// asset reader, or FormatError for text that is not UTF-8) reaches the caller.
+QCoro::Task<std::optional<AppRelease>> loadAppRelease();
+
+// A newer release published on the downloads host.
+struct AppUpdate
+{
+    // The installer, in the folder of the release manifest on its host.
+    QUrl download;
+    // The newer version exactly as the release manifest writes it.
+    QString version;
+
+    bool operator==(const AppUpdate &) const = default;
+};
+
+// A manifest larger than this is not read to its end.
+inline constexpr qint64 releaseManifestMaxBytes = 65536;
+// Every stage of the update check (connection, opening, head, each wait for the body).
+inline constexpr HttpLimits updateCheckLimits{std::chrono::seconds(5), std::chrono::seconds(5),
+                                              std::chrono::seconds(5), std::chrono::seconds(5)};
+
+// "https://" + downloads host + "/app/windows/latest.json".
+[[nodiscard]] const QUrl &publicManifest();
+// Three groups of one to six digits joined by dots.
+[[nodiscard]] const QRegularExpression &numericVersion();
+// An installer name: "QUILLFEN-", letters, digits, dots, underscores or hyphens, then ".zip" or
+// ".exe", in any letter case.
+[[nodiscard]] const QRegularExpression &releaseFile();
+
+// Major, minor and patch of a strict version text; none unless the whole text is one.
+[[nodiscard]] std::optional<std::array<int, 3>> versionParts(const QString &text);
+
+// The update that a release manifest announces over the installed version, or none: the
+// manifest must be a JSON object with a strict "version" newer than the installed one and a
+// "download" that is a bare installer name, resolved against `manifestUrl`. Throws
+// FormatError for text that is not JSON.
+[[nodiscard]] std::optional<AppUpdate> updateFromManifest(const QString &text, const QUrl &manifestUrl,
+                                                          const QString &installedVersion);
+
+// Fetches the release manifest with a client of its own and evaluates it. Every network,
+// time-out, status, size, format and content failure gives none, silently; errors of any
+// other kind reach the caller. The client is closed on every path before the result is out.
+QCoro::Task<std::optional<AppUpdate>> fetchAppUpdate(QUrl manifestUrl, QString installedVersion,
+                                                     HttpLimits limits = updateCheckLimits);
+
+// The update check: none without any request when the installed release is unknown,
+// otherwise the update that the release manifest announces.
+QCoro::Task<std::optional<AppUpdate>> checkWindowsRelease(QUrl manifestUrl = publicManifest(),
+                                                          HttpLimits limits = updateCheckLimits);
