@@ -1,11 +1,13 @@
 #include "app_start.h"
 
 #include "app_updates.h"
+#include "audio_player_factory.h"
 #include "assets.h"
 #include "diagnostics.h"
 #include "engine.h"
 #include "errors.h"
 #include "licence_registry.h"
+#include "plugin_registry.h"
 
 #include <QVariantMap>
 
@@ -39,6 +41,15 @@ void bindToEngine()
         } catch (const AssetError &error) {
             throw FileSystemError(QStringLiteral("Asset nicht verfügbar"), key, error.reason());
         }
+    });
+    setAudioPlayerFactory([]() -> std::unique_ptr<AudioPlayer> {
+        const Engine *engine = Engine::current();
+        auto *source = engine ? dynamic_cast<AudioPlayerSource *>(
+                           engine->plugins()->object(QString::fromLatin1(audioPlayerObjectName)))
+                              : nullptr;
+        if (!source)
+            throw AudioPlayerError(QStringLiteral("Audioplayer-Plugin nicht registriert"));
+        return source->createPlayer();
     });
 }
 

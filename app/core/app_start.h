@@ -11,8 +11,9 @@ class Engine;
 
 inline const QString fontLicenceAsset = QStringLiteral("assets/fonts/OFL.txt");
 
-// Makes readAsset() read from the running engine's asset bundle. Must come before any use of
-// assets or of the licence registry.
+// Makes readAsset() read from the running engine's asset bundle, and the audio player come
+// from the player source that the audio plugin published in the engine's plugin registry.
+// Must come before any use of assets, of the licence registry or of playback.
 void bindToEngine();
 
 // Registers the brand font's licence; its text is read only when the registry is read.

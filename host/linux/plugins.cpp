@@ -1,5 +1,7 @@
 #include "plugins.h"
 
+#include "audio_player_plugin.h"
+
 #include <array>
 
 namespace {
@@ -11,7 +13,9 @@ struct NativePlugin
 };
 
 // The app's native plugins: one row each, with the registration function its library exports.
-constexpr std::array<NativePlugin, 0> nativePlugins{};
+constexpr std::array nativePlugins{
+    NativePlugin{"AudioPlayerPlugin", AudioPlayerPluginRegisterWithRegistrar},
+};
 
 } // namespace
 

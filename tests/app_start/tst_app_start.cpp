@@ -1,10 +1,12 @@
 #include "app_start.h"
 
 #include "assets.h"
+#include "audio_player_factory.h"
 #include "diagnostic_capture.h"
 #include "engine.h"
 #include "errors.h"
 #include "licence_registry.h"
+#include "plugin_registry.h"
 #include "task_runner.h"
 
 #include <QDir>
@@ -13,6 +15,32 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+class SilentPlayer final : public AudioPlayer
+{
+public:
+    void setEvents(AudioPlayerEvents) override {}
+    QCoro::Task<> play(QString, std::chrono::microseconds) override { co_return; }
+    QCoro::Task<> pause() override { co_return; }
+    QCoro::Task<> resume() override { co_return; }
+    QCoro::Task<> seek(std::chrono::microseconds) override { co_return; }
+    [[nodiscard]] AudioPlayerState state() const override { return AudioPlayerState::stopped; }
+};
+
+class SilentPlayerSource final : public AudioPlayerSource
+{
+public:
+    std::unique_ptr<AudioPlayer> createPlayer() override
+    {
+        ++made;
+        return std::make_unique<SilentPlayer>();
+    }
+    int made = 0;
+};
+
+} // namespace
 
 class TestAppStart : public QObject
 {
@@ -24,6 +52,7 @@ private Q_SLOTS:
     void startShowsRootWithRelease_data();
     void startShowsRootWithRelease();
     void fontLicenceIsReadOnlyWhenRegistryIsRead();
+    void audioPlayerComesFromThePlugin();
 
 private:
     void writeAsset(const QString &key, const QByteArray &bytes);
@@ -46,6 +75,7 @@ void TestAppStart::cleanup()
     m_engine.reset();
     LicenceRegistry::reset();
     setAssetReader({});
+    setAudioPlayerFactory({});
 }
 
 void TestAppStart::writeAsset(const QString &key, const QByteArray &bytes)
@@ -112,6 +142,20 @@ void TestAppStart::fontLicenceIsReadOnlyWhenRegistryIsRead()
 
     QVERIFY(QFile::remove(m_folder->filePath(fontLicenceAsset)));
     QVERIFY_THROWS_EXCEPTION(FileSystemError, static_cast<void>(LicenceRegistry::entries()));
+}
+
+void TestAppStart::audioPlayerComesFromThePlugin()
+{
+    bindToEngine();
+    QVERIFY_THROWS_EXCEPTION(AudioPlayerError, static_cast<void>(createConfiguredAudioPlayer()));
+
+    auto *source = new SilentPlayerSource;
+    m_engine->plugins()
+        ->registrar(QStringLiteral("AudioPlayerPlugin"))
+        ->publish(QString::fromLatin1(audioPlayerObjectName), source);
+    const std::unique_ptr<AudioPlayer> player = createConfiguredAudioPlayer();
+    QVERIFY(dynamic_cast<SilentPlayer *>(player.get()));
+    QCOMPARE(source->made, 1);
 }
 
 QTEST_MAIN(TestAppStart)

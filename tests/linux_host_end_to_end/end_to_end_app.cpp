@@ -1,10 +1,12 @@
 // Shows a root, and after the first frame asks the host to open addresses that tell what
-// it saw: whether the window was visible before and after that frame, and which replies
-// the refused calls got. Then it closes the window, which ends the host.
+// it saw: whether the window was visible before and after that frame, which replies the
+// refused calls got, and whether the host registered the audio player's plugin. Then it closes the window, which ends the host.
 
 #include "app_entry.h"
+#include "audio_player.h"
 #include "engine.h"
 #include "method_channel.h"
+#include "plugin_registry.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -35,8 +37,12 @@ QCoro::Task<> openLinks(bool visibleBefore, bool visibleAfter)
         } catch (const MissingHandlerError &) {
             otherMethod = "not-implemented";
         }
-        co_await links.invokeMethod(QStringLiteral("openUrl"),
-                                    "https://example.org/replies?http=" + refused + "&openURL=" + otherMethod);
+        const bool audioPlayer = dynamic_cast<AudioPlayerSource *>(Engine::current()->plugins()->object(
+                                     QString::fromLatin1(audioPlayerObjectName)))
+                                 != nullptr;
+        co_await links.invokeMethod(QStringLiteral("openUrl"), "https://example.org/replies?http=" + refused
+                                                                   + "&openURL=" + otherMethod
+                                                                   + "&audio-player=" + yesNo(audioPlayer));
     } catch (const ChannelError &) {
         // What was recorded so far tells the test where it went wrong.
     }

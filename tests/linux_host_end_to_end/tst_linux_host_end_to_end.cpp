@@ -32,7 +32,7 @@ void TestLinuxHostEndToEnd::startAndStop_data()
     QTest::addRow("app opens links after its first frame, then closes the window")
         << END_TO_END_APP << 0
         << QStringList{"https://example.org/first-frame?visible-before=no&visible-after=yes",
-                       "https://example.org/replies?http=invalid_url&openURL=not-implemented"}
+                       "https://example.org/replies?http=invalid_url&openURL=not-implemented&audio-player=yes"}
         << QByteArray();
     QTest::addRow("no app library") << QString() << 1 << QStringList() << QByteArray();
     QTest::addRow("app library that is no library")
@@ -52,6 +52,8 @@ void TestLinuxHostEndToEnd::startAndStop()
     // Copies, not links: the program finds data/ beside its own file.
     QVERIFY(QFile::copy(QStringLiteral(HOST_PROGRAM), folder.filePath(QStringLiteral("quillfen"))));
     QVERIFY(QFile::copy(QStringLiteral(ENGINE_LIBRARY), folder.filePath(QStringLiteral("libquillfen_engine.so"))));
+    QVERIFY(QFile::copy(QStringLiteral(AUDIO_PLAYER_PLUGIN),
+                        folder.filePath(QStringLiteral("libquillfen_audio_player_plugin.so"))));
     QVERIFY(folder.mkpath(QStringLiteral("data")));
     QVERIFY(QFile::link(QStringLiteral(BUNDLE_ASSETS), folder.filePath(QStringLiteral("data/quillfen_assets"))));
     const QString app = folder.filePath(QStringLiteral("data/app.so"));
