@@ -18,7 +18,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <optional>
 
 #if defined(Q_OS_WIN)
 #  include <windows.h>
