@@ -4,6 +4,7 @@
 // complete asynchronously and whose changes arrive as events. The app includes only this
 // header; the plugin library implements it. Positions and durations are microseconds.
 
+#include <QObject>
 #include <QString>
 
 #include <qcorotask.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 
 enum class AudioPlayerState { stopped, playing, paused, completed };
 
@@ -61,4 +63,16 @@ public:
     virtual QCoro::Task<> seek(std::chrono::microseconds position) = 0;
 
     [[nodiscard]] virtual AudioPlayerState state() const = 0;
+};
+
+// The name under which the plugin publishes its AudioPlayerSource in the engine's plugin
+// registry.
+inline constexpr char audioPlayerObjectName[] = "audio_player";
+
+// What the plugin publishes: the maker of players, looked up by the app at first use.
+class AudioPlayerSource : public QObject
+{
+public:
+    using QObject::QObject;
+    [[nodiscard]] virtual std::unique_ptr<AudioPlayer> createPlayer() = 0;
 };

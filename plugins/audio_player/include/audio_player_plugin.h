@@ -4,6 +4,7 @@
 // and the entry through which the engine registers the plugin.
 
 #include "audio_player.h"
+#include "quillfen_engine.h"
 
 #include <QtGlobal>
 
@@ -18,5 +19,7 @@
 // A new player on the default audio output. Needs a running Qt application.
 [[nodiscard]] QUILLFEN_AUDIO_PLAYER_PLUGIN_API std::unique_ptr<AudioPlayer> createAudioPlayer();
 
-// Called by the host once, with the engine's registrar for this plugin.
-extern "C" QUILLFEN_AUDIO_PLAYER_PLUGIN_API void AudioPlayerPluginRegisterWithRegistrar(void *registrar);
+// Called by the host once, with the engine's registrar for this plugin: publishes the
+// plugin's AudioPlayerSource under audioPlayerObjectName.
+extern "C" QUILLFEN_AUDIO_PLAYER_PLUGIN_API void
+AudioPlayerPluginRegisterWithRegistrar(QuillfenPluginRegistrar *registrar);
