@@ -5,10 +5,14 @@
 QString categorySlug(CatalogSection section)
 {
     switch (section) {
-    case CatalogSection::music: return QStringLiteral("gratismusik");
-    case CatalogSection::audio: return QStringLiteral("hoergeschichten");
-    case CatalogSection::literature: return QStringLiteral("buecheramazon");
-    case CatalogSection::youth: return QStringLiteral("kinder-jungendliche");
+    case CatalogSection::music:
+        return QStringLiteral("gratismusik");
+    case CatalogSection::audio:
+        return QStringLiteral("hoergeschichten");
+    case CatalogSection::literature:
+        return QStringLiteral("buecheramazon");
+    case CatalogSection::youth:
+        return QStringLiteral("kinder-jungendliche");
     }
     Q_UNREACHABLE();
 }

@@ -15,8 +15,8 @@
 enum class CatalogSection { music, audio, literature, youth };
 
 // The sections in the order in which the app walks them.
-inline constexpr std::array<CatalogSection, 4> allCatalogSections{
-    CatalogSection::music, CatalogSection::audio, CatalogSection::literature, CatalogSection::youth};
+inline constexpr std::array<CatalogSection, 4> allCatalogSections { CatalogSection::music, CatalogSection::audio,
+    CatalogSection::literature, CatalogSection::youth };
 
 // Slug of the section's root category on the site, matched letter for letter.
 [[nodiscard]] QString categorySlug(CatalogSection section);
@@ -85,8 +85,7 @@ public:
     Catalog() = default;
     explicit Catalog(Sections sections)
         : m_sections(std::move(sections))
-    {
-    }
+    { }
 
     [[nodiscard]] const QList<CatalogStoryRef> &stories(CatalogSection section) const
     {

@@ -1,0 +1,84 @@
+#include "track_functions.h"
+
+namespace {
+
+// The last track in list order that starts at or before the position; -1 when none does.
+int trackIndexAt(const QList<Track> &tracks, qint64 positionMs)
+{
+    int index = -1;
+    for (int i = 0; i < tracks.size(); ++i) {
+        if (tracks[i].startMs <= positionMs)
+            index = i;
+    }
+    return index;
+}
+
+QString fileNameTitle(const QUrl &url)
+{
+    const QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
+    // Decoding after the split keeps an encoded slash inside the name.
+    QString name = QUrl::fromPercentEncoding(path.mid(path.lastIndexOf('/') + 1));
+    if (name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
+        name.chop(4);
+    return name;
+}
+
+} // namespace
+
+QString currentTrackTitle(const AudioItem &audio, qint64 positionMs, const QString &fallback)
+{
+    const QList<Track> &tracks = audio.tracks;
+    int best = -1;
+    for (int i = 0; i < tracks.size(); ++i) {
+        if (tracks[i].startMs <= positionMs && (best < 0 || tracks[i].startMs >= tracks[best].startMs))
+            best = i;
+    }
+    if (best >= 0 && !tracks[best].title.isEmpty())
+        return tracks[best].title;
+    if (audio.title) {
+        const QString title = audio.title->trimmed();
+        if (!title.isEmpty())
+            return title;
+    }
+    const QString name = fileNameTitle(audio.url);
+    return name.isEmpty() ? fallback : name;
+}
+
+TrackWindow trackWindow(const AudioItem &audio, qint64 positionMs, std::optional<qint64> durationMs)
+{
+    const QList<Track> &tracks = audio.tracks;
+    TrackWindow window;
+    window.index = trackIndexAt(tracks, positionMs);
+    window.startMs = window.index >= 0 ? tracks[window.index].startMs : 0;
+    const int next = window.index + 1;
+    window.endMs = next < tracks.size() ? std::optional(tracks[next].startMs) : durationMs;
+    return window;
+}
+
+std::optional<SkipTarget> adjacentTrack(const QList<AudioItem> &files, const QUrl &fileUrl, qint64 positionMs,
+                                        bool forward)
+{
+    const QString fileText = fileUrl.toString(QUrl::FullyEncoded);
+    qsizetype fileIndex = -1;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (files[i].url.toString(QUrl::FullyEncoded) == fileText) {
+            fileIndex = i;
+            break;
+        }
+    }
+    if (fileIndex < 0)
+        return std::nullopt;
+
+    const AudioItem &file = files[fileIndex];
+    const int target = trackWindow(file, positionMs, file.durationMs).index + (forward ? 1 : -1);
+    if (target >= 0 && target < file.tracks.size())
+        return SkipTarget{file, file.tracks[target].startMs};
+
+    const qsizetype neighbourIndex = fileIndex + (forward ? 1 : -1);
+    if (neighbourIndex < 0 || neighbourIndex >= files.size())
+        return std::nullopt;
+    const AudioItem &neighbour = files[neighbourIndex];
+    if (neighbour.tracks.isEmpty())
+        return SkipTarget{neighbour, 0};
+    return SkipTarget{neighbour, forward ? neighbour.tracks.constFirst().startMs : neighbour.tracks.constLast().startMs};
+}

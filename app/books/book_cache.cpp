@@ -1,0 +1,136 @@
+#include "book_cache.h"
+
+#include "app_data.h"
+#include "book_key.h"
+#include "diagnostics.h"
+#include "errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <qcorofuture.h>
+
+#include <algorithm>
+
+namespace {
+
+QByteArray readWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(QStringLiteral("EPUB-Kopie konnte nicht gelesen werden"), path, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileSystemError(QStringLiteral("EPUB-Kopie konnte nicht gelesen werden"), path, file.errorString());
+    return bytes;
+}
+
+FormatError incompleteDownload()
+{
+    return FormatError(QStringLiteral("Unvollständiger EPUB-Download"));
+}
+
+} // namespace
+
+BookCache::BookCache(QString directory, HttpLimits limits)
+    : m_directory(std::move(directory))
+    , m_limits(limits)
+{
+}
+
+QString BookCache::fileFor(const QString &key) const
+{
+    return m_directory + QLatin1Char('/') + key + QStringLiteral(".epub");
+}
+
+QCoro::Task<QList<Chapter>> BookCache::open(QString key, QUrl address, DownloadProgress onProgress)
+{
+    requireValidBookKey(key);
+    QFuture<QList<Chapter>> loading;
+    if (const auto pending = m_pending.constFind(key); pending != m_pending.cend()) {
+        loading = *pending;
+    } else {
+        QPromise<QList<Chapter>> promise;
+        promise.start();
+        loading = promise.future();
+        m_pending.insert(key, loading);
+        runLoad(key, std::move(address), std::move(onProgress), std::move(promise));
+    }
+    co_return co_await loading;
+}
+
+QCoro::Task<> BookCache::runLoad(QString key, QUrl address, DownloadProgress onProgress,
+                                 QPromise<QList<Chapter>> promise)
+{
+    std::exception_ptr error;
+    QList<Chapter> chapters;
+    try {
+        chapters = co_await load(key, std::move(address), std::move(onProgress));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // The key is free before anyone hears the outcome, so a caller may try again at once.
+    m_pending.remove(key);
+    if (error)
+        promise.setException(error);
+    else
+        promise.addResult(chapters);
+    promise.finish();
+}
+
+QCoro::Task<QList<Chapter>> BookCache::load(QString key, QUrl address, DownloadProgress onProgress)
+{
+    const QString file = fileFor(key);
+    if (QFileInfo::exists(file)) {
+        try {
+            co_return co_await parseEpubOnWorker(readWhole(file));
+        } catch (const std::exception &error) {
+            logDiagnostic(QStringLiteral("Lokale EPUB-Kopie wird erneut geladen: "), error);
+        }
+    }
+    if (onProgress)
+        onProgress(std::nullopt);
+    const QByteArray bytes = co_await download(std::move(address), onProgress);
+    // Parsed before it is saved: a download that is no readable book never replaces a copy.
+    QList<Chapter> chapters = co_await parseEpubOnWorker(bytes);
+    co_await saveAppFile(file, bytes);
+    co_return chapters;
+}
+
+QCoro::Task<QByteArray> BookCache::download(QUrl address, DownloadProgress onProgress)
+{
+    HttpClient client(HttpClientOptions{m_limits, true});
+    const HttpHeaders headers{{QByteArray("accept-encoding"), QByteArray("identity")}};
+    HttpResponse response = co_await client.get(address, headers);
+    if (response.status() != 200) {
+        throw HttpError(QStringLiteral("EPUB-Download: HTTP %1").arg(response.status()), response.status(),
+                        address);
+    }
+    const std::optional<qint64> length = response.contentLength();
+    QByteArray bytes;
+    try {
+        while (const std::optional<QByteArray> chunk = co_await response.nextChunk()) {
+            bytes += *chunk;
+            if (onProgress && length && *length >= 1)
+                onProgress(std::clamp(static_cast<double>(bytes.size()) / static_cast<double>(*length), 0.0, 1.0));
+        }
+    } catch (const NetworkError &) {
+        response.cancel();
+        // A body that breaks off before the length the server gave is an incomplete file.
+        if (length && bytes.size() < *length)
+            throw incompleteDownload();
+        throw;
+    } catch (...) {
+        response.cancel();
+        throw;
+    }
+    if (bytes.isEmpty() || (length && *length != bytes.size()))
+        throw incompleteDownload();
+    co_return bytes;
+}
+
+BookCache &bookCache()
+{
+    static BookCache cache(appDataDirectory() + QStringLiteral("/E-Books"));
+    return cache;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// Delivers the chapters of a book and keeps every downloaded EPUB file on the device, so that
+// a book is fetched once and read offline afterwards. A local copy that opens is used for
+// good; one that no longer opens is downloaded again and replaced.
+
+#include "book_chapters.h"
+#include "http_client.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QPromise>
+#include <QString>
+#include <QUrl>
+
+#include <qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// Called with no value when a download begins, then with the fraction received (0 to 1)
+// after each chunk, when the server gave the file's length.
+using DownloadProgress = std::function<void(std::optional<double> fraction)>;
+
+inline constexpr HttpLimits bookDownloadLimits{std::chrono::seconds(25), std::chrono::seconds(25),
+                                               std::chrono::seconds(25), std::chrono::seconds(25)};
+
+class BookCache
+{
+public:
+    explicit BookCache(QString directory, HttpLimits limits = bookDownloadLimits);
+    BookCache(const BookCache &) = delete;
+    BookCache &operator=(const BookCache &) = delete;
+
+    [[nodiscard]] const QString &directory() const { return m_directory; }
+    // The local copy of the book with this key.
+    [[nodiscard]] QString fileFor(const QString &key) const;
+    // Whether a load of this key is running.
+    [[nodiscard]] bool isPending(const QString &key) const { return m_pending.contains(key); }
+
+    // The book's chapters. Joins the load already running for the key (whose progress goes
+    // to its first caller only) or starts one. Throws the load's error; FormatError for a key
+    // that is not a valid book key, before anything is read or fetched.
+    QCoro::Task<QList<Chapter>> open(QString key, QUrl address, DownloadProgress onProgress);
+
+    // One load: the local copy if it opens, else a download that is parsed before it is saved.
+    QCoro::Task<QList<Chapter>> load(QString key, QUrl address, DownloadProgress onProgress);
+
+    // The EPUB file's bytes, fetched with a client of its own. Throws HttpError
+    // "EPUB-Download: HTTP <status>", TimeoutError, NetworkError, or FormatError
+    // "Unvollständiger EPUB-Download" for an empty body or one whose length differs from the
+    // length the server gave.
+    QCoro::Task<QByteArray> download(QUrl address, DownloadProgress onProgress);
+
+private:
+    QCoro::Task<> runLoad(QString key, QUrl address, DownloadProgress onProgress,
+                          QPromise<QList<Chapter>> promise);
+
+    QString m_directory;
+    HttpLimits m_limits;
+    QHash<QString, QFuture<QList<Chapter>>> m_pending;
+};
+
+// The app-wide cache below the app data folder + "/E-Books", made at first use. Throws the
+// app data folder's error when the folder cannot be resolved.
+[[nodiscard]] BookCache &bookCache();

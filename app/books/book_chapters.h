@@ -1,0 +1,29 @@
+#pragma once
+
+// The chapters of a book as the reader shows them: each chapter a list of HTML blocks, with
+// the book's own pictures embedded as data URIs, built from the bytes of an EPUB file.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <qcorotask.h>
+
+struct Chapter
+{
+    QString id; // the manifest id of the chapter's file
+    QStringList paragraphs; // never empty: the outer HTML of each block, in document order
+    QString title;
+
+    bool operator==(const Chapter &) const = default;
+};
+
+// The chapters in reading order, never an empty list. Raises FormatError "Leeres EPUB" when no
+// spine entry yields a chapter, FormatError for a chapter document without a body (a frameset),
+// and the EPUB reader's errors unchanged. A pure function of its input, safe on any thread.
+[[nodiscard]] QList<Chapter> parseEpub(const QByteArray &bytes);
+
+// Runs parseEpub on a worker thread and re-raises its error, of the same type and text, on the
+// awaiting side.
+[[nodiscard]] QCoro::Task<QList<Chapter>> parseEpubOnWorker(QByteArray bytes);

@@ -1,0 +1,38 @@
+#include "epub_diagnostics.h"
+
+#include <QDebug>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <utility>
+
+namespace {
+
+QMutex &sinkMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+EpubDiagnosticSink &currentSink()
+{
+    static EpubDiagnosticSink sink;
+    return sink;
+}
+
+} // namespace
+
+void epubDiagnostic(const QString &line)
+{
+    const QMutexLocker locker(&sinkMutex());
+    if (const auto &sink = currentSink())
+        sink(line);
+    else
+        qDebug().noquote() << line;
+}
+
+EpubDiagnosticSink setEpubDiagnosticSink(EpubDiagnosticSink sink)
+{
+    const QMutexLocker locker(&sinkMutex());
+    return std::exchange(currentSink(), std::move(sink));
+}

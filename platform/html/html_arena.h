@@ -1,0 +1,44 @@
+#pragma once
+
+// The memory of one document: gumbo's parse output and our nodes live in it and go away
+// together, so freeing a tree needs no walk over it. gumbo frees its own output by
+// recursion, which overflows a thread's stack on deeply nested markup.
+
+#include <QByteArrayView>
+
+#include <cstddef>
+
+namespace html::detail {
+
+class Arena
+{
+public:
+    Arena() = default;
+    Arena(const Arena &) = delete;
+    Arena &operator=(const Arena &) = delete;
+    ~Arena();
+
+    // Grows in chunks; `expectedBytes` sizes the first one.
+    void reserve(std::size_t expectedBytes);
+    [[nodiscard]] void *allocate(std::size_t size);
+    // Only the most recent block goes back; any other stays until the arena dies.
+    void release(void *block);
+    // A copy of `bytes` that lives as long as the arena.
+    [[nodiscard]] QByteArrayView copy(QByteArrayView bytes);
+
+private:
+    struct Chunk
+    {
+        Chunk *previous;
+    };
+
+    void addChunk(std::size_t minimum);
+
+    Chunk *m_chunk = nullptr;
+    std::byte *m_top = nullptr;
+    std::byte *m_end = nullptr;
+    std::byte *m_last = nullptr;
+    std::size_t m_nextChunkSize = 4096;
+};
+
+} // namespace html::detail

@@ -1,0 +1,57 @@
+#pragma once
+
+// Parsing HTML into our DOM: a fragment as the HTML5 fragment parser does in a div
+// context, or a whole document, which always has html, head and body elements.
+
+#include "html_node.h"
+#include "html_selector.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace html {
+
+// Owns every node of one parsed text and of the elements created for it. Movable; nodes
+// keep their addresses when the document moves.
+class Document
+{
+public:
+    Document(Document &&) noexcept;
+    Document &operator=(Document &&) noexcept;
+    ~Document();
+
+    // The document node. For a fragment its children are the fragment's top-level nodes;
+    // for a whole document the html element (and comments around it).
+    [[nodiscard]] Node *root() const;
+    // The first element child of the document node: the html element of a whole document.
+    [[nodiscard]] Element *documentElement() const;
+    // The first body child of the html element; null for a fragment or a frameset document.
+    [[nodiscard]] Element *body() const;
+
+    [[nodiscard]] Element *first(const Selector &selector) const { return root()->first(selector); }
+    [[nodiscard]] Element *first(QStringView selector) const { return root()->first(selector); }
+    [[nodiscard]] QList<Element *> all(const Selector &selector) const { return root()->all(selector); }
+    [[nodiscard]] QList<Element *> all(QStringView selector) const { return root()->all(selector); }
+
+    // A new element in the XHTML namespace, not yet in the tree; the name is lower-cased.
+    [[nodiscard]] Element *createElement(QStringView localName, const QList<Attribute> &attributes = {});
+
+private:
+    friend Document parseFragment(const QString &html);
+    friend Document parseDocument(const QString &html);
+
+    explicit Document(std::unique_ptr<detail::Tree> tree);
+
+    std::unique_ptr<detail::Tree> m_tree;
+};
+
+[[nodiscard]] Document parseFragment(const QString &html);
+[[nodiscard]] Document parseDocument(const QString &html);
+
+// The text of an HTML text: parsed as a fragment, its text nodes joined in document order
+// (character references decoded, tags dropped, nothing put between elements).
+[[nodiscard]] QString plainText(const QString &html);
+
+} // namespace html

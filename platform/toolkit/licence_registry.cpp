@@ -1,0 +1,52 @@
+#include "licence_registry.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QList<LicenceSource> &sources()
+{
+    static QList<LicenceSource> registered;
+    return registered;
+}
+
+} // namespace
+
+LicenceEntry licenceFromPlainText(QStringList packages, const QString &text)
+{
+    LicenceEntry entry{std::move(packages), {}};
+    QStringList lines;
+    const auto finishParagraph = [&] {
+        if (!lines.isEmpty())
+            entry.paragraphs.append(lines.join(QLatin1Char(' ')));
+        lines.clear();
+    };
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    for (const QString &line : text.split(lineBreak)) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            finishParagraph();
+        else
+            lines.append(trimmed);
+    }
+    finishParagraph();
+    return entry;
+}
+
+void LicenceRegistry::addSource(LicenceSource source)
+{
+    sources().append(std::move(source));
+}
+
+QList<LicenceEntry> LicenceRegistry::entries()
+{
+    QList<LicenceEntry> all;
+    for (const LicenceSource &source : sources())
+        all.append(source());
+    return all;
+}
+
+void LicenceRegistry::reset()
+{
+    sources().clear();
+}

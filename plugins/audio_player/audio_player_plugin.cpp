@@ -1,0 +1,25 @@
+#include "audio_player_plugin.h"
+
+#include "plugin_registry.h"
+#include "qt_audio_player.h"
+
+namespace {
+
+class QtAudioPlayerSource final : public AudioPlayerSource
+{
+public:
+    std::unique_ptr<AudioPlayer> createPlayer() override { return createAudioPlayer(); }
+};
+
+} // namespace
+
+std::unique_ptr<AudioPlayer> createAudioPlayer()
+{
+    return std::make_unique<QtAudioPlayer>();
+}
+
+void AudioPlayerPluginRegisterWithRegistrar(QuillfenPluginRegistrar *registrar)
+{
+    PluginRegistrar::fromHandle(registrar)->publish(QString::fromLatin1(audioPlayerObjectName),
+                                                    new QtAudioPlayerSource);
+}

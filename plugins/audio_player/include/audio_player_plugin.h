@@ -1,0 +1,25 @@
+#pragma once
+
+// The audio player's native plugin library: a player over the platform's media framework,
+// and the entry through which the engine registers the plugin.
+
+#include "audio_player.h"
+#include "quillfen_engine.h"
+
+#include <QtGlobal>
+
+#include <memory>
+
+#if defined(QUILLFEN_AUDIO_PLAYER_PLUGIN_BUILDING)
+#define QUILLFEN_AUDIO_PLAYER_PLUGIN_API Q_DECL_EXPORT
+#else
+#define QUILLFEN_AUDIO_PLAYER_PLUGIN_API Q_DECL_IMPORT
+#endif
+
+// A new player on the default audio output. Needs a running Qt application.
+[[nodiscard]] QUILLFEN_AUDIO_PLAYER_PLUGIN_API std::unique_ptr<AudioPlayer> createAudioPlayer();
+
+// Called by the host once, with the engine's registrar for this plugin: publishes the
+// plugin's AudioPlayerSource under audioPlayerObjectName.
+extern "C" QUILLFEN_AUDIO_PLAYER_PLUGIN_API void
+AudioPlayerPluginRegisterWithRegistrar(QuillfenPluginRegistrar *registrar);

@@ -1,0 +1,60 @@
+#pragma once
+
+// The app's audio player over QMediaPlayer and QAudioOutput.
+
+#include "audio_player.h"
+
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class QtAudioPlayer final : public QObject, public AudioPlayer
+{
+    Q_OBJECT
+public:
+    QtAudioPlayer();
+
+    void setEvents(AudioPlayerEvents events) override;
+    QCoro::Task<> play(QString url, std::chrono::microseconds position) override;
+    QCoro::Task<> pause() override;
+    QCoro::Task<> resume() override;
+    QCoro::Task<> seek(std::chrono::microseconds position) override;
+    [[nodiscard]] AudioPlayerState state() const override { return m_state; }
+
+Q_SIGNALS:
+    void startSettled();
+
+private:
+    // A `play` in flight: the media loads, the player seeks to the start position when
+    // there is one, and the call completes at the first position report from there.
+    enum class StartPhase { loading, seeking, landing };
+    struct Start
+    {
+        qint64 positionMs = 0;
+        StartPhase phase = StartPhase::loading;
+        bool done = false;
+        std::optional<QString> error;
+    };
+
+    void onMediaStatusChanged(QMediaPlayer::MediaStatus status);
+    void onPositionChanged(qint64 positionMs);
+    void beginLanding();
+    [[nodiscard]] bool mediaLoaded() const;
+    void onError(const QString &errorString);
+    void settleStart(std::optional<QString> error);
+    void updateState();
+    [[nodiscard]] AudioPlayerState mappedState() const;
+
+    QMediaPlayer m_player;
+    QAudioOutput m_output;
+    AudioPlayerEvents m_events;
+    AudioPlayerState m_state = AudioPlayerState::stopped;
+    QString m_url;
+    // Set by the first error of the loaded source; the framework's follow-up errors for the
+    // same failure are not reported again.
+    bool m_sourceFailed = false;
+    std::shared_ptr<Start> m_start;
+};

@@ -1,0 +1,307 @@
+#include "audio_player_factory.h"
+#include "audio_player_plugin.h"
+#include "diagnostic_capture.h"
+#include "fake_site.h"
+#include "playback.h"
+#include "task_runner.h"
+
+#include <QFile>
+#include <QLibrary>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using std::chrono::microseconds;
+using testsupport::DiagnosticCapture;
+using testsupport::runTask;
+using testsupport::runTaskExpecting;
+
+namespace {
+
+// Limits for things that happen within a fraction of a second; reaching one fails the test.
+constexpr int eventLimitMs = 10'000;
+
+// Runs one tool of the fixture chain; returns what went wrong, empty on success.
+QString runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return program + QStringLiteral(" failed: ") + process.errorString() + ' '
+               + QString::fromLocal8Bit(process.readAllStandardError());
+    return {};
+}
+
+// A mono sine tone of `seconds` as a constant-bit-rate MP3.
+QString makeMp3(const QString &folder, const QString &name, const QString &seconds, QByteArray *mp3)
+{
+    const QString wav = folder + '/' + name + QStringLiteral(".wav");
+    const QString target = folder + '/' + name + QStringLiteral(".mp3");
+    QString failure = runTool(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                                      QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
+                                                      QStringLiteral("16"), wav, QStringLiteral("synth"), seconds,
+                                                      QStringLiteral("sine"), QStringLiteral("440"),
+                                                      QStringLiteral("gain"), QStringLiteral("-20")});
+    if (failure.isEmpty())
+        failure = runTool(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("64"),
+                                                   wav, target});
+    QFile file(target);
+    if (failure.isEmpty() && !file.open(QIODevice::ReadOnly))
+        failure = QStringLiteral("cannot read ") + target;
+    if (failure.isEmpty())
+        *mp3 = file.readAll();
+    return failure;
+}
+
+// Sends the player's output to GStreamer's fake audio sink: no sound card, no sound server,
+// and silence on machines that have both. With no output device Qt picks `autoaudiosink`,
+// which then takes the sink of the highest rank; an unreachable PulseAudio server keeps Qt
+// from finding a device of its own.
+void useNullAudioOutput()
+{
+    QByteArray ranks = qgetenv("GST_PLUGIN_FEATURE_RANK");
+    ranks += QByteArray(ranks.isEmpty() ? "" : ",") + "fakeaudiosink:MAX";
+    qputenv("GST_PLUGIN_FEATURE_RANK", ranks);
+    qputenv("PULSE_SERVER", "unix:/nonexistent/quillfen-no-sound-server");
+}
+
+PlaybackItem itemFor(const QUrl &url, std::optional<qint64> catalogDurationMs = std::nullopt)
+{
+    const AudioItem audio{catalogDurationMs, std::nullopt, {}, url};
+    return PlaybackItem{QStringLiteral("Album"), std::nullopt, audio, std::nullopt, {audio}, [] {}};
+}
+
+bool hasRangeRequest(const FakeSite &site, const QByteArray &path)
+{
+    for (const FakeRequest &request : site.requests()) {
+        if (request.path == path && request.header("range").startsWith("bytes=")
+            && request.header("range") != "bytes=0-")
+            return true;
+    }
+    return false;
+}
+
+// Whether the next position report lies just after `ms`: playback runs from there.
+bool reportsFrom(Playback &playback, qint64 ms)
+{
+    QSignalSpy reports(&playback, &Playback::positionMsChanged);
+    if (!reports.wait(eventLimitMs)) {
+        qWarning() << "no position report";
+        return false;
+    }
+    if (playback.positionMs() < ms || playback.positionMs() > ms + 1000) {
+        qWarning() << "position report" << playback.positionMs() << "after a start at" << ms;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestAudioPlayerPlugin : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_folder;
+    FakeSite m_site;
+
+    [[nodiscard]] QUrl url(const char *path) const { return m_site.url(QString::fromLatin1(path)); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        useNullAudioOutput();
+        QVERIFY(m_folder.isValid());
+        QByteArray tone;
+        QByteArray blip;
+        const QString toneFailure = makeMp3(m_folder.path(), QStringLiteral("tone"), QStringLiteral("4"), &tone);
+        QVERIFY2(toneFailure.isEmpty(), qPrintable(toneFailure));
+        const QString blipFailure = makeMp3(m_folder.path(), QStringLiteral("blip"), QStringLiteral("0.5"), &blip);
+        QVERIFY2(blipFailure.isEmpty(), qPrintable(blipFailure));
+
+        FakeResponse ranged = FakeResponse::ok(tone, "audio/mpeg");
+        ranged.acceptRanges = true;
+        m_site.serve("/ranges/tone.mp3", ranged);
+        FakeResponse shortRanged = FakeResponse::ok(blip, "audio/mpeg");
+        shortRanged.acceptRanges = true;
+        m_site.serve("/ranges/blip.mp3", shortRanged);
+        m_site.serve("/whole/tone.mp3", FakeResponse::ok(tone, "audio/mpeg"));
+        QVERIFY(m_site.start());
+
+        setAudioPlayerFactory(createAudioPlayer);
+    }
+
+    void cleanupTestCase() { setAudioPlayerFactory({}); }
+
+    void init() { m_site.clearRequests(); }
+
+    void playsSeeksPausesAndResumes()
+    {
+        Playback playback;
+        QSignalSpy changed(&playback, &Playback::changed);
+        const PlaybackItem item = itemFor(url("/ranges/tone.mp3"), 9'999);
+
+        runTask(playback.play(item));
+        QVERIFY(playback.failedFile().isEmpty());
+        QCOMPARE(playback.state(), AudioPlayerState::playing);
+        QCOMPARE(playback.file(), item.audio.url);
+
+        // The player's duration replaces the catalog's.
+        QTRY_VERIFY_WITH_TIMEOUT(playback.durationMs() && qAbs(*playback.durationMs() - 4'000) < 150, eventLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(playback.positionMs() >= 200, eventLimitMs);
+        const qsizetype reports = changed.count();
+        QTRY_VERIFY_WITH_TIMEOUT(playback.positionMs() >= 400, eventLimitMs);
+        QVERIFY(changed.count() > reports);
+
+        runTask(playback.seek(2'500));
+        QCOMPARE(playback.positionMs(), 2'500);
+        QVERIFY(reportsFrom(playback, 2'500));
+        QVERIFY(hasRangeRequest(m_site, "/ranges/tone.mp3"));
+
+        runTask(playback.play(item, std::nullopt, true));
+        QCOMPARE(playback.state(), AudioPlayerState::paused);
+        QTest::qWait(150);
+        const qint64 pausedAt = playback.positionMs();
+        QTest::qWait(300);
+        QCOMPARE(playback.positionMs(), pausedAt);
+
+        runTask(playback.play(item, std::nullopt, true));
+        QCOMPARE(playback.state(), AudioPlayerState::playing);
+        QTRY_VERIFY_WITH_TIMEOUT(playback.positionMs() > pausedAt, eventLimitMs);
+        QVERIFY(playback.failedFile().isEmpty());
+    }
+
+    void startsInsideTheFile()
+    {
+        Playback playback;
+        runTask(playback.play(itemFor(url("/ranges/tone.mp3")), 1'500));
+
+        QVERIFY(playback.failedFile().isEmpty());
+        QCOMPARE(playback.positionMs(), 1'500);
+        QVERIFY(reportsFrom(playback, 1'500));
+        QVERIFY(hasRangeRequest(m_site, "/ranges/tone.mp3"));
+    }
+
+    void completedFileStartsAgain()
+    {
+        Playback playback;
+        const PlaybackItem item = itemFor(url("/ranges/blip.mp3"));
+        runTask(playback.play(item));
+        QTRY_COMPARE_WITH_TIMEOUT(playback.state(), AudioPlayerState::completed, eventLimitMs);
+        const int loads = m_site.requestCount("/ranges/blip.mp3");
+
+        runTask(playback.play(item, std::nullopt, true));
+        QVERIFY(playback.failedFile().isEmpty());
+        QVERIFY(m_site.requestCount("/ranges/blip.mp3") > loads);
+        QTRY_COMPARE_WITH_TIMEOUT(playback.state(), AudioPlayerState::completed, eventLimitMs);
+    }
+
+    void failedStarts_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<std::optional<qint64>>("startMs");
+        QTest::addColumn<QString>("reason");
+
+        QTest::addRow("missing file") << QByteArray("/ranges/missing.mp3") << std::optional<qint64>()
+                                      << QStringLiteral("Not Found");
+        QTest::addRow("server without range requests, start inside the file")
+            << QByteArray("/whole/tone.mp3") << std::optional<qint64>(1'500)
+            << QStringLiteral("Server does not support seeking.");
+    }
+
+    void failedStarts()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(std::optional<qint64>, startMs);
+        QFETCH(QString, reason);
+
+        Playback playback;
+        runTask(playback.play(itemFor(url("/ranges/tone.mp3"))));
+        DiagnosticCapture log;
+        const QUrl failing = m_site.url(QString::fromLatin1(path));
+
+        runTask(playback.play(itemFor(failing), startMs));
+
+        QCOMPARE(playback.failedFile(), failing);
+        QVERIFY(!playback.current());
+        QVERIFY(!playback.busy());
+        const QString line = QStringLiteral("QUILLFEN-Audioplayer: %1, uri = %2").arg(reason, failing.toString());
+        QCOMPARE(log.lines(), QStringList{line});
+        // The framework's follow-up errors of the same failure neither log nor move the blame.
+        QTest::qWait(200);
+        QCOMPARE(log.lines().size(), 1);
+        QCOMPARE(playback.failedFile(), failing);
+        QCOMPARE(playback.state(), AudioPlayerState::stopped);
+    }
+
+    void seekWithoutRangeRequestsEndsInError()
+    {
+        Playback playback;
+        const PlaybackItem item = itemFor(url("/whole/tone.mp3"));
+        runTask(playback.play(item));
+        QVERIFY(playback.failedFile().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(playback.positionMs() >= 100, eventLimitMs);
+        DiagnosticCapture log;
+
+        runTask(playback.seek(2'500));
+
+        QTRY_COMPARE_WITH_TIMEOUT(playback.failedFile(), item.audio.url, eventLimitMs);
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("QUILLFEN-Audioplayer: Server does not support seeking., uri = ")
+                                          + item.audio.url.toString()});
+        QTRY_COMPARE_WITH_TIMEOUT(playback.state(), AudioPlayerState::stopped, eventLimitMs);
+        QVERIFY(playback.current());
+        QTest::qWait(200);
+        QCOMPARE(log.lines().size(), 1);
+
+        // The failed file is loaded anew at the next press.
+        const int loads = m_site.requestCount("/whole/tone.mp3");
+        runTask(playback.play(item, std::nullopt, true));
+        QVERIFY(playback.failedFile().isEmpty());
+        QCOMPARE(playback.state(), AudioPlayerState::playing);
+        QVERIFY(m_site.requestCount("/whole/tone.mp3") > loads);
+    }
+
+    void aNewStartReplacesOneInFlight()
+    {
+        const std::unique_ptr<AudioPlayer> player = createAudioPlayer();
+        auto first = player->play(url("/ranges/tone.mp3").toString(), microseconds(0));
+        auto second = player->play(url("/ranges/blip.mp3").toString(), microseconds(0));
+
+        const std::optional<AudioPlayerError> replaced = runTaskExpecting<AudioPlayerError>(std::move(first));
+        QVERIFY(replaced);
+        QVERIFY(replaced->message().contains(QLatin1String("/ranges/tone.mp3")));
+        runTask(std::move(second));
+        QCOMPARE(player->state(), AudioPlayerState::playing);
+    }
+
+    void anInvalidAddressFailsAtOnce_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addRow("empty") << QString();
+        QTest::addRow("malformed") << QStringLiteral("http://[::1");
+    }
+
+    void anInvalidAddressFailsAtOnce()
+    {
+        QFETCH(QString, address);
+        const std::unique_ptr<AudioPlayer> player = createAudioPlayer();
+        const std::optional<AudioPlayerError> failure
+            = runTaskExpecting<AudioPlayerError>(player->play(address, microseconds(0)));
+        QVERIFY(failure);
+        QCOMPARE(failure->message(), QStringLiteral("Ungültige Adresse, uri = ") + address);
+        QCOMPARE(player->state(), AudioPlayerState::stopped);
+    }
+
+    void hostFindsTheRegistrationEntry()
+    {
+        QLibrary library(QStringLiteral(QUILLFEN_AUDIO_PLAYER_PLUGIN_FILE));
+        QVERIFY2(library.load(), qPrintable(library.errorString()));
+        QVERIFY(library.resolve("AudioPlayerPluginRegisterWithRegistrar"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAudioPlayerPlugin)
+
+#include "tst_audio_player_plugin.moc"

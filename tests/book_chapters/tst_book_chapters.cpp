@@ -1,0 +1,407 @@
+#include "berror.h"
+#include "book_chapters.h"
+#include "epub_fixture.h"
+#include "errors.h"
+#include "task_runner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <typeinfo>
+
+using testsupport::EpubFixture;
+using testsupport::EpubItem;
+using testsupport::EpubSpineRef;
+using testsupport::runTask;
+
+namespace {
+
+struct Picture
+{
+    QString id;
+    QString href; // relative to the package folder OEBPS
+    QString mediaType;
+    QByteArray bytes;
+};
+
+const QByteArray jpegBytes("\xff\xd8\xff\xe0 a small JPEG", 18);
+const QByteArray pngBytes("\x89PNG\r\n\x1a\n a small PNG", 20);
+
+QString dataUri(const QString &mediaType, const QByteArray &bytes)
+{
+    return QStringLiteral("data:") + mediaType + QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
+QString embedded(const QString &mediaType, const QByteArray &bytes, const QString &alt = QStringLiteral("Buchillustration"))
+{
+    return QStringLiteral("<img src=\"%1\" alt=\"%2\">").arg(dataUri(mediaType, bytes), alt);
+}
+
+QByteArray bookWithChapter(const QString &body, const QList<Picture> &pictures = {})
+{
+    EpubFixture fixture;
+    fixture.chapter(QStringLiteral("c1"), body);
+    for (const Picture &picture : pictures)
+        fixture.resource(picture.id, picture.href, picture.mediaType, picture.bytes);
+    return fixture.build();
+}
+
+QStringList titlesOf(const QList<Chapter> &chapters)
+{
+    QStringList titles;
+    for (const Chapter &chapter : chapters)
+        titles.append(chapter.title);
+    return titles;
+}
+
+QStringList idsOf(const QList<Chapter> &chapters)
+{
+    QStringList ids;
+    for (const Chapter &chapter : chapters)
+        ids.append(chapter.id);
+    return ids;
+}
+
+// The error that parseEpub raised, as its dynamic type's name and its text.
+template<typename Parse>
+std::optional<std::pair<QString, QString>> failureOf(Parse parse)
+{
+    try {
+        parse();
+    } catch (const EpubError &error) {
+        return std::pair(QString::fromLatin1(typeid(error).name()), error.text());
+    } catch (const AppError &error) {
+        return std::pair(QString::fromLatin1(typeid(error).name()), error.text());
+    }
+    return std::nullopt;
+}
+
+QByteArray quickStartGuide()
+{
+    QFile file(QStringLiteral("/usr/share/calibre/quick_start/eng.epub"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestBookChapters : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void blocksAndTitle_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("paragraphs");
+        QTest::addColumn<QString>("title");
+
+        QTest::addRow("section with a heading and three paragraphs")
+            << "<section><h2>Der Anfang</h2><p>Eins</p><p>Zwei</p><p>Drei</p></section>"
+            << QStringList{"<h2>Der Anfang</h2>", "<p>Eins</p>", "<p>Zwei</p>", "<p>Drei</p>"} << "Der Anfang";
+        QTest::addRow("two sibling sections stay whole")
+            << "<section><h1>A</h1><p>a</p></section><section><p>b</p></section>"
+            << QStringList{"<section><h1>A</h1><p>a</p></section>", "<section><p>b</p></section>"} << "A";
+        QTest::addRow("one div holding everything")
+            << "<div><h1>Titel</h1><p>a</p><p>b</p></div>" << QStringList{"<div><h1>Titel</h1><p>a</p><p>b</p></div>"}
+            << "Titel";
+        QTest::addRow("article unwrapped") << "<article><p>a</p><p>b</p></article>"
+                                           << QStringList{"<p>a</p>", "<p>b</p>"} << "Abschnitt 1";
+        QTest::addRow("only one level unwrapped") << "<section><section><p>a</p></section></section>"
+                                                  << QStringList{"<section><p>a</p></section>"} << "Abschnitt 1";
+        QTest::addRow("loose text beside the one section") << "Vorwort <section><p>a</p></section> Nachwort"
+                                                           << QStringList{"<p>a</p>"} << "Abschnitt 1";
+        QTest::addRow("loose text dropped") << "Vorwort<p>a</p>Zwischentext<p>b</p>Nachwort"
+                                            << QStringList{"<p>a</p>", "<p>b</p>"} << "Abschnitt 1";
+        QTest::addRow("attributes and inline markup kept")
+            << "<p class=\"erster\" id=\"p1\">Ein <em>kleiner</em> &amp; feiner Satz</p>"
+            << QStringList{"<p class=\"erster\" id=\"p1\">Ein <em>kleiner</em> &amp; feiner Satz</p>"} << "Abschnitt 1";
+        QTest::addRow("heading of white space only") << "<h1>  \n </h1><p>a</p>" << QStringList{"<h1>  \n </h1>", "<p>a</p>"}
+                                                     << "";
+        QTest::addRow("heading text joined and trimmed") << "<h1>\n  Kapitel <em>eins</em>  </h1>"
+                                                         << QStringList{"<h1>\n  Kapitel <em>eins</em>  </h1>"} << "Kapitel eins";
+        QTest::addRow("first of h1 and h2 in the document") << "<div><h2>Zwei</h2></div><h1>Eins</h1>"
+                                                            << QStringList{"<div><h2>Zwei</h2></div>", "<h1>Eins</h1>"} << "Zwei";
+        QTest::addRow("h3 is no heading") << "<h3>Klein</h3><p>a</p>" << QStringList{"<h3>Klein</h3>", "<p>a</p>"}
+                                          << "Abschnitt 1";
+        QTest::addRow("active and media content removed")
+            << "<p>a<script>alert(1)</script></p><style>p { color: red }</style>"
+               "<div><iframe src=\"x.html\"></iframe><object data=\"o.swf\"><p>alt</p></object>b</div>"
+               "<video src=\"v.mp4\"><source src=\"v.webm\"/></video><audio controls=\"\"><source src=\"a.mp3\"/></audio>"
+               "<link rel=\"stylesheet\" href=\"s.css\"/><p>c</p>"
+            << QStringList{"<p>a</p>", "<div>b</div>", "<p>c</p>"} << "Abschnitt 1";
+        QTest::addRow("heading taken before removals") << "<h1>Vor<script>x</script>her</h1>"
+                                                       << QStringList{"<h1>Vorher</h1>"} << "Vorxher";
+    }
+
+    void blocksAndTitle()
+    {
+        QFETCH(QString, body);
+        QFETCH(QStringList, paragraphs);
+        QFETCH(QString, title);
+        const QList<Chapter> chapters = parseEpub(bookWithChapter(body));
+        QCOMPARE(chapters.size(), 1);
+        QCOMPARE(chapters[0].id, QStringLiteral("c1"));
+        QCOMPARE(chapters[0].paragraphs, paragraphs);
+        QCOMPARE(chapters[0].title, title);
+    }
+
+    void spineEntriesAndNumbering()
+    {
+        EpubFixture fixture;
+        fixture.navInSpine = true;
+        fixture.chapter(QStringLiteral("hidden"), QStringLiteral("<h1>Anhang</h1>"), QStringLiteral("no"))
+            .chapter(QStringLiteral("c1"), QStringLiteral("<h1>Erstes</h1><p>a</p>"))
+            .chapter(QStringLiteral("empty"), QString())
+            .chapter(QStringLiteral("loose"), QStringLiteral("nur loser Text"))
+            .chapter(QStringLiteral("c2"), QStringLiteral("<p>ohne Überschrift</p>"), QStringLiteral("yes"))
+            .chapter(QStringLiteral("c3"), QStringLiteral("<h2>Drittes</h2>"))
+            .chapter(QStringLiteral("c4"), QStringLiteral("<p>wieder ohne</p>"));
+        const QList<Chapter> chapters = parseEpub(fixture.build());
+        QCOMPARE(idsOf(chapters), (QStringList{"c1", "c2", "c3", "c4"}));
+        QCOMPARE(titlesOf(chapters), (QStringList{"Erstes", "Abschnitt 2", "Drittes", "Abschnitt 4"}));
+    }
+
+    void navigationEntryOnlyByItsId()
+    {
+        EpubFixture fixture;
+        fixture.chapter(QStringLiteral("Nav"), QStringLiteral("<p>Großes N</p>"))
+            .chapter(QStringLiteral("c1"), QStringLiteral("<p>a</p>"), QStringLiteral("No"));
+        QCOMPARE(idsOf(parseEpub(fixture.build())), (QStringList{"Nav", "c1"}));
+    }
+
+    void pictures_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QList<Picture>>("pictures");
+        QTest::addColumn<QStringList>("paragraphs");
+        QTest::addColumn<QString>("title");
+
+        const Picture jpeg{"a", "Images/a.jpg", "image/jpeg", jpegBytes};
+        const Picture png{"b", "Images/b.png", "image/png", pngBytes};
+        const QString jpegImg = embedded("image/jpeg", jpegBytes);
+        const QString svgOpen = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                               "xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 600 800\">");
+
+        QTest::addRow("img of a declared JPEG loses its other attributes")
+            << "<p>Bild: <img src=\"../Images/a.jpg\" class=\"bild\" width=\"300\" style=\"float:left\"/></p>"
+            << QList<Picture>{jpeg} << QStringList{"<p>Bild: " + jpegImg + "</p>"} << "Cover";
+        QTest::addRow("own alt text kept") << "<p><img src=\"../Images/b.png\" alt=\"Der Drache\"/></p>" << QList<Picture>{png}
+                                           << QStringList{"<p>" + embedded("image/png", pngBytes, "Der Drache") + "</p>"}
+                                           << "Cover";
+        QTest::addRow("empty alt text kept") << "<p><img src=\"../Images/a.jpg\" alt=\"\"/></p>" << QList<Picture>{jpeg}
+                                             << QStringList{"<p>" + embedded("image/jpeg", jpegBytes, "") + "</p>"} << "Cover";
+        QTest::addRow("gif") << "<p><img src=\"../Images/c.gif\"/></p>"
+                             << QList<Picture>{{"c", "Images/c.gif", "image/gif", "GIF89a"}}
+                             << QStringList{"<p>" + embedded("image/gif", "GIF89a") + "</p>"} << "Cover";
+        QTest::addRow("webp") << "<p><img src=\"../Images/d.webp\"/></p>"
+                              << QList<Picture>{{"d", "Images/d.webp", "image/webp", "RIFFWEBP"}}
+                              << QStringList{"<p>" + embedded("image/webp", "RIFFWEBP") + "</p>"} << "Cover";
+        QTest::addRow("img with href") << "<p><img href=\"../Images/a.jpg\"/></p>" << QList<Picture>{jpeg}
+                                       << QStringList{"<p>" + jpegImg + "</p>"} << "Cover";
+        QTest::addRow("svg cover wrapped in a div")
+            << "<div>" + svgOpen + "<image width=\"600\" height=\"800\" xlink:href=\"../Images/a.jpg\"/></svg></div>"
+            << QList<Picture>{jpeg} << QStringList{"<div>" + jpegImg + "</div>"} << "Cover";
+        QTest::addRow("svg cover directly in the body")
+            << svgOpen + "<image xlink:href=\"../Images/a.jpg\"/></svg>" << QList<Picture>{jpeg} << QStringList{jpegImg}
+            << "Cover";
+        QTest::addRow("svg image in a group replaces the group")
+            << "<svg><g><image href=\"../Images/a.jpg\"/></g><rect width=\"1\" height=\"1\"/></svg>" << QList<Picture>{jpeg}
+            << QStringList{"<svg>" + jpegImg + "<rect width=\"1\" height=\"1\"></rect></svg>"} << "Cover";
+        QTest::addRow("several images in one svg each become an img")
+            << "<div><svg><image xlink:href=\"../Images/a.jpg\"/><image xlink:href=\"../Images/b.png\"/></svg></div>"
+            << QList<Picture>{jpeg, png} << QStringList{"<div>" + jpegImg + embedded("image/png", pngBytes) + "</div>"}
+            << "Cover";
+        QTest::addRow("a later image shows when the first cannot")
+            << "<div><svg><image xlink:href=\"https://example.org/x.jpg\"/><image xlink:href=\"../Images/a.jpg\"/></svg></div>"
+            << QList<Picture>{jpeg} << QStringList{"<div>" + jpegImg + "</div>"} << "Cover";
+        QTest::addRow("svg without a picture that can be shown goes")
+            << "<div>Text<svg><image xlink:href=\"../Images/none.jpg\"/></svg></div><p>a</p>" << QList<Picture>{jpeg}
+            << QStringList{"<div>Text</div>", "<p>a</p>"} << "Abschnitt 1";
+        QTest::addRow("escaped name") << "<p><img src=\"../Images/Bild%201.jpg\"/></p>"
+                                      << QList<Picture>{{"e", "Images/Bild%201.jpg", "image/jpeg", jpegBytes}}
+                                      << QStringList{"<p>" + jpegImg + "</p>"} << "Cover";
+        QTest::addRow("escaped capital umlaut") << "<p><img src=\"../Images/%C3%84pfel.jpg\"/></p>"
+                                                << QList<Picture>{{"e", "Images/Äpfel.jpg", "image/jpeg", jpegBytes}}
+                                                << QStringList{"<p>" + jpegImg + "</p>"} << "Cover";
+        QTest::addRow("other letter case, query and fragment") << "<p><img src=\"../IMAGES/A.JPG?x=1#oben\"/></p>"
+                                                               << QList<Picture>{jpeg} << QStringList{"<p>" + jpegImg + "</p>"}
+                                                               << "Cover";
+        QTest::addRow("dot segments") << "<p><img src=\"./../Images/./a.jpg\"/></p>" << QList<Picture>{jpeg}
+                                      << QStringList{"<p>" + jpegImg + "</p>"} << "Cover";
+
+        const auto removed = [&](const char *name, const QString &source, const QList<Picture> &pictures) {
+            QTest::addRow("%s is removed", name) << "<p>Vor<img src=\"" + source + "\" alt=\"x\"/>nach</p>" << pictures
+                                                 << QStringList{"<p>Vornach</p>"} << "Abschnitt 1";
+        };
+        removed("web address", "https://example.org/Images/a.jpg", {jpeg});
+        removed("address without scheme", "//example.org/Images/a.jpg", {jpeg});
+        removed("data URI", dataUri("image/jpeg", jpegBytes), {jpeg});
+        removed("file missing from the archive", "../Images/none.jpg", {jpeg});
+        removed("declared SVG picture", "../Images/s.svg", {{"s", "Images/s.svg", "image/svg+xml", "<svg/>"}});
+        removed("declared with another type", "../Images/a.jpg", {{"a", "Images/a.jpg", "application/octet-stream", jpegBytes}});
+        removed("absolute path", "/OEBPS/Images/a.jpg", {jpeg});
+        removed("path climbing above the root", "../../../Images/a.jpg", {jpeg});
+        removed("empty reference", "", {jpeg});
+        removed("fragment only", "#a", {jpeg});
+        QTest::addRow("img without any reference is removed") << "<p>a<img/></p>" << QList<Picture>{}
+                                                              << QStringList{"<p>a</p>"} << "Abschnitt 1";
+    }
+
+    void pictures()
+    {
+        QFETCH(QString, body);
+        QFETCH(QList<Picture>, pictures);
+        QFETCH(QStringList, paragraphs);
+        QFETCH(QString, title);
+        const QList<Chapter> chapters = parseEpub(bookWithChapter(body, pictures));
+        QCOMPARE(chapters.size(), 1);
+        QCOMPARE(chapters[0].paragraphs, paragraphs);
+        QCOMPARE(chapters[0].title, title);
+    }
+
+    void pictureOutsideTheManifestIsRemoved()
+    {
+        EpubFixture fixture;
+        fixture.chapter(QStringLiteral("c1"), QStringLiteral("<p>a<img src=\"../Images/a.jpg\"/></p>"));
+        fixture.extraEntries.append(testsupport::ZipEntry(QStringLiteral("OEBPS/Images/a.jpg"), jpegBytes));
+        QCOMPARE(parseEpub(fixture.build())[0].paragraphs, QStringList{QStringLiteral("<p>a</p>")});
+    }
+
+    void chapterTextThatIsNotUtf8()
+    {
+        EpubFixture fixture;
+        fixture.items.append(EpubItem(QStringLiteral("c1"), QStringLiteral("Text/c1.xhtml"),
+                                      QStringLiteral("application/xhtml+xml"),
+                                      "<html><body><h1>Gr\xfc\xdf" "e</h1><p>ok \xff</p></body></html>"));
+        fixture.spine.append(EpubSpineRef(QStringLiteral("c1")));
+        const QList<Chapter> chapters = parseEpub(fixture.build());
+        QCOMPARE(chapters[0].title, QStringLiteral("Gr\ufffd\ufffde"));
+        QCOMPARE(chapters[0].paragraphs[1], QStringLiteral("<p>ok \ufffd</p>"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QByteArray>("epub");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("text");
+
+        const auto book = [](const std::function<void(EpubFixture &)> &describe) {
+            EpubFixture fixture;
+            describe(fixture);
+            return fixture.build();
+        };
+        QTest::addRow("only skipped entries") << book([](EpubFixture &fixture) {
+            fixture.navInSpine = true;
+            fixture.chapter(QStringLiteral("c1"), QStringLiteral("<p>a</p>"), QStringLiteral("no"));
+        }) << typeid(FormatError).name() << "Leeres EPUB";
+        QTest::addRow("only empty documents") << book([](EpubFixture &fixture) {
+            fixture.chapter(QStringLiteral("c1"), QString()).chapter(QStringLiteral("c2"), QStringLiteral("  lose  "));
+        }) << typeid(FormatError).name() << "Leeres EPUB";
+        QTest::addRow("empty spine") << book([](EpubFixture &) {}) << typeid(FormatError).name() << "Leeres EPUB";
+        QTest::addRow("chapter file without bytes") << book([](EpubFixture &fixture) {
+            fixture.items.append(EpubItem(QStringLiteral("c1"), QStringLiteral("c1.xhtml"), {}, {}));
+            fixture.spine.append(EpubSpineRef(QStringLiteral("c1")));
+        }) << typeid(FormatError).name() << "Leeres EPUB";
+        QTest::addRow("frameset chapter") << book([](EpubFixture &fixture) {
+            fixture.items.append(EpubItem(QStringLiteral("c1"), QStringLiteral("Text/c1.html"), QStringLiteral("text/html"),
+                                          "<html><head><title>F</title></head><frameset cols=\"50%,50%\">"
+                                          "<frame src=\"a.html\"/><frame src=\"b.html\"/></frameset></html>"));
+            fixture.spine.append(EpubSpineRef(QStringLiteral("c1")));
+        }) << typeid(FormatError).name() << "EPUB-Kapitel ohne body: OEBPS/Text/c1.html";
+        QTest::addRow("not a ZIP") << QByteArray("plain text") << typeid(ZipError).name()
+                                   << "ZipError(message: Not a zip archive)";
+        QTest::addRow("reader error") << book([](EpubFixture &fixture) {
+            fixture.spine.append(EpubSpineRef(QStringLiteral("c9")));
+        }) << typeid(Berror).name() << "Berror(message: spine error, file not found id:c9)";
+    }
+
+    void failures()
+    {
+        QFETCH(QByteArray, epub);
+        QFETCH(QString, type);
+        QFETCH(QString, text);
+        const auto expected = std::pair(type, text);
+        QCOMPARE(failureOf([&epub] { (void)parseEpub(epub); }), expected);
+        // The worker hands the same error, of the same type, to the waiting side.
+        QCOMPARE(failureOf([&epub] { (void)runTask(parseEpubOnWorker(epub)); }), expected);
+    }
+
+    void workerGivesTheSameChapters()
+    {
+        EpubFixture fixture;
+        fixture.chapter(QStringLiteral("c1"), QStringLiteral("<h1>Eins</h1><p>a</p>"))
+            .chapter(QStringLiteral("c2"), QStringLiteral("<p>b</p>"));
+        const QByteArray epub = fixture.build();
+        const QList<Chapter> expected = parseEpub(epub);
+        QCOMPARE(expected.size(), 2);
+        QCOMPARE(runTask(parseEpubOnWorker(epub)), expected);
+    }
+
+    // gumbo needs seconds for markup nested this deep; the UI thread must keep running meanwhile.
+    void deepNestingKeepsTheUiThreadRunning()
+    {
+        constexpr int depth = 20000;
+        QString body;
+        body.reserve(depth * 11 + 20);
+        for (int index = 0; index < depth; ++index)
+            body += QStringLiteral("<div>");
+        body += QStringLiteral("innen");
+        for (int index = 0; index < depth; ++index)
+            body += QStringLiteral("</div>");
+        const QByteArray epub = bookWithChapter(body);
+
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start();
+        auto parsing = parseEpubOnWorker(epub);
+        // Work done on the calling thread would have finished before the task is handed back.
+        QVERIFY(!parsing.isReady());
+        const QList<Chapter> chapters = runTask(std::move(parsing));
+        ticker.stop();
+
+        QCOMPARE(chapters.size(), 1);
+        QCOMPARE(chapters[0].paragraphs.size(), 1);
+        QVERIFY(chapters[0].paragraphs[0].startsWith(u"<div><div><div>"));
+        QVERIFY(chapters[0].paragraphs[0].contains(u"innen"));
+        QCOMPARE(chapters[0].title, QStringLiteral("Abschnitt 1"));
+        QVERIFY2(ticks >= 5, qPrintable(QStringLiteral("%1 ticks while parsing").arg(ticks)));
+    }
+
+    void bookMadeByAnotherTool()
+    {
+        const QByteArray guide = quickStartGuide();
+        if (guide.isEmpty())
+            QSKIP("calibre's quick-start guide (/usr/share/calibre/quick_start/eng.epub) is not installed");
+        const QList<Chapter> chapters = parseEpub(guide);
+        QVERIFY(chapters.size() >= 10);
+
+        // The cover page shows its picture through an SVG image.
+        QCOMPARE(chapters[0].id, QStringLiteral("titlepage"));
+        QCOMPARE(chapters[0].title, QStringLiteral("Cover"));
+        QCOMPARE(chapters[0].paragraphs.size(), 1);
+        const QString &cover = chapters[0].paragraphs[0];
+        QVERIFY(cover.startsWith(u"<div>"));
+        QVERIFY(cover.contains(u"<img src=\"data:image/jpeg;base64,/9j/"));
+        QVERIFY(cover.contains(u"alt=\"Buchillustration\">"));
+        QVERIFY(!cover.contains(u"<svg"));
+
+        const auto introduction = std::find_if(chapters.cbegin(), chapters.cend(),
+                                               [](const Chapter &chapter) { return chapter.id == u"introduction"; });
+        QVERIFY(introduction != chapters.cend());
+        QCOMPARE(introduction->title, QStringLiteral("Introduction"));
+        QVERIFY(introduction->paragraphs.size() > 3);
+        for (const Chapter &chapter : chapters) {
+            for (const QString &paragraph : chapter.paragraphs)
+                QVERIFY2(!paragraph.contains(u"<link") && !paragraph.contains(u"<style"), qPrintable(chapter.id));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBookChapters)
+#include "tst_book_chapters.moc"
