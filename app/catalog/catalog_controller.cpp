@@ -35,7 +35,7 @@ QFuture<bool> CatalogController::refresh()
         return *m_refreshing;
     QPromise<bool> promise;
     promise.start();
-    const QFuture<bool> inFlight = promise.future();
+    QFuture<bool> inFlight = promise.future();
     m_refreshing = inFlight;
     notify();
     run(std::move(promise));

@@ -27,7 +27,7 @@ const QByteArray totalPagesHeader = QByteArrayLiteral("x-wp-totalpages");
 // runs on first, and nothing is resumed inside another object's signal.
 struct NextEventLoopTurn
 {
-    bool await_ready() const noexcept { return false; }
+    [[nodiscard]] bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiter) const
     {
         QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
@@ -155,7 +155,7 @@ WordPressCatalog WordPressCatalog::quillfen()
     apiBase.setScheme(QStringLiteral("https"));
     apiBase.setHost(BuildSettings::catalogHost());
     apiBase.setPath(QStringLiteral("/wp-json/wp/v2/"));
-    return WordPressCatalog(apiBase, appDataDirectory() + QStringLiteral("/Katalog/wordpress.json"));
+    return {apiBase, appDataDirectory() + QStringLiteral("/Katalog/wordpress.json")};
 }
 
 QCoro::Task<CatalogRef> WordPressCatalog::readCache() const
@@ -203,15 +203,12 @@ QCoro::Task<QJsonArray> WordPressCatalog::pages(HttpClient &client, QString endp
         HttpResponse response = co_await client.get(url, headers);
         if (response.status() != 200)
             throw HttpError(QStringLiteral("WordPress HTTP %1").arg(response.status()), response.status(), url);
+        // A failure while reading leaves this scope, and the response's end aborts the rest
+        // of the body at once.
         QByteArray body;
-        try {
-            while (const std::optional<QByteArray> chunk = co_await response.nextChunk())
-                body += *chunk;
-        } catch (...) {
-            response.cancel();
-            throw;
-        }
-        for (const QJsonValue &item : itemsOfPage(body))
+        while (const std::optional<QByteArray> chunk = co_await response.nextChunk())
+            body += *chunk;
+        for (const auto &item : itemsOfPage(body))
             items.append(item);
         if (page == 1)
             pageCount = totalPages(response);

@@ -41,18 +41,18 @@ public:
 
     // The catalog of the cache file, null for a file that is missing or unusable in any way.
     // The file is read from the event loop, after the caller has run on.
-    QCoro::Task<CatalogRef> readCache() const;
+    [[nodiscard]] QCoro::Task<CatalogRef> readCache() const;
 
     // Fetches categories and posts with one client of its own, builds the catalog and saves the
     // answers as the new cache file. A save that fails for the file system is logged and does
     // not fail the refresh; every other failure does, and leaves the cache file as it was.
-    QCoro::Task<CatalogRef> refresh() const;
+    [[nodiscard]] QCoro::Task<CatalogRef> refresh() const;
 
     // Every item of every page of the collection `endpoint` (relative to the API base), one
     // page after another, 100 items a page. Throws HttpError for a status other than 200,
     // FormatError for a body that is not a JSON array in UTF-8 or a repeated page count,
     // TimeoutError and NetworkError from the exchange.
-    QCoro::Task<QJsonArray> pages(HttpClient &client, QString endpoint, WordPressQuery query) const;
+    [[nodiscard]] QCoro::Task<QJsonArray> pages(HttpClient &client, QString endpoint, WordPressQuery query) const;
 
 private:
     // Runs on a copy of the site, so that a refresh in flight does not depend on the object

@@ -134,7 +134,8 @@ private Q_SLOTS:
             QVERIFY(log.lines().isEmpty());
         } else {
             QCOMPARE(log.lines().size(), 1);
-            QVERIFY2(log.lines().first().startsWith(refreshFailed + QStringLiteral("WordPress HTTP 404, uri = https://")),
+            const QString expected = refreshFailed + QStringLiteral("WordPress HTTP 404, uri = https://");
+            QVERIFY2(log.lines().first().startsWith(expected),
                      qPrintable(log.lines().first()));
         }
     }
@@ -187,7 +188,8 @@ private Q_SLOTS:
         QCOMPARE(runTask(valueOf(controller.refresh())), false);
         QCOMPARE(controller.catalog(), good);
         QCOMPARE(readFile(cacheFile()), savedCache);
-        QCOMPARE(notifications.seen(), (QStringList{"refreshing music: neu; youth: jung", "idle music: neu; youth: jung"}));
+        QCOMPARE(notifications.seen(),
+                 (QStringList{"refreshing music: neu; youth: jung", "idle music: neu; youth: jung"}));
         QCOMPARE(log.lines().size(), 1);
         QVERIFY2(log.lines().first().startsWith(refreshFailed + QStringLiteral("WordPress HTTP 500, uri = https://")),
                  qPrintable(log.lines().first()));
@@ -261,16 +263,16 @@ private Q_SLOTS:
         });
         const auto restore = qScopeGuard([&previous] { setDiagnosticSink(previous); });
 
-        CatalogController controller(
-            WordPressCatalog(m_site->url(QStringLiteral("/wp-json/wp/v2/")), blocked + QStringLiteral("/wordpress.json"), generous));
+        CatalogController controller(WordPressCatalog(m_site->url(QStringLiteral("/wp-json/wp/v2/")),
+                                                      blocked + QStringLiteral("/wordpress.json"), generous));
         Notifications notifications(controller);
         const QFuture<bool> first = controller.refresh();
         const QFuture<bool> second = controller.refresh();
         for (const QFuture<bool> &refresh : {first, second}) {
             const auto error = runTaskExpecting<std::logic_error>(valueOf(refresh));
             QVERIFY(error);
-            QVERIFY2(QString::fromStdString(error->what()).startsWith(QStringLiteral("Katalog konnte nicht gespeichert werden: ")),
-                     error->what());
+            const QString text = QString::fromStdString(error->what());
+            QVERIFY2(text.startsWith(QStringLiteral("Katalog konnte nicht gespeichert werden: ")), error->what());
         }
         QVERIFY(!controller.isRefreshing());
         QCOMPARE(notifications.seen(), (QStringList{"refreshing none", "idle none"}));

@@ -158,7 +158,8 @@ private Q_SLOTS:
     void refreshFetchesEveryPageInOrderAndSavesTheAnswers()
     {
         const QJsonArray categories = fixture::sectionCategories();
-        const QJsonArray first{fixture::post(QStringLiteral("neu"), {6}), fixture::post(QStringLiteral("hoerspiel"), {2})};
+        const QJsonArray first{fixture::post(QStringLiteral("neu"), {6}),
+                               fixture::post(QStringLiteral("hoerspiel"), {2})};
         const QJsonArray second{fixture::post(QStringLiteral("maerchen-eins"), {4, 5})};
         const QJsonArray third{fixture::post(QStringLiteral("roman"), {3}), fixture::post(QStringLiteral("alt"), {1})};
         fixture::servePages(*m_site, "categories", {fixture::page(categories)});
@@ -173,16 +174,21 @@ private Q_SLOTS:
                                  "&_fields=slug%2Ctitle%2Cexcerpt%2Ccontent%2Clink%2Ccategories%2C_links%2C_embedded"
                                  "&orderby=date&order=desc&per_page=100&page=";
         QCOMPARE(targets(m_site->requests()),
-                 (QList<QByteArray>{"GET /wp-json/wp/v2/categories?_fields=id%2Cparent%2Cslug%2Cname&per_page=100&page=1",
+                 (QList<QByteArray>{"GET /wp-json/wp/v2/categories?_fields=id%2Cparent%2Cslug%2Cname"
+                                    "&per_page=100&page=1",
                                     posts + "1", posts + "2", posts + "3"}));
         for (const FakeRequest &request : m_site->requests()) {
             QCOMPARE(appHeaders(request),
                      (QList<QByteArray>{"accept: application/json", "cache-control: no-cache"}));
         }
+        // One client serves the whole refresh, so its pages share one connection.
+        QCOMPARE(m_site->connectionsSeen(), 1);
 
-        QJsonArray allPosts = first;
-        for (const QJsonValue &post : second + third)
-            allPosts.append(post);
+        QJsonArray allPosts;
+        for (const QJsonArray &page : {first, second, third}) {
+            for (const auto &post : page)
+                allPosts.append(post);
+        }
         QCOMPARE(readFile(cacheFile()), fixture::cacheContent(categories, allPosts));
         QTRY_COMPARE(m_site->openConnections(), 0);
     }
@@ -226,7 +232,7 @@ private Q_SLOTS:
             try {
                 const QJsonArray items = co_await catalog.pages(client, QStringLiteral("categories"), {});
                 QStringList numbers;
-                for (const QJsonValue &item : items)
+                for (const auto &item : items)
                     numbers.append(QString::number(item[QLatin1String("page")].toInt()));
                 co_return QStringLiteral("pages ") + numbers.join(QLatin1Char(' '));
             } catch (const FormatError &error) {
@@ -273,12 +279,15 @@ private Q_SLOTS:
                               QStringLiteral("Ungültige WordPress-Antwort"), 2};
         QTest::addRow("body not UTF-8")
             << RefreshFailure{{FakeResponse::ok("[{\"name\":\"B\xFC" "cher\"}]")}, {}, generous,
-                              QStringLiteral("FormatError"), QStringLiteral("WordPress-Antwort ist kein gültiges UTF-8"), 1};
+                              QStringLiteral("FormatError"),
+                              QStringLiteral("WordPress-Antwort ist kein gültiges UTF-8"), 1};
         QTest::addRow("body not JSON")
             << RefreshFailure{{categoriesPage}, {FakeResponse::ok("[{\"slug\":")}, generous,
-                              QStringLiteral("FormatError"), QStringLiteral("WordPress-Antwort ist kein gültiges JSON"), 2};
+                              QStringLiteral("FormatError"),
+                              QStringLiteral("WordPress-Antwort ist kein gültiges JSON"), 2};
         QTest::addRow("section root category missing")
-            << RefreshFailure{{fixture::page(fixture::categoriesWithout(QStringLiteral("buecheramazon")))}, {posts},
+            << RefreshFailure{{fixture::page(fixture::categoriesWithout(QStringLiteral("buecheramazon")))},
+                              {fixture::page(posts)},
                               generous, QStringLiteral("FormatError"),
                               QStringLiteral("WordPress-Kategorie fehlt: buecheramazon"), 1};
     }
@@ -290,7 +299,7 @@ private Q_SLOTS:
         QFETCH(RefreshFailure, failure);
         fixture::servePages(*m_site, "categories", failure.categories);
         fixture::servePages(*m_site, "posts", failure.posts);
-        const QByteArray previous = "{\"categories\":[],\"posts\":[],\"older\":true}";
+        const QByteArray previous = R"({"categories":[],"posts":[],"older":true})";
         QVERIFY(writeFile(cacheFile(), previous));
 
         const Failure error = failureOf(site(failure.limits).refresh());
@@ -305,7 +314,8 @@ private Q_SLOTS:
             QCOMPARE(error.message, QStringLiteral("WordPress HTTP %1").arg(error.http->status()));
         }
         QCOMPARE(readFile(cacheFile()), previous);
-        QCOMPARE(QDir(m_folder->path() + QStringLiteral("/Katalog")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+        const QDir folder(m_folder->path() + QStringLiteral("/Katalog"));
+        QCOMPARE(folder.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
                  QStringList{QStringLiteral("wordpress.json")});
         QTRY_COMPARE(m_site->openConnections(), 0);
     }
@@ -329,8 +339,8 @@ private Q_SLOTS:
         QList<QTcpSocket *> accepted;
         connect(&silent, &QTcpServer::newConnection, this, [&] { accepted.append(silent.nextPendingConnection()); });
         QVERIFY(silent.listen(QHostAddress::LocalHost));
-        const WordPressCatalog catalog(QUrl(QStringLiteral("https://localhost:%1/wp-json/wp/v2/").arg(silent.serverPort())),
-                                       cacheFile(), limits);
+        const QUrl base(QStringLiteral("https://localhost:%1/wp-json/wp/v2/").arg(silent.serverPort()));
+        const WordPressCatalog catalog(base, cacheFile(), limits);
         const Failure error = failureOf(catalog.refresh());
         QCOMPARE(error.kind, QStringLiteral("TimeoutError"));
         QCOMPARE(error.message, message);
@@ -349,15 +359,16 @@ private Q_SLOTS:
         testsupport::DiagnosticCapture log;
         QCOMPARE(fixture::describe(runTask(catalog.refresh())), QStringLiteral("music: eins"));
         QCOMPARE(log.lines().size(), 1);
-        QVERIFY2(log.lines().first().startsWith(
-                     QStringLiteral("Katalog konnte nicht gespeichert werden: Ordner konnte nicht angelegt werden, Pfad = '")
-                     + blocked + QLatin1Char('\'')),
-                 qPrintable(log.lines().first()));
+        const QString expected = QStringLiteral("Katalog konnte nicht gespeichert werden: ")
+                                 + QStringLiteral("Ordner konnte nicht angelegt werden, Pfad = '") + blocked
+                                 + QLatin1Char('\'');
+        QVERIFY2(log.lines().first().startsWith(expected), qPrintable(log.lines().first()));
     }
 
     void cacheWrittenByARefreshReadsAsTheSameCatalog()
     {
-        fixture::serveCatalog(*m_site, {fixture::post(QStringLiteral("eins"), {6}), fixture::post(QStringLiteral("zwei"), {5})});
+        fixture::serveCatalog(*m_site,
+                              {fixture::post(QStringLiteral("eins"), {6}), fixture::post(QStringLiteral("zwei"), {5})});
         const CatalogRef fetched = runTask(site().refresh());
         const CatalogRef cached = runTask(site().readCache());
         QVERIFY(cached);
@@ -379,7 +390,7 @@ private Q_SLOTS:
         const QJsonArray posts{fixture::post(QStringLiteral("eins"), {6}), fixture::post(QStringLiteral("zwei"), {5})};
         const QByteArray valid = fixture::cacheContent(categories, posts);
         const QString catalog = QStringLiteral("music: eins; youth: zwei");
-        auto withoutLastBrace = [](QByteArray bytes) { return bytes.chopped(1); };
+        auto withoutLastBrace = [](const QByteArray &bytes) { return bytes.chopped(1); };
 
         QTest::addRow("as written") << std::optional(valid) << catalog;
         QTest::addRow("extra top-level member")
@@ -402,7 +413,8 @@ private Q_SLOTS:
             << std::optional(fixture::cacheContent({}, posts).replace("\"categories\":[]", "\"categories\":null"))
             << "none";
         QTest::addRow("youth root category missing")
-            << std::optional(fixture::cacheContent(fixture::categoriesWithout(QStringLiteral("kinder-jungendliche")), posts))
+            << std::optional(
+                   fixture::cacheContent(fixture::categoriesWithout(QStringLiteral("kinder-jungendliche")), posts))
             << "none";
     }
 

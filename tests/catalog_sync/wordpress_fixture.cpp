@@ -34,7 +34,7 @@ QJsonArray sectionCategories()
 QJsonArray categoriesWithout(const QString &rootSlug)
 {
     QJsonArray categories;
-    for (const QJsonValue &value : sectionCategories()) {
+    for (const auto &value : sectionCategories()) {
         if (value[QLatin1String("slug")].toString() != rootSlug)
             categories.append(value);
     }
