@@ -6,7 +6,6 @@
 #include "task_runner.h"
 #include "wordpress_fixture.h"
 
-#include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,20 +34,6 @@ QCoro::Task<QList<bool>> valuesOf(QFuture<bool> first, QFuture<bool> second)
     const bool firstValue = co_await first;
     const bool secondValue = co_await second;
     co_return QList<bool>{firstValue, secondValue};
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "(missing)";
-    return file.readAll();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // What observers see at each change notification: "refreshing" or "idle", then the catalog.
@@ -120,7 +105,7 @@ private Q_SLOTS:
         QFETCH(bool, siteAnswers);
         QFETCH(QStringList, expected);
         if (cache)
-            QVERIFY(writeFile(cacheFile(), *cache));
+            QVERIFY(fixture::writeFile(cacheFile(), *cache));
         if (siteAnswers)
             fixture::serveCatalog(*m_site, sitePosts);
 
@@ -177,7 +162,7 @@ private Q_SLOTS:
         CatalogController controller(source());
         QVERIFY(runTask(valueOf(controller.refresh())));
         const CatalogRef good = controller.catalog();
-        const QByteArray savedCache = readFile(cacheFile());
+        const QByteArray savedCache = fixture::readFile(cacheFile());
         QCOMPARE(fixture::describe(good), QStringLiteral("music: neu; youth: jung"));
 
         fixture::servePages(*m_site, "posts",
@@ -187,7 +172,7 @@ private Q_SLOTS:
         Notifications notifications(controller);
         QCOMPARE(runTask(valueOf(controller.refresh())), false);
         QCOMPARE(controller.catalog(), good);
-        QCOMPARE(readFile(cacheFile()), savedCache);
+        QCOMPARE(fixture::readFile(cacheFile()), savedCache);
         QCOMPARE(notifications.seen(),
                  (QStringList{"refreshing music: neu; youth: jung", "idle music: neu; youth: jung"}));
         QCOMPARE(log.lines().size(), 1);
@@ -201,7 +186,7 @@ private Q_SLOTS:
         fixture::serveCatalog(*m_site, sitePosts);
         CatalogController controller(source());
         QVERIFY(runTask(valueOf(controller.refresh())));
-        QVERIFY(writeFile(cacheFile(), fixture::cacheContent(fixture::sectionCategories(), cachedPosts)));
+        QVERIFY(fixture::writeFile(cacheFile(), fixture::cacheContent(fixture::sectionCategories(), cachedPosts)));
 
         Notifications notifications(controller);
         runTask(controller.start());
@@ -231,13 +216,13 @@ private Q_SLOTS:
         QCOMPARE(controller.catalog(), CatalogRef());
         QCOMPARE(notifications.seen(), QStringList{"refreshing none"});
         // The run went through to its end: the answers are saved, a failure is logged.
-        QCOMPARE(readFile(cacheFile()) != "(missing)", siteAnswers);
+        QCOMPARE(fixture::readFile(cacheFile()) != "(missing)", siteAnswers);
         QCOMPARE(log.lines().size(), siteAnswers ? 0 : 1);
     }
 
     void disposeBeforeTheCacheIsReadStartsNoRefresh()
     {
-        QVERIFY(writeFile(cacheFile(), fixture::cacheContent(fixture::sectionCategories(), cachedPosts)));
+        QVERIFY(fixture::writeFile(cacheFile(), fixture::cacheContent(fixture::sectionCategories(), cachedPosts)));
         fixture::serveCatalog(*m_site, sitePosts);
         CatalogController controller(source());
         Notifications notifications(controller);
@@ -257,7 +242,7 @@ private Q_SLOTS:
     {
         fixture::serveCatalog(*m_site, sitePosts);
         const QString blocked = m_folder->path() + QStringLiteral("/blocked");
-        QVERIFY(writeFile(blocked, "a file where the folder should be"));
+        QVERIFY(fixture::writeFile(blocked, "a file where the folder should be"));
         const DiagnosticSink previous = setDiagnosticSink([](const QString &line) {
             throw std::logic_error(line.toStdString());
         });

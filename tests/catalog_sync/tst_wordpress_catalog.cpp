@@ -7,7 +7,6 @@
 #include "task_runner.h"
 #include "wordpress_fixture.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QScopeGuard>
 #include <QTcpServer>
@@ -43,20 +42,6 @@ QList<QByteArray> targets(const QList<FakeRequest> &requests)
     for (const FakeRequest &request : requests)
         result.append(request.method + ' ' + request.target());
     return result;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "(missing)";
-    return file.readAll();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // The error's kind, its message with the request URL written as "<url>", and the error.
@@ -189,7 +174,7 @@ private Q_SLOTS:
             for (const auto &post : page)
                 allPosts.append(post);
         }
-        QCOMPARE(readFile(cacheFile()), fixture::cacheContent(categories, allPosts));
+        QCOMPARE(fixture::readFile(cacheFile()), fixture::cacheContent(categories, allPosts));
         QTRY_COMPARE(m_site->openConnections(), 0);
     }
 
@@ -300,7 +285,7 @@ private Q_SLOTS:
         fixture::servePages(*m_site, "categories", failure.categories);
         fixture::servePages(*m_site, "posts", failure.posts);
         const QByteArray previous = R"({"categories":[],"posts":[],"older":true})";
-        QVERIFY(writeFile(cacheFile(), previous));
+        QVERIFY(fixture::writeFile(cacheFile(), previous));
 
         const Failure error = failureOf(site(failure.limits).refresh());
         QCOMPARE(error.kind, failure.kind);
@@ -313,7 +298,7 @@ private Q_SLOTS:
                      m_site->requests().last().target());
             QCOMPARE(error.message, QStringLiteral("WordPress HTTP %1").arg(error.http->status()));
         }
-        QCOMPARE(readFile(cacheFile()), previous);
+        QCOMPARE(fixture::readFile(cacheFile()), previous);
         const QDir folder(m_folder->path() + QStringLiteral("/Katalog"));
         QCOMPARE(folder.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
                  QStringList{QStringLiteral("wordpress.json")});
@@ -352,7 +337,7 @@ private Q_SLOTS:
     {
         fixture::serveCatalog(*m_site, {fixture::post(QStringLiteral("eins"), {1})});
         const QString blocked = m_folder->path() + QStringLiteral("/blocked");
-        QVERIFY(writeFile(blocked, "a file where the folder should be"));
+        QVERIFY(fixture::writeFile(blocked, "a file where the folder should be"));
         const WordPressCatalog catalog(m_site->url(QStringLiteral("/wp-json/wp/v2/")),
                                        blocked + QStringLiteral("/wordpress.json"), generous);
 
@@ -423,7 +408,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QByteArray>, content);
         QFETCH(QString, expected);
         if (content)
-            QVERIFY(writeFile(cacheFile(), *content));
+            QVERIFY(fixture::writeFile(cacheFile(), *content));
         QCOMPARE(fixture::describe(runTask(site().readCache())), expected);
     }
 
