@@ -89,7 +89,7 @@ qint64 totalPages(const HttpResponse &response)
     return isNumber ? count : 1;
 }
 
-// The categories, and the posts of all four sections, each id once.
+// The posts' category filter: the ids of all four sections in section order, each once.
 QString categoryFilter(const CatalogIndex &index)
 {
     CategoryIdSet ids;
