@@ -62,9 +62,40 @@ QUrl pageUrl(const QUrl &collection, WordPressQuery query, qint64 page)
     return url;
 }
 
+// Valid JSON text without the white space between its tokens. Unlike decoding and encoding
+// again with Qt, whose objects sort their members, this keeps every member where the site put it.
+QByteArray compactJson(const QByteArray &json)
+{
+    QByteArray compact;
+    compact.reserve(json.size());
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : json) {
+        if (inString) {
+            compact += c;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            compact += c;
+            inString = c == '"';
+        }
+    }
+    return compact;
+}
+
+struct Page
+{
+    QJsonArray items;
+    QByteArray compactText;
+};
+
 // Qt's reader takes only an array or an object at the top level; inside an array any value
 // may stand, so a body holding, say, a bare number reads as JSON that is no array.
-QJsonArray itemsOfPage(const QByteArray &body)
+Page itemsOfPage(const QByteArray &body)
 {
     const std::optional<QString> text = strictUtf8(body);
     if (!text)
@@ -76,7 +107,7 @@ QJsonArray itemsOfPage(const QByteArray &body)
     const QJsonValue items = wrapped.array().first();
     if (!items.isArray())
         throw FormatError(QStringLiteral("Ungültige WordPress-Antwort"));
-    return items.toArray();
+    return {items.toArray(), compactJson(text->toUtf8())};
 }
 
 // The page count that page 1 announces; 1 when it announces none that reads as a number.
@@ -103,10 +134,9 @@ QString categoryFilter(const CatalogIndex &index)
     return texts.join(QLatin1Char(','));
 }
 
-QByteArray cacheBytes(const QJsonArray &categories, const QJsonArray &posts)
+QByteArray cacheBytes(const WordPressItems &categories, const WordPressItems &posts)
 {
-    const QJsonObject cache{{QStringLiteral("categories"), categories}, {QStringLiteral("posts"), posts}};
-    return QJsonDocument(cache).toJson(QJsonDocument::Compact);
+    return "{\"categories\":" + categories.arrayText() + ",\"posts\":" + posts.arrayText() + '}';
 }
 
 CatalogRef catalogOfCacheFile(const QString &file)
@@ -173,16 +203,16 @@ QCoro::Task<CatalogRef> WordPressCatalog::fetchCatalog(WordPressCatalog site)
     // Closed on every path when the frame ends, failures included: connections still open are cut.
     HttpClient client(HttpClientOptions{site.m_limits, false});
     const WordPressQuery categoryQuery{{QStringLiteral("_fields"), QStringLiteral("id,parent,slug,name")}};
-    const QJsonArray categories = co_await site.pages(client, QStringLiteral("categories"), categoryQuery);
-    const CatalogIndex index = catalogIndex(categories);
+    const WordPressItems categories = co_await site.pages(client, QStringLiteral("categories"), categoryQuery);
+    const CatalogIndex index = catalogIndex(categories.items);
     const WordPressQuery postQuery{
         {QStringLiteral("categories"), categoryFilter(index)},
         {QStringLiteral("_embed"), QStringLiteral("wp:featuredmedia")},
         {QStringLiteral("_fields"), QStringLiteral("slug,title,excerpt,content,link,categories,_links,_embedded")},
         {QStringLiteral("orderby"), QStringLiteral("date")},
         {QStringLiteral("order"), QStringLiteral("desc")}};
-    const QJsonArray posts = co_await site.pages(client, QStringLiteral("posts"), postQuery);
-    auto catalog = std::make_shared<const Catalog>(parseCatalog(index, posts));
+    const WordPressItems posts = co_await site.pages(client, QStringLiteral("posts"), postQuery);
+    auto catalog = std::make_shared<const Catalog>(parseCatalog(index, posts.items));
     try {
         co_await saveAppFile(site.m_cacheFile, cacheBytes(categories, posts));
     } catch (const FileSystemError &error) {
@@ -191,12 +221,25 @@ QCoro::Task<CatalogRef> WordPressCatalog::fetchCatalog(WordPressCatalog site)
     co_return catalog;
 }
 
-QCoro::Task<QJsonArray> WordPressCatalog::pages(HttpClient &client, QString endpoint, WordPressQuery query) const
+void WordPressItems::append(const QJsonArray &pageItems, const QByteArray &compactPageArray)
+{
+    for (const auto &item : pageItems)
+        items.append(item);
+    // The page's own brackets go; an empty page adds nothing.
+    const QByteArray inner = compactPageArray.mid(1, compactPageArray.size() - 2);
+    if (inner.isEmpty())
+        return;
+    if (!json.isEmpty())
+        json += ',';
+    json += inner;
+}
+
+QCoro::Task<WordPressItems> WordPressCatalog::pages(HttpClient &client, QString endpoint, WordPressQuery query) const
 {
     const HttpHeaders headers{{QByteArrayLiteral("accept"), QByteArrayLiteral("application/json")},
                               {QByteArrayLiteral("cache-control"), QByteArrayLiteral("no-cache")}};
     const QUrl collection = m_apiBase.resolved(QUrl(endpoint));
-    QJsonArray items;
+    WordPressItems items;
     qint64 pageCount = 1;
     for (qint64 page = 1; page <= pageCount; ++page) {
         const QUrl url = pageUrl(collection, query, page);
@@ -208,8 +251,8 @@ QCoro::Task<QJsonArray> WordPressCatalog::pages(HttpClient &client, QString endp
         QByteArray body;
         while (const std::optional<QByteArray> chunk = co_await response.nextChunk())
             body += *chunk;
-        for (const auto &item : itemsOfPage(body))
-            items.append(item);
+        const Page received = itemsOfPage(body);
+        items.append(received.items, received.compactText);
         if (page == 1)
             pageCount = totalPages(response);
     }

@@ -22,6 +22,17 @@
 inline constexpr HttpLimits wordPressLimits{std::chrono::seconds(6), std::chrono::seconds(12),
                                             std::chrono::seconds(12), std::chrono::seconds(12)};
 
+// The items of a collection, and the same items as the site wrote them: the compact JSON text
+// of each item, members in the order received, joined with ",". The cache file keeps that text.
+struct WordPressItems
+{
+    QJsonArray items;
+    QByteArray json;
+
+    void append(const QJsonArray &pageItems, const QByteArray &compactPageArray);
+    [[nodiscard]] QByteArray arrayText() const { return '[' + json + ']'; }
+};
+
 // Query entries of a collection request, sent in this order.
 using WordPressQuery = QList<std::pair<QString, QString>>;
 
@@ -52,7 +63,7 @@ public:
     // page after another, 100 items a page. Throws HttpError for a status other than 200,
     // FormatError for a body that is not a JSON array in UTF-8 or a repeated page count,
     // TimeoutError and NetworkError from the exchange.
-    [[nodiscard]] QCoro::Task<QJsonArray> pages(HttpClient &client, QString endpoint, WordPressQuery query) const;
+    [[nodiscard]] QCoro::Task<WordPressItems> pages(HttpClient &client, QString endpoint, WordPressQuery query) const;
 
 private:
     // Runs on a copy of the site, so that a refresh in flight does not depend on the object

@@ -215,7 +215,7 @@ private Q_SLOTS:
         auto fetch = [&catalog]() -> QCoro::Task<QString> {
             HttpClient client(HttpClientOptions{generous});
             try {
-                const QJsonArray items = co_await catalog.pages(client, QStringLiteral("categories"), {});
+                const QJsonArray items = (co_await catalog.pages(client, QStringLiteral("categories"), {})).items;
                 QStringList numbers;
                 for (const auto &item : items)
                     numbers.append(QString::number(item[QLatin1String("page")].toInt()));
@@ -364,6 +364,36 @@ private Q_SLOTS:
             for (qsizetype i = 0; i < expected.size(); ++i)
                 QVERIFY(*actual[i] == *expected[i]);
         }
+    }
+
+    // The site's objects go into the cache as they came: members in the site's order, values
+    // as written, only the white space between tokens dropped.
+    void cacheKeepsTheSitesObjectsAsReceived()
+    {
+        const QByteArray categories =
+            "[ {\"slug\": \"gratismusik\", \"id\": 1, \"parent\": 0, \"name\": \"Gratis  Musik\"},\n"
+            "  {\"slug\":\"hoergeschichten\",\"id\":2,\"parent\":0,\"name\":\"H\\u00f6r \\\"Geschichten\\\"\"},\n"
+            "  {\"slug\":\"buecheramazon\",\"id\":3.0,\"parent\":0,\"name\":\"B\\\\\"},\n"
+            "\t{\"slug\":\"kinder-jungendliche\",\"id\":4,\"parent\":0,\"name\":\"J\"} ]\r\n";
+        const QByteArray link = "https://" + BuildSettings::catalogHost().toUtf8() + "/ein-titel/";
+        const QByteArray firstPosts = "[ { \"title\": {\"rendered\": \"Ein  Titel\"}, \"slug\": \"ein-titel\",\n"
+                                      "  \"link\": \"" + link + "\", \"categories\": [ 1 ] } ]";
+        const QByteArray emptyPosts = "[ ]";
+        fixture::servePages(*m_site, "categories", {FakeResponse::ok(categories, "application/json")});
+        FakeResponse first = FakeResponse::ok(firstPosts, "application/json");
+        first.headers.append({QByteArray("X-WP-TotalPages"), QByteArray("2")});
+        fixture::servePages(*m_site, "posts", {first, FakeResponse::ok(emptyPosts, "application/json")});
+
+        const CatalogRef catalog = runTask(site().refresh());
+        QCOMPARE(fixture::describe(catalog), QStringLiteral("music: ein-titel"));
+        QCOMPARE(fixture::readFile(cacheFile()),
+                 "{\"categories\":[{\"slug\":\"gratismusik\",\"id\":1,\"parent\":0,\"name\":\"Gratis  Musik\"},"
+                 "{\"slug\":\"hoergeschichten\",\"id\":2,\"parent\":0,\"name\":\"H\\u00f6r \\\"Geschichten\\\"\"},"
+                 "{\"slug\":\"buecheramazon\",\"id\":3.0,\"parent\":0,\"name\":\"B\\\\\"},"
+                 "{\"slug\":\"kinder-jungendliche\",\"id\":4,\"parent\":0,\"name\":\"J\"}],"
+                 "\"posts\":[{\"title\":{\"rendered\":\"Ein  Titel\"},\"slug\":\"ein-titel\",\"link\":\"" + link
+                     + "\",\"categories\":[1]}]}");
+        QVERIFY(runTask(site().readCache()));
     }
 
     void readCacheGivesNoneForAnUnusableFile_data()
