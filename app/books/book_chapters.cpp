@@ -153,6 +153,8 @@ QList<Chapter> parseEpub(const QByteArray &bytes)
             continue;
         const ArchiveFile &file = entry.file->file();
         html::Document document = html::parseDocument(decodeLeniently(file.content));
+        if (!document.isComplete())
+            throw FormatError(QStringLiteral("EPUB-Kapitel nicht lesbar: ") + file.name);
         html::Element *body = document.body();
         if (!body)
             throw FormatError(QStringLiteral("EPUB-Kapitel ohne body: ") + file.name);

@@ -1,5 +1,6 @@
 #include "html_document.h"
 
+#include "gumbo_guard.h"
 #include "html_tree.h"
 
 #include <QStringEncoder>
@@ -206,7 +207,12 @@ std::unique_ptr<Tree> parse(const QString &html, GumboTag context)
     options.fragment_context = context;
     options.fragment_namespace = GUMBO_NAMESPACE_HTML;
     const GumboOutput *output
-        = gumbo_parse_with_options(&options, tree->source.constData(), static_cast<size_t>(tree->source.size()));
+        = detail::parseGuarded(options, tree->source.constData(), static_cast<size_t>(tree->source.size()));
+    // Markup that gumbo cannot build a tree for gives an empty document, marked as such.
+    if (output == nullptr) {
+        tree->complete = false;
+        return tree;
+    }
     // The output lives in the arena; gumbo_destroy_output is not called, as it recurses.
     // A fragment's nodes are the children of the html element that gumbo puts above them.
     convertChildren(*tree, context == GUMBO_TAG_LAST ? *output->document : *output->root, tree->root());
@@ -222,6 +228,11 @@ Document::Document(std::unique_ptr<detail::Tree> tree)
 Document::Document(Document &&) noexcept = default;
 Document &Document::operator=(Document &&) noexcept = default;
 Document::~Document() = default;
+
+bool Document::isComplete() const
+{
+    return m_tree->complete;
+}
 
 Node *Document::root() const
 {

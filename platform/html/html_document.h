@@ -22,6 +22,10 @@ public:
     Document &operator=(Document &&) noexcept;
     ~Document();
 
+    // False when the parser gave up on the markup (gumbo fails an assertion on a few hostile
+    // inputs); the document is then empty. A caller that must not lose content checks it.
+    [[nodiscard]] bool isComplete() const;
+
     // The document node. For a fragment its children are the fragment's top-level nodes;
     // for a whole document the html element (and comments around it).
     [[nodiscard]] Node *root() const;
@@ -51,7 +55,8 @@ private:
 [[nodiscard]] Document parseDocument(const QString &html);
 
 // The text of an HTML text: parsed as a fragment, its text nodes joined in document order
-// (character references decoded, tags dropped, nothing put between elements).
+// (character references decoded, tags dropped, nothing put between elements); empty for
+// markup the parser gives up on.
 [[nodiscard]] QString plainText(const QString &html);
 
 } // namespace html

@@ -45,6 +45,8 @@ public:
 
     // The text handed to the parser; gumbo's output refers into it.
     QByteArray source;
+    // False when the parser gave up on the text; the tree is then empty.
+    bool complete = true;
 
 private:
     Arena m_arena;

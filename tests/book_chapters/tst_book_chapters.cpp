@@ -312,6 +312,11 @@ private Q_SLOTS:
                                           "<frame src=\"a.html\"/><frame src=\"b.html\"/></frameset></html>"));
             fixture.spine.append(EpubSpineRef(QStringLiteral("c1")));
         }) << typeid(FormatError).name() << "EPUB-Kapitel ohne body: OEBPS/Text/c1.html";
+        QTest::addRow("chapter the HTML parser gives up on") << book([](EpubFixture &fixture) {
+            fixture.items.append(EpubItem(QStringLiteral("c1"), QStringLiteral("Text/c1.html"), QStringLiteral("text/html"),
+                                          "<p>a</p><table><math><td><mi><select></table>"));
+            fixture.spine.append(EpubSpineRef(QStringLiteral("c1")));
+        }) << typeid(FormatError).name() << "EPUB-Kapitel nicht lesbar: OEBPS/Text/c1.html";
         QTest::addRow("not a ZIP") << QByteArray("plain text") << typeid(ZipError).name()
                                    << "ZipError(message: Not a zip archive)";
         QTest::addRow("reader error") << book([](EpubFixture &fixture) {

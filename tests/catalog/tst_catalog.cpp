@@ -611,6 +611,7 @@ private Q_SLOTS:
         row("title only a no-break space", title, u"&nbsp;"_s, false);
         row("title only white space and tags", title, u" <b>\u3000</b>\n"_s, false);
         row("title a number", title, 7, false);
+        row("title markup the parser gives up on", title, u"<table><math><td><mi><select></table>"_s, false);
         row("title not an object", { u"title"_s }, u"Die Reise"_s, false);
         row("title missing", { u"title"_s }, QJsonValue(QJsonValue::Undefined), false);
         row("categories an object", { u"categories"_s }, QJsonObject { { u"0"_s, 3 } }, false);
@@ -1097,6 +1098,9 @@ private Q_SLOTS:
         QTest::addRow("stray end tags") << u"</audio></a></div><a href=a.mp3>A</a></p>"_s << 1;
         QTest::addRow("table soup") << u"<table><a href=a.mp3>A<tr><td><a href=b.mp3>B</table>"_s << 2;
         QTest::addRow("nul characters") << u"<a href=a.mp3>A\u0000</a>"_s << 1;
+        // gumbo fails an assertion here; the content counts as empty and the story stays.
+        QTest::addRow("markup the parser gives up on")
+            << u"<a href=a.mp3>A</a><table><math><td><mi><select></table>"_s << 0;
     }
 
     void brokenMarkupInContent()

@@ -531,6 +531,29 @@ private Q_SLOTS:
         QVERIFY(serialised.endsWith(u"<b>bottom</b>"_s + repeated(u"</div>"_s, depth)));
     }
 
+    // Debian's gumbo keeps its assertions, and these inputs make one fail; the process must
+    // live on and the parser must work as before afterwards.
+    void markupTheParserGivesUpOnLeavesAnEmptyDocument_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addRow("select in a MathML cell") << u"<p>a</p><table><math><td><mi><select></table>"_s;
+        QTest::addRow("select in foreignObject") << u"<svg><head><foreignObject><select><select></body>"_s;
+        QTest::addRow("CDATA in a table") << u"<table><math><mi><![CDATA[<select>]]>&#x0;"_s;
+    }
+
+    void markupTheParserGivesUpOnLeavesAnEmptyDocument()
+    {
+        QFETCH(QString, source);
+        const html::Document fragment = html::parseFragment(source);
+        QVERIFY(!fragment.isComplete());
+        QCOMPARE(fragment.root()->firstChild(), nullptr);
+        QCOMPARE(html::plainText(source), QString());
+
+        const html::Document next = html::parseFragment(u"<p>b</p>"_s);
+        QVERIFY(next.isComplete());
+        QCOMPARE(next.root()->textContent(), u"b"_s);
+    }
+
     void malformedMarkupParses_data()
     {
         QTest::addColumn<QString>("source");
