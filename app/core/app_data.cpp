@@ -167,9 +167,9 @@ void saveNow(const QString &target, const QByteArray &bytes)
 
     removeAbandonedTemporaryFolders(folder);
 
-    QTemporaryDir temporary(QStringLiteral("%1/%2%3-XXXXXX")
-                                .arg(folder, temporaryPrefix)
-                                .arg(QCoreApplication::applicationPid()));
+    // Joined, not formatted: a folder may well hold "%1" in its name.
+    QTemporaryDir temporary(folder + QLatin1Char('/') + temporaryPrefix
+                            + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
     if (!temporary.isValid()) {
         throw FileSystemError(QStringLiteral("Temporärer Ordner konnte nicht angelegt werden"), folder,
                               temporary.errorString());
@@ -185,8 +185,10 @@ void saveNow(const QString &target, const QByteArray &bytes)
         removeTemporaryFolder(temporaryPath);
         throw;
     }
-    syncFolder(folder);
+    // The folder goes first, so that a failed sync leaves nothing behind either; the sync then
+    // covers its removal too.
     removeTemporaryFolder(temporaryPath);
+    syncFolder(folder);
 }
 
 } // namespace
@@ -210,8 +212,9 @@ QString appDataDirectory()
 
 QCoro::Task<> saveAppFile(QString file, QByteArray bytes)
 {
-    // The steps run on the calling (UI) thread: the files are small, and keeping them
-    // here leaves the EPUB conversion as the app's only worker.
+    // The steps run on the calling (UI) thread, which leaves the EPUB conversion as the app's
+    // only worker. Position files and the catalog cache take no noticeable time; a freshly
+    // downloaded EPUB of tens of megabytes holds the UI for its write and flush, once.
     saveNow(file, bytes);
     co_return;
 }

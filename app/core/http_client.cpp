@@ -13,10 +13,6 @@
 
 namespace {
 
-// Replies buffer at most this much of a body, so that a large or endless body comes in
-// pieces as it is read instead of piling up in memory.
-constexpr qint64 replyBufferBytes = 256 * 1024;
-
 // Failures below HTTP: connection, TLS, proxy and protocol errors. Qt reports statuses of
 // 4xx and 5xx as errors too, but for those the response itself is the answer.
 bool isTransportError(QNetworkReply::NetworkError error)
@@ -33,11 +29,14 @@ bool isTransportError(QNetworkReply::NetworkError error)
 class ReplyWatch : public QObject
 {
 public:
-    ReplyWatch(QNetworkReply *reply, const HttpLimits &limits, QUrl url)
+    ReplyWatch(QNetworkReply *reply, const HttpClientOptions &options, QUrl url)
         : reply(reply)
         , url(std::move(url))
+        , m_followsRedirects(options.followRedirects)
     {
-        reply->setReadBufferSize(replyBufferBytes);
+        // A large or endless body comes in pieces as it is read instead of piling up.
+        reply->setReadBufferSize(options.bufferBytes);
+        const HttpLimits &limits = options.limits;
         arm(m_connectTimer, limits.connect, QStringLiteral("Zeitüberschreitung beim Verbindungsaufbau"));
         arm(m_openTimer, limits.open, QStringLiteral("Zeitüberschreitung beim Öffnen der Anfrage"));
         arm(m_headTimer, limits.head, QStringLiteral("Zeitüberschreitung beim Warten auf die Antwort"));
@@ -64,6 +63,13 @@ public:
             if (m_gapTimer.isActive())
                 m_gapTimer.start();
         });
+        // A followed redirect is a new request: its stages start again.
+        connect(reply, &QNetworkReply::redirected, this, [this] {
+            m_headTimer.stop();
+            m_gapTimer.stop();
+            m_connectTimer.start();
+            m_openTimer.start();
+        });
         connect(reply, &QNetworkReply::finished, this, [this] {
             m_connectTimer.stop();
             m_openTimer.stop();
@@ -84,9 +90,18 @@ public:
         }
     }
 
+    // Whether the head of the answer has arrived. The head of a redirect that Qt is about to
+    // follow is no answer yet; one that it does not follow ends the reply and is the answer.
     [[nodiscard]] bool hasHead() const
     {
-        return reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        if (!reply)
+            return false;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid())
+            return false;
+        // While Qt follows a redirect the reply keeps the 3xx status until the next head.
+        const bool redirecting = status.toInt() >= 300 && status.toInt() < 400;
+        return !(m_followsRedirects && redirecting && !reply->isFinished());
     }
 
     [[nodiscard]] bool failed() const
@@ -151,6 +166,7 @@ private:
     QTimer m_openTimer;
     QTimer m_headTimer;
     QTimer m_gapTimer;
+    bool m_followsRedirects;
     std::coroutine_handle<> m_waiter;
 };
 
@@ -255,7 +271,7 @@ QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpHeaders headers)
     for (const auto &[name, value] : std::as_const(headers))
         request.setRawHeader(name, value);
 
-    auto watch = std::make_unique<ReplyWatch>(m_manager->get(request), m_options.limits, url);
+    auto watch = std::make_unique<ReplyWatch>(m_manager->get(request), m_options, url);
     while (!watch->hasHead() && !watch->failed() && !watch->reply->isFinished())
         co_await watch->activity();
     if (!watch->hasHead())

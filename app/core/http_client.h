@@ -32,6 +32,9 @@ struct HttpClientOptions
 {
     HttpLimits limits;
     bool followRedirects = false;
+    // How much of a body Qt may hold before it is read; a caller with a size cap keeps this
+    // near the cap, so that an oversized body never occupies much more memory than that.
+    qint64 bufferBytes = 256 * 1024;
 };
 
 using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;

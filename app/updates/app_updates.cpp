@@ -157,7 +157,8 @@ QCoro::Task<std::optional<AppUpdate>> fetchAppUpdate(QUrl manifestUrl, QString i
 {
     // The client lives in this frame only: leaving it on any path aborts the exchange and
     // drops its connections before the caller sees the result.
-    HttpClient client(HttpClientOptions{limits, false});
+    // Qt holds no more of the body than one byte past the cap before it is read.
+    HttpClient client(HttpClientOptions{limits, false, releaseManifestMaxBytes + 1});
     try {
         const HttpHeaders headers{{QByteArrayLiteral("cache-control"), QByteArrayLiteral("no-cache")},
                                   {QByteArrayLiteral("accept"), QByteArrayLiteral("application/json")}};

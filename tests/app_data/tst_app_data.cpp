@@ -152,6 +152,15 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("wordpress.json")});
     }
 
+    void saveIntoAFolderWhoseNameLooksLikeAFormat()
+    {
+        QTemporaryDir root;
+        const QString target = root.path() + QStringLiteral("/a%1b%2/x.json");
+        runTask(saveAppFile(target, "{}"));
+        QCOMPARE(readAll(target), QByteArray("{}"));
+        QCOMPARE(folderEntries(root.path() + QStringLiteral("/a%1b%2")), QStringList{QStringLiteral("x.json")});
+    }
+
     void saveReplacesTheTarget()
     {
         QTemporaryDir root;

@@ -105,6 +105,18 @@ private Q_SLOTS:
         QVERIFY(!m_cache->isPending(QStringLiteral("der-weg")));
     }
 
+    void downloadFollowsARedirect()
+    {
+        FakeResponse moved = FakeResponse::withStatus(301);
+        moved.headers.append({QByteArray("Location"), m_site->url(QStringLiteral("/neu.epub")).toEncoded()});
+        m_site->serve("/alt.epub", moved);
+        m_site->serve("/neu.epub", epubResponse(m_book));
+        QVERIFY(!runTask(m_cache->open(QStringLiteral("der-weg"), m_site->url(QStringLiteral("/alt.epub")), {}))
+                     .isEmpty());
+        QCOMPARE(m_site->requestCount("/neu.epub"), 1);
+        QCOMPARE(readFile(m_cache->fileFor(QStringLiteral("der-weg"))), m_book);
+    }
+
     void readableLocalCopyIsUsedWithoutNetwork()
     {
         writeFile(m_cache->fileFor(QStringLiteral("der-weg")), m_book);

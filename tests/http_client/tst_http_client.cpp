@@ -108,7 +108,14 @@ private Q_SLOTS:
 
         QCOMPARE(runTask(fetchAll({generous}, m_site->url(QStringLiteral("/old")))).status, 301);
         QCOMPARE(m_site->requestCount("/new"), 0);
-        QCOMPARE(runTask(readBody({generous, true}, m_site->url(QStringLiteral("/old")))), QByteArray("new"));
+
+        // The followed answer is the response, status included, even when it is slow to come.
+        FakeResponse slow = FakeResponse::ok("new");
+        slow.headDelay = 200ms;
+        m_site->serve("/new", slow);
+        const Exchange followed = runTask(fetchAll({generous, true}, m_site->url(QStringLiteral("/old"))));
+        QCOMPARE(followed.status, 200);
+        QCOMPARE(followed.chunks.join(), QByteArray("new"));
         QCOMPARE(m_site->requestCount("/new"), 1);
     }
 
