@@ -13,9 +13,9 @@ public:
 
 } // namespace
 
-std::unique_ptr<AudioPlayer> createAudioPlayer()
+std::unique_ptr<AudioPlayer> createAudioPlayer(std::chrono::milliseconds startLimit)
 {
-    return std::make_unique<QtAudioPlayer>();
+    return std::make_unique<QtAudioPlayer>(startLimit);
 }
 
 void AudioPlayerPluginRegisterWithRegistrar(QuillfenPluginRegistrar *registrar)

@@ -22,8 +22,14 @@ microseconds fromPlayerMs(qint64 ms)
 
 } // namespace
 
-QtAudioPlayer::QtAudioPlayer()
+QtAudioPlayer::QtAudioPlayer(milliseconds startLimit)
 {
+    m_startTimer.setSingleShot(true);
+    m_startTimer.setInterval(startLimit);
+    connect(&m_startTimer, &QTimer::timeout, this, [this] {
+        if (m_start)
+            settleStart(QStringLiteral("Zeitüberschreitung beim Start der Wiedergabe, uri = %1").arg(m_url));
+    });
     m_player.setAudioOutput(&m_output);
     connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayer::updateState);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayer::onMediaStatusChanged);
@@ -59,6 +65,7 @@ QCoro::Task<> QtAudioPlayer::play(QString url, microseconds position)
     auto start = std::make_shared<Start>();
     start->positionMs = toPlayerMs(position);
     m_start = start;
+    m_startTimer.start();
     m_player.setSource(source);
     m_player.play();
     while (!start->done)
@@ -81,6 +88,10 @@ QCoro::Task<> QtAudioPlayer::resume()
 
 QCoro::Task<> QtAudioPlayer::seek(microseconds position)
 {
+    // The framework drops a seek on media that cannot seek (a stream without a length)
+    // without a word.
+    if (!m_player.isSeekable())
+        throw AudioPlayerError(QStringLiteral("Datei erlaubt keinen Sprung, uri = %1").arg(m_url));
     // A seek lands later; a failure to land (a server without range requests) arrives as an
     // error event.
     m_player.setPosition(toPlayerMs(position));
@@ -155,6 +166,12 @@ void QtAudioPlayer::onError(const QString &errorString)
 void QtAudioPlayer::settleStart(std::optional<QString> error)
 {
     const std::shared_ptr<Start> start = std::exchange(m_start, nullptr);
+    m_startTimer.stop();
+    if (error) {
+        m_sourceFailed = true;
+        m_player.stop();
+        updateState();
+    }
     start->done = true;
     start->error = std::move(error);
     Q_EMIT startSettled();

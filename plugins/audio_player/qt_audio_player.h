@@ -7,6 +7,9 @@
 #include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QObject>
+#include <QTimer>
+
+#include <chrono>
 
 #include <memory>
 #include <optional>
@@ -15,7 +18,9 @@ class QtAudioPlayer final : public QObject, public AudioPlayer
 {
     Q_OBJECT
 public:
-    QtAudioPlayer();
+    // A start that has not begun to play after `startLimit` fails, so that a server that
+    // stalls or trickles cannot keep the player busy for good.
+    explicit QtAudioPlayer(std::chrono::milliseconds startLimit);
 
     void setEvents(AudioPlayerEvents events) override;
     QCoro::Task<> play(QString url, std::chrono::microseconds position) override;
@@ -44,6 +49,8 @@ private:
     void beginLanding();
     [[nodiscard]] bool mediaLoaded() const;
     void onError(const QString &errorString);
+    // Ends the start in flight; a failed one also stops the player, so nothing plays on
+    // from where the framework happened to be.
     void settleStart(std::optional<QString> error);
     void updateState();
     [[nodiscard]] AudioPlayerState mappedState() const;
@@ -57,4 +64,5 @@ private:
     // same failure are not reported again.
     bool m_sourceFailed = false;
     std::shared_ptr<Start> m_start;
+    QTimer m_startTimer;
 };

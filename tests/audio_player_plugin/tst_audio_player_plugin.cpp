@@ -128,9 +128,15 @@ private Q_SLOTS:
         shortRanged.acceptRanges = true;
         m_site.serve("/ranges/blip.mp3", shortRanged);
         m_site.serve("/whole/tone.mp3", FakeResponse::ok(tone, "audio/mpeg"));
+        FakeResponse stream = FakeResponse::ok(tone, "audio/mpeg");
+        stream.length = FakeResponse::Length::chunked;
+        m_site.serve("/stream/tone.mp3", stream);
+        FakeResponse stalled = FakeResponse::ok(tone, "audio/mpeg");
+        stalled.stallBeforeHead = true;
+        m_site.serve("/stalled/tone.mp3", stalled);
         QVERIFY(m_site.start());
 
-        setAudioPlayerFactory(createAudioPlayer);
+        setAudioPlayerFactory([] { return createAudioPlayer(); });
     }
 
     void cleanupTestCase() { setAudioPlayerFactory({}); }
@@ -209,6 +215,10 @@ private Q_SLOTS:
         QTest::addRow("server without range requests, start inside the file")
             << QByteArray("/whole/tone.mp3") << std::optional<qint64>(1'500)
             << QStringLiteral("Server does not support seeking.");
+        // Plays, but can never reach the start; it must not play on from the beginning.
+        QTest::addRow("stream without length, start inside the file")
+            << QByteArray("/stream/tone.mp3") << std::optional<qint64>(1'500)
+            << QStringLiteral("Datei erlaubt keinen Sprung");
     }
 
     void failedStarts()
@@ -261,6 +271,33 @@ private Q_SLOTS:
         QVERIFY(playback.failedFile().isEmpty());
         QCOMPARE(playback.state(), AudioPlayerState::playing);
         QVERIFY(m_site.requestCount("/whole/tone.mp3") > loads);
+    }
+
+    void seekOnAStreamWithoutLengthEndsInError()
+    {
+        Playback playback;
+        const PlaybackItem item = itemFor(url("/stream/tone.mp3"));
+        runTask(playback.play(item));
+        QTRY_VERIFY_WITH_TIMEOUT(playback.positionMs() >= 100, eventLimitMs);
+        DiagnosticCapture log;
+
+        runTask(playback.seek(2'500));
+
+        QCOMPARE(playback.failedFile(), item.audio.url);
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("QUILLFEN-Audioplayer: Datei erlaubt keinen Sprung, uri = ")
+                                          + item.audio.url.toString()});
+        QVERIFY(!playback.busy());
+    }
+
+    void aStartThatNeverBeginsGivesUp()
+    {
+        const std::unique_ptr<AudioPlayer> player = createAudioPlayer(std::chrono::milliseconds(300));
+        const std::optional<AudioPlayerError> failure
+            = runTaskExpecting<AudioPlayerError>(player->play(url("/stalled/tone.mp3").toString(), microseconds(0)));
+        QVERIFY(failure);
+        QVERIFY2(failure->message().startsWith(QStringLiteral("Zeitüberschreitung beim Start der Wiedergabe, uri = ")),
+                 qPrintable(failure->message()));
+        QCOMPARE(player->state(), AudioPlayerState::stopped);
     }
 
     void aNewStartReplacesOneInFlight()

@@ -8,6 +8,7 @@
 
 #include <QtGlobal>
 
+#include <chrono>
 #include <memory>
 
 #if defined(QUILLFEN_AUDIO_PLAYER_PLUGIN_BUILDING)
@@ -16,8 +17,12 @@
 #define QUILLFEN_AUDIO_PLAYER_PLUGIN_API Q_DECL_IMPORT
 #endif
 
+// How long a start may take before it has begun to play.
+inline constexpr std::chrono::milliseconds audioStartLimit{30'000};
+
 // A new player on the default audio output. Needs a running Qt application.
-[[nodiscard]] QUILLFEN_AUDIO_PLAYER_PLUGIN_API std::unique_ptr<AudioPlayer> createAudioPlayer();
+[[nodiscard]] QUILLFEN_AUDIO_PLAYER_PLUGIN_API std::unique_ptr<AudioPlayer>
+createAudioPlayer(std::chrono::milliseconds startLimit = audioStartLimit);
 
 // Called by the host once, with the engine's registrar for this plugin: publishes the
 // plugin's AudioPlayerSource under audioPlayerObjectName.
