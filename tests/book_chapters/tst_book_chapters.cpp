@@ -283,6 +283,17 @@ private Q_SLOTS:
         QCOMPARE(chapters[0].paragraphs[1], QStringLiteral("<p>ok \ufffd</p>"));
     }
 
+    void chapterEndingInACutUtf8SequenceKeepsAReplacementCharacter()
+    {
+        EpubFixture fixture;
+        fixture.items.append(EpubItem(QStringLiteral("c1"), QStringLiteral("c1.html"), QStringLiteral("text/html"),
+                                      QByteArray("<html><body><p>abc\xC3")));
+        fixture.spine.append(EpubSpineRef(QStringLiteral("c1")));
+        const QList<Chapter> chapters = parseEpub(fixture.build());
+        QCOMPARE(chapters.size(), 1);
+        QCOMPARE(chapters.first().paragraphs, QStringList{QStringLiteral("<p>abc\uFFFD</p>")});
+    }
+
     void failures_data()
     {
         QTest::addColumn<QByteArray>("epub");

@@ -621,6 +621,7 @@ private Q_SLOTS:
         QTest::addRow("malformed escape") << "decodeUri" << "a%zzb%20" << "" << "a%zzb%20";
         QTest::addRow("escape cut short") << "decodeUri" << "a%2" << "" << "a%2";
         QTest::addRow("escape that is not UTF-8") << "decodeUri" << "a%FFb" << "" << "a%FFb";
+        QTest::addRow("UTF-8 cut short at the end") << "decodeUri" << "chapter%C3" << "" << "chapter%C3";
         QTest::addRow("join plain") << "combineHref" << "c1.xhtml" << "OEBPS" << "OEBPS/c1.xhtml";
         QTest::addRow("join several dots") << "combineHref" << "./.././c1.xhtml" << "A/B" << "A/c1.xhtml";
         QTest::addRow("join without folder") << "combineHref" << "../.././c1.xhtml" << "" << "c1.xhtml";
@@ -724,7 +725,19 @@ private Q_SLOTS:
             QTest::addRow("%s empty", document) << document << QByteArray() << "XmlError" << "Premature end of document.";
             QTest::addRow("%s declaring entities", document) << document << entities << "XmlError" << refused;
             QTest::addRow("%s declaring a parameter entity", document) << document << parameterEntity << "XmlError" << refused;
+            QTest::addRow("%s ending in a cut UTF-8 sequence", document)
+                << document << QByteArray("<r>x</r>\xC3") << "TextDecodingError" << "document is not valid UTF-8";
+            QTest::addRow("%s nested deeper than 256 levels", document)
+                << document << QByteArray("<r>").repeated(257) + QByteArray("</r>").repeated(257) << "XmlError"
+                << "elements nested deeper than 256 levels";
         }
+        // A few kilobytes zipped; built as a tree, its navigation points would recurse 20,000 deep.
+        QTest::addRow("ncx with 20,000 nested navigation points")
+            << "ncx"
+            << "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\"><navMap>"
+                   + QByteArray("<navPoint id=\"n\"><navLabel><text>x</text></navLabel>").repeated(20000)
+                   + QByteArray("</navPoint>").repeated(20000) + "</navMap></ncx>"
+            << "XmlError" << "elements nested deeper than 256 levels";
         QTest::addRow("package referencing an entity 100,000 times")
             << "package" << billionReferencesPackage() << "XmlError" << refused;
         QTest::addRow("undeclared entity")

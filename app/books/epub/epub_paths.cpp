@@ -40,7 +40,8 @@ QString decodeUri(const QString &text)
         decoded.append(char(high * 16 + low));
         index += 2;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a sequence cut short at the very end counts as broken instead of vanishing.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString result = decoder.decode(decoded);
     return decoder.hasError() ? text : result;
 }

@@ -8,16 +8,31 @@
 
 namespace {
 
-void refuseEntityDeclarations(const QString &text)
+// Deeper than any container, package or table of contents is; the tree built from such a
+// document is walked recursively, and QtXml itself slows down badly with depth.
+constexpr int maxElementDepth = 256;
+
+// One streaming pass before the DOM is built: a document type that declares entities is
+// refused (the reader bounds each entity's size but not the number of references), and so is
+// nesting beyond maxElementDepth. Malformed text is left to the DOM parser to report.
+void refuseHostileShapes(const QString &text)
 {
     QXmlStreamReader reader(text);
+    int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
             if (!reader.entityDeclarations().isEmpty() || reader.text().contains(u"<!ENTITY"))
                 throw XmlError(QStringLiteral("document type declares entities, which are not accepted"));
-            return;
+            break;
         case QXmlStreamReader::StartElement:
+            if (++depth > maxElementDepth)
+                throw XmlError(QStringLiteral("elements nested deeper than %1 levels").arg(maxElementDepth));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Invalid:
             return;
         default:
             break;
@@ -29,12 +44,13 @@ void refuseEntityDeclarations(const QString &text)
 
 QDomDocument xdocFromBytes(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a sequence cut short at the very end counts as broken instead of vanishing.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw TextDecodingError(QStringLiteral("document is not valid UTF-8"));
 
-    refuseEntityDeclarations(text);
+    refuseHostileShapes(text);
 
     QDomDocument document;
     QString error;
