@@ -4,8 +4,8 @@
 #include "book_key.h"
 #include "diagnostics.h"
 #include "errors.h"
+#include "text_input.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <qcorofuture.h>
@@ -13,17 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-QByteArray readWhole(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(QStringLiteral("EPUB-Kopie konnte nicht gelesen werden"), path, file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileSystemError(QStringLiteral("EPUB-Kopie konnte nicht gelesen werden"), path, file.errorString());
-    return bytes;
-}
 
 FormatError incompleteDownload()
 {
@@ -83,7 +72,8 @@ QCoro::Task<QList<Chapter>> BookCache::load(QString key, QUrl address, DownloadP
     const QString file = fileFor(key);
     if (QFileInfo::exists(file)) {
         try {
-            co_return co_await parseEpubOnWorker(readWhole(file));
+            co_return co_await parseEpubOnWorker(
+                readWholeFile(file, QStringLiteral("EPUB-Kopie konnte nicht gelesen werden")));
         } catch (const std::exception &error) {
             logDiagnostic(QStringLiteral("Lokale EPUB-Kopie wird erneut geladen: "), error);
         }

@@ -3,13 +3,12 @@
 #include "app_data.h"
 #include "book_key.h"
 #include "errors.h"
+#include "text_input.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPromise>
-#include <QStringDecoder>
 
 #include <qcorofuture.h>
 
@@ -45,17 +44,11 @@ QCoro::Task<> writeAfter(QFuture<void> previous, QString file, QByteArray bytes,
 
 QString readUtf8(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(QStringLiteral("Lesestand konnte nicht gelesen werden"), path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileSystemError(QStringLiteral("Lesestand konnte nicht gelesen werden"), path, file.errorString());
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    std::optional<QString> text
+        = decodeUtf8Strictly(readWholeFile(path, QStringLiteral("Lesestand konnte nicht gelesen werden")));
+    if (!text)
         throw FormatError(QStringLiteral("Lesestand ist kein gültiges UTF-8: ") + path);
-    return text;
+    return *std::move(text);
 }
 
 } // namespace

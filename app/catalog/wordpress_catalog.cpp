@@ -5,14 +5,13 @@
 #include "catalog_parser.h"
 #include "diagnostics.h"
 #include "errors.h"
+#include "text_input.h"
 
 #include "build_settings.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
 
 #include <coroutine>
 #include <memory>
@@ -34,15 +33,6 @@ struct NextEventLoopTurn
     }
     void await_resume() const noexcept {}
 };
-
-std::optional<QString> strictUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 // Form encoding in which only ASCII letters, digits and "-._~" stand for themselves.
 QString formEncoded(const WordPressQuery &query)
@@ -93,21 +83,18 @@ struct Page
     QByteArray compactText;
 };
 
-// Qt's reader takes only an array or an object at the top level; inside an array any value
-// may stand, so a body holding, say, a bare number reads as JSON that is no array.
+// A body holding, say, a bare number is JSON that is no array, not malformed text.
 Page itemsOfPage(const QByteArray &body)
 {
-    const std::optional<QString> text = strictUtf8(body);
+    const std::optional<QString> text = decodeUtf8Strictly(body);
     if (!text)
         throw FormatError(QStringLiteral("WordPress-Antwort ist kein gültiges UTF-8"));
-    QJsonParseError error;
-    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + text->toUtf8() + "]", &error);
-    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
+    const std::optional<QJsonValue> items = parseJsonValue(*text);
+    if (!items)
         throw FormatError(QStringLiteral("WordPress-Antwort ist kein gültiges JSON"));
-    const QJsonValue items = wrapped.array().first();
-    if (!items.isArray())
+    if (!items->isArray())
         throw FormatError(QStringLiteral("Ungültige WordPress-Antwort"));
-    return {items.toArray(), compactJson(text->toUtf8())};
+    return {items->toArray(), compactJson(text->toUtf8())};
 }
 
 // The page count that page 1 announces; 1 when it announces none that reads as a number.
@@ -141,13 +128,13 @@ QByteArray cacheBytes(const WordPressItems &categories, const WordPressItems &po
 
 CatalogRef catalogOfCacheFile(const QString &file)
 {
-    QFile cache(file);
-    if (!cache.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    try {
+        bytes = readWholeFile(file, QStringLiteral("Katalog-Cache konnte nicht gelesen werden"));
+    } catch (const FileSystemError &) {
         return nullptr;
-    const QByteArray bytes = cache.readAll();
-    if (cache.error() != QFileDevice::NoError)
-        return nullptr;
-    const std::optional<QString> text = strictUtf8(bytes);
+    }
+    const std::optional<QString> text = decodeUtf8Strictly(bytes);
     if (!text)
         return nullptr;
     const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());

@@ -2,13 +2,11 @@
 
 #include "assets.h"
 #include "errors.h"
+#include "text_input.h"
 
 #include "build_settings.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -18,11 +16,10 @@ const QString appManifestAsset = QStringLiteral("assets/app_manifest.yaml");
 
 QString decodeStrictUtf8(const QByteArray &bytes, const QString &what)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
+    std::optional<QString> text = decodeUtf8Strictly(bytes);
+    if (!text)
         throw FormatError(what + QStringLiteral(" ist kein gültiges UTF-8"));
-    return text;
+    return *std::move(text);
 }
 
 const QRegularExpression &versionLine()
@@ -75,16 +72,13 @@ bool isAscii(const QString &text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
-// Qt's parser takes only an array or an object at the top level. Inside an array any value
-// may stand, so a manifest holding, say, a bare string reads as JSON that is no object
-// instead of as malformed text.
+// A manifest holding, say, a bare string is JSON that is no object, not malformed text.
 QJsonValue parseJson(const QString &text)
 {
-    QJsonParseError error;
-    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + text.toUtf8() + "]", &error);
-    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
+    std::optional<QJsonValue> value = parseJsonValue(text);
+    if (!value)
         throw FormatError(QStringLiteral("Release-Manifest ist kein JSON"));
-    return wrapped.array().first();
+    return *std::move(value);
 }
 
 } // namespace

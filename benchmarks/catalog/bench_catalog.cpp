@@ -6,6 +6,7 @@
 #include "catalog.h"
 #include "catalog_index.h"
 #include "catalog_parser.h"
+#include "median_reporter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -374,27 +375,6 @@ void baseline(benchmark::State &state)
     }
 }
 
-// Prints the usual table (without colours, as it mostly goes to a file) and keeps the
-// median of each benchmark.
-class MedianReporter : public benchmark::ConsoleReporter
-{
-public:
-    MedianReporter()
-        : ConsoleReporter(OO_Tabular)
-    { }
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> medians;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -426,9 +406,9 @@ int main(int argc, char **argv)
     for (const CatalogSection section : allCatalogSections)
         stories += catalog.stories(section).size();
 
-    const double parseMs = reporter.medians["catalog_parse"];
-    const double endToEndMs = reporter.medians["catalog_decode_and_parse"];
-    const double baselineMs = reporter.medians["baseline_decode_and_gumbo"];
+    const double parseMs = reporter.cpuMs["catalog_parse"];
+    const double endToEndMs = reporter.cpuMs["catalog_decode_and_parse"];
+    const double baselineMs = reporter.cpuMs["baseline_decode_and_gumbo"];
     std::printf("posts=%d categories=%lld section_entries=%lld\n", postCount,
         static_cast<long long>(data.categories.size()), static_cast<long long>(stories));
     std::printf("decode_and_parse_ms=%.2f decode_and_parse_ratio=%.3f\n", endToEndMs,

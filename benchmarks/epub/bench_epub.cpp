@@ -4,6 +4,7 @@
 #include "book_chapters.h"
 #include "epub_zip.h"
 #include "large_book.h"
+#include "median_reporter.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,28 +44,6 @@ void unzipAndParseOnly(benchmark::State &state)
         }
     }
 }
-
-// Keeps the console report and remembers the median of each benchmark.
-class MedianReporter : public benchmark::ConsoleReporter
-{
-public:
-    // Without colours, so that the summary stays a plain last line.
-    MedianReporter()
-        : ConsoleReporter(OO_Tabular)
-    {
-    }
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> medians;
-};
 
 // The kernel keeps a process's peak resident size; writing "5" to clear_refs resets it, so
 // the figure covers the runs and not the building of the book.
@@ -108,8 +87,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double parseMs = reporter.medians["parseBook"];
-    const double baselineMs = reporter.medians["unzipAndParseOnly"];
+    const double parseMs = reporter.realMs["parseBook"];
+    const double baselineMs = reporter.realMs["unzipAndParseOnly"];
     std::printf("summary: parse_ms=%.1f baseline_ms=%.1f ratio=%.2f peak_rss_mb=%.1f file_mb=%.1f\n", parseMs, baselineMs,
                 baselineMs > 0 ? parseMs / baselineMs : 0.0, peakMemoryMb(),
                 double(largeBook->epub.size()) / (1024.0 * 1024.0));

@@ -4,6 +4,7 @@
 #include "diagnostic_capture.h"
 #include "errors.h"
 #include "fake_site.h"
+#include "silent_server.h"
 #include "task_runner.h"
 
 #include <QFile>
@@ -480,9 +481,9 @@ private Q_SLOTS:
 
     void silentServerGivesNoneAfterTheConnectionLimit()
     {
-        QTcpServer silent;
-        QVERIFY(silent.listen(QHostAddress::LocalHost));
-        const QUrl url(QStringLiteral("https://localhost:%1/app/windows/latest.json").arg(silent.serverPort()));
+        testsupport::SilentServer silent;
+        QVERIFY(silent.listen());
+        const QUrl url = silent.url(QStringLiteral("/app/windows/latest.json"));
         QCOMPARE(describe(runTask(fetchAppUpdate(url, "1.4.2", HttpLimits{150ms, 5s, 5s, 5s}))), QStringLiteral("none"));
     }
 

@@ -4,13 +4,12 @@
 #include "diagnostic_capture.h"
 #include "errors.h"
 #include "fake_site.h"
+#include "silent_server.h"
 #include "task_runner.h"
 #include "wordpress_fixture.h"
 
 #include <QJsonDocument>
 #include <QScopeGuard>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -320,17 +319,14 @@ private Q_SLOTS:
     {
         QFETCH(HttpLimits, limits);
         QFETCH(QString, message);
-        QTcpServer silent;
-        QList<QTcpSocket *> accepted;
-        connect(&silent, &QTcpServer::newConnection, this, [&] { accepted.append(silent.nextPendingConnection()); });
-        QVERIFY(silent.listen(QHostAddress::LocalHost));
-        const QUrl base(QStringLiteral("https://localhost:%1/wp-json/wp/v2/").arg(silent.serverPort()));
-        const WordPressCatalog catalog(base, cacheFile(), limits);
+        testsupport::SilentServer silent;
+        QVERIFY(silent.listen());
+        const WordPressCatalog catalog(silent.url(QStringLiteral("/wp-json/wp/v2/")), cacheFile(), limits);
         const Failure error = failureOf(catalog.refresh());
         QCOMPARE(error.kind, QStringLiteral("TimeoutError"));
         QCOMPARE(error.message, message);
-        QCOMPARE(accepted.size(), 1);
-        QTRY_COMPARE(accepted.first()->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(silent.accepted().size(), 1);
+        QTRY_COMPARE(silent.accepted().first()->state(), QAbstractSocket::UnconnectedState);
     }
 
     void failedSaveIsLoggedAndTheRefreshCompletes()

@@ -1,11 +1,11 @@
 #include "errors.h"
 #include "fake_site.h"
 #include "http_client.h"
+#include "silent_server.h"
 #include "task_runner.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -162,15 +162,12 @@ private Q_SLOTS:
     {
         QFETCH(HttpLimits, limits);
         QFETCH(QString, message);
-        QTcpServer silent;
-        QList<QTcpSocket *> accepted;
-        connect(&silent, &QTcpServer::newConnection, this, [&] { accepted.append(silent.nextPendingConnection()); });
-        QVERIFY(silent.listen(QHostAddress::LocalHost));
-        const QUrl url(QStringLiteral("https://localhost:%1/").arg(silent.serverPort()));
-        const auto error = runTaskExpecting<TimeoutError>(readBody({limits}, url));
+        testsupport::SilentServer silent;
+        QVERIFY(silent.listen());
+        const auto error = runTaskExpecting<TimeoutError>(readBody({limits}, silent.url(QStringLiteral("/"))));
         QVERIFY(error);
         QVERIFY2(error->message().startsWith(message), qPrintable(error->message()));
-        QVERIFY(!accepted.isEmpty());
+        QVERIFY(!silent.accepted().isEmpty());
     }
 
     void stallBeforeTheHeadEndsTheHeadStage()

@@ -1,0 +1,39 @@
+#include "text_input.h"
+
+#include "errors.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringDecoder>
+
+std::optional<QString> decodeUtf8Strictly(const QByteArray &bytes)
+{
+    // Stateless: a sequence cut short at the very end counts as broken instead of vanishing.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QJsonValue> parseJsonValue(const QString &text)
+{
+    // Inside an array any value may stand.
+    QJsonParseError error{};
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + text.toUtf8() + "]", &error);
+    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
+        return std::nullopt;
+    return wrapped.array().first();
+}
+
+QByteArray readWholeFile(const QString &path, const QString &failure)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(failure, path, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileSystemError(failure, path, file.errorString());
+    return bytes;
+}
