@@ -53,7 +53,8 @@ public:
     template<typename T>
     [[nodiscard]] T *object(const QString &name) const
     {
-        return qobject_cast<T *>(object(name));
+        // dynamic_cast: a published interface need not carry meta-object information.
+        return dynamic_cast<T *>(object(name));
     }
 
     [[nodiscard]] BinaryMessenger *messenger() const { return m_messenger; }

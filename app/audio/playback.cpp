@@ -22,11 +22,6 @@ qint64 fromPlayerTime(microseconds time)
     return time.count() / 1000;
 }
 
-QString urlText(const QUrl &url)
-{
-    return url.toString(QUrl::FullyEncoded);
-}
-
 } // namespace
 
 Playback::Playback(QObject *parent)
@@ -87,7 +82,7 @@ QCoro::Task<> Playback::play(PlaybackItem item, std::optional<qint64> startMs, b
             if (freshStart) {
                 const qint64 fromMs = startMs.value_or(0);
                 setDurationMs(item.audio.durationMs);
-                co_await player.play(urlText(url), toPlayerTime(fromMs));
+                co_await player.play(url.toString(QUrl::FullyEncoded), toPlayerTime(fromMs));
                 setPositionMs(fromMs);
             } else {
                 if (startMs) {
@@ -152,7 +147,7 @@ QVariant Playback::durationMsValue() const
 
 void Playback::setFile(const QUrl &file)
 {
-    if (urlText(file) == urlText(m_file))
+    if (audioFileKey(file) == audioFileKey(m_file))
         return;
     m_file = file;
     Q_EMIT fileChanged();
@@ -201,7 +196,7 @@ void Playback::setBusy(bool busy)
 
 void Playback::setFailedFile(const QUrl &file)
 {
-    if (urlText(file) == urlText(m_failedFile))
+    if (audioFileKey(file) == audioFileKey(m_failedFile))
         return;
     m_failedFile = file;
     Q_EMIT failedFileChanged();

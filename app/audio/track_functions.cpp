@@ -28,11 +28,8 @@ QString fileNameTitle(const QUrl &url)
 QString currentTrackTitle(const AudioItem &audio, qint64 positionMs, const QString &fallback)
 {
     const QList<Track> &tracks = audio.tracks;
-    int best = -1;
-    for (int i = 0; i < tracks.size(); ++i) {
-        if (tracks[i].startMs <= positionMs && (best < 0 || tracks[i].startMs >= tracks[best].startMs))
-            best = i;
-    }
+    // Tracks are sorted by their start, so the last one that has begun is the one playing.
+    const int best = trackIndexAt(tracks, positionMs);
     if (best >= 0 && !tracks[best].title.isEmpty())
         return tracks[best].title;
     if (audio.title) {
@@ -58,10 +55,10 @@ TrackWindow trackWindow(const AudioItem &audio, qint64 positionMs, std::optional
 std::optional<SkipTarget> adjacentTrack(const QList<AudioItem> &files, const QUrl &fileUrl, qint64 positionMs,
                                         bool forward)
 {
-    const QString fileText = fileUrl.toString(QUrl::FullyEncoded);
+    const QString fileText = audioFileKey(fileUrl);
     qsizetype fileIndex = -1;
     for (qsizetype i = 0; i < files.size(); ++i) {
-        if (files[i].url.toString(QUrl::FullyEncoded) == fileText) {
+        if (audioFileKey(files[i].url) == fileText) {
             fileIndex = i;
             break;
         }

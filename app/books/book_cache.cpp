@@ -105,13 +105,10 @@ QCoro::Task<QByteArray> BookCache::download(QUrl address, DownloadProgress onPro
                 onProgress(std::clamp(static_cast<double>(bytes.size()) / static_cast<double>(*length), 0.0, 1.0));
         }
     } catch (const NetworkError &) {
-        response.cancel();
         // A body that breaks off before the length the server gave is an incomplete file.
+        // Leaving this frame cancels the rest and drops the connection on every path.
         if (length && bytes.size() < *length)
             throw incompleteDownload();
-        throw;
-    } catch (...) {
-        response.cancel();
         throw;
     }
     if (bytes.isEmpty() || (length && *length != bytes.size()))

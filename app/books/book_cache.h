@@ -44,9 +44,6 @@ public:
     // that is not a valid book key, before anything is read or fetched.
     QCoro::Task<QList<Chapter>> open(QString key, QUrl address, DownloadProgress onProgress);
 
-    // One load: the local copy if it opens, else a download that is parsed before it is saved.
-    QCoro::Task<QList<Chapter>> load(QString key, QUrl address, DownloadProgress onProgress);
-
     // The EPUB file's bytes, fetched with a client of its own. Throws HttpError
     // "EPUB-Download: HTTP <status>", TimeoutError, NetworkError, or FormatError
     // "Unvollständiger EPUB-Download" for an empty body or one whose length differs from the
@@ -54,6 +51,9 @@ public:
     QCoro::Task<QByteArray> download(QUrl address, DownloadProgress onProgress);
 
 private:
+    // One load of a key that open() has checked: the local copy if it opens, else a download
+    // that is parsed before it is saved.
+    QCoro::Task<QList<Chapter>> load(QString key, QUrl address, DownloadProgress onProgress);
     QCoro::Task<> runLoad(QString key, QUrl address, DownloadProgress onProgress,
                           QPromise<QList<Chapter>> promise);
 

@@ -6,7 +6,6 @@
 #include "html_document.h"
 
 #include <QHash>
-#include <QStringDecoder>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -39,13 +38,6 @@ const html::Selector &imageSelector()
 {
     static const html::Selector selector(u"img");
     return selector;
-}
-
-QString decodeLeniently(const QByteArray &bytes)
-{
-    // Stateless: a sequence cut short at the very end counts as broken instead of vanishing.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    return decoder.decode(bytes);
 }
 
 QString pictureReference(const html::Element &picture)
@@ -153,7 +145,7 @@ QList<Chapter> parseEpub(const QByteArray &bytes)
         if (entry.idref == u"nav" || entry.linear == u"no")
             continue;
         const ArchiveFile &file = entry.file->file();
-        html::Document document = html::parseDocument(decodeLeniently(file.content));
+        html::Document document = html::parseDocument(QString::fromUtf8(file.content));
         if (!document.isComplete())
             throw FormatError(QStringLiteral("EPUB-Kapitel nicht lesbar: ") + file.name);
         html::Element *body = document.body();

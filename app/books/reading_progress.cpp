@@ -14,14 +14,6 @@
 
 namespace {
 
-QFuture<void> completedWrite()
-{
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-}
-
 // Waits for an earlier write, whatever its outcome.
 QCoro::Task<> settled(QFuture<void> write)
 {
@@ -42,15 +34,6 @@ QCoro::Task<> writeAfter(QFuture<void> previous, QString file, QByteArray bytes,
     promise.finish();
 }
 
-QString readUtf8(const QString &path)
-{
-    std::optional<QString> text
-        = decodeUtf8Strictly(readWholeFile(path, QStringLiteral("Lesestand konnte nicht gelesen werden")));
-    if (!text)
-        throw FormatError(QStringLiteral("Lesestand ist kein gültiges UTF-8: ") + path);
-    return *std::move(text);
-}
-
 } // namespace
 
 std::shared_ptr<ReadingProgress> ReadingProgress::forBook(const QString &key)
@@ -62,7 +45,7 @@ std::shared_ptr<ReadingProgress> ReadingProgress::forBook(const QString &key)
 
 ReadingProgress::ReadingProgress(QString file)
     : m_file(std::move(file))
-    , m_lastWrite(completedWrite())
+    , m_lastWrite(QtFuture::makeReadyFuture())
 {
 }
 
@@ -72,7 +55,9 @@ QCoro::Task<std::optional<ReadingPosition>> ReadingProgress::read()
     // A book never opened has no file, and perhaps no folder either.
     if (!QFileInfo::exists(m_file))
         co_return std::nullopt;
-    co_return decode(readUtf8(m_file).toUtf8());
+    const QByteArray bytes = readWholeFile(m_file, QStringLiteral("Lesestand konnte nicht gelesen werden"));
+    (void)requireUtf8(bytes, QStringLiteral("Lesestand ") + m_file);
+    co_return decode(bytes);
 }
 
 QFuture<void> ReadingProgress::save(const ReadingPosition &position)
@@ -101,12 +86,10 @@ std::optional<ReadingPosition> ReadingProgress::decode(const QByteArray &json)
         return std::nullopt;
     const QJsonObject object = document.object();
     const QJsonValue chapter = object.value(QStringLiteral("chapter"));
-    // Qt's parser keeps a number whose value is whole (12, 12.0) as an integer; 12.5 or a
-    // value beyond 64 bits stays a double and is no paragraph index.
-    const QVariant paragraph = object.value(QStringLiteral("paragraph")).toVariant();
-    if (!chapter.isString() || paragraph.typeId() != QMetaType::LongLong || paragraph.toLongLong() < 0)
+    const std::optional<qint64> paragraph = wholeNumber(object.value(QStringLiteral("paragraph")));
+    if (!chapter.isString() || !paragraph || *paragraph < 0)
         return std::nullopt;
-    return ReadingPosition{chapter.toString(), paragraph.toLongLong()};
+    return ReadingPosition{chapter.toString(), *paragraph};
 }
 
 std::shared_ptr<ReadingProgress> ReadingProgressStores::forKey(const QString &key)

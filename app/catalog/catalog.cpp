@@ -17,9 +17,14 @@ QString categorySlug(CatalogSection section)
     Q_UNREACHABLE();
 }
 
+QString audioFileKey(const QUrl &url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
+
 bool AudioItem::isSameFile(const AudioItem &other) const
 {
-    return url.toString(QUrl::FullyEncoded) == other.url.toString(QUrl::FullyEncoded);
+    return audioFileKey(url) == audioFileKey(other.url);
 }
 
 bool Catalog::isEmpty() const

@@ -30,6 +30,9 @@ struct Track
     bool operator==(const Track &) const = default;
 };
 
+// What identifies an audio file: the full text form of its address.
+[[nodiscard]] QString audioFileKey(const QUrl &url);
+
 // One playable audio file of a story; identified by the text of its `url`.
 struct AudioItem
 {

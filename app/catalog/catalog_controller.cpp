@@ -45,7 +45,6 @@ QFuture<bool> CatalogController::refresh()
 void CatalogController::dispose()
 {
     m_disposed = true;
-    disconnect(this, &CatalogController::changed, nullptr, nullptr);
 }
 
 QCoro::Task<> CatalogController::run(QPromise<bool> promise)

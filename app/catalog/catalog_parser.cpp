@@ -66,11 +66,6 @@ bool pathEndsWith(const QUrl &url, QLatin1StringView extension)
     return url.path(QUrl::FullyDecoded).endsWith(extension, Qt::CaseInsensitive);
 }
 
-QString urlKey(const QUrl &url)
-{
-    return url.toString(QUrl::FullyEncoded);
-}
-
 std::optional<QJsonObject> featuredMedia(const QJsonObject &post)
 {
     const QJsonValue media = member(post.value(QLatin1StringView("_embedded")), QLatin1StringView("wp:featuredmedia"));
@@ -232,7 +227,7 @@ QList<AudioItem> readAudio(const html::Node &content, const QUrl &article, const
     QHash<QString, qsizetype> positions;
     // The position of the item under the item's URL, inserting it when the URL is new.
     const auto insert = [&](AudioItem item) {
-        const QString key = urlKey(item.url);
+        const QString key = audioFileKey(item.url);
         const auto found = positions.constFind(key);
         if (found != positions.cend())
             return *found;

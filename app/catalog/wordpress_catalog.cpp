@@ -86,15 +86,13 @@ struct Page
 // A body holding, say, a bare number is JSON that is no array, not malformed text.
 Page itemsOfPage(const QByteArray &body)
 {
-    const std::optional<QString> text = decodeUtf8Strictly(body);
-    if (!text)
-        throw FormatError(QStringLiteral("WordPress-Antwort ist kein gültiges UTF-8"));
-    const std::optional<QJsonValue> items = parseJsonValue(*text);
+    const QString text = requireUtf8(body, QStringLiteral("WordPress-Antwort"));
+    const std::optional<QJsonValue> items = parseJsonValue(text);
     if (!items)
         throw FormatError(QStringLiteral("WordPress-Antwort ist kein gültiges JSON"));
     if (!items->isArray())
         throw FormatError(QStringLiteral("Ungültige WordPress-Antwort"));
-    return {items->toArray(), compactJson(text->toUtf8())};
+    return {items->toArray(), compactJson(text.toUtf8())};
 }
 
 // The page count that page 1 announces; 1 when it announces none that reads as a number.
@@ -233,15 +231,12 @@ QCoro::Task<WordPressItems> WordPressCatalog::pages(HttpClient &client, QString 
         HttpResponse response = co_await client.get(url, headers);
         if (response.status() != 200)
             throw HttpError(QStringLiteral("WordPress HTTP %1").arg(response.status()), response.status(), url);
-        // A failure while reading leaves this scope, and the response's end aborts the rest
-        // of the body at once.
-        QByteArray body;
-        while (const std::optional<QByteArray> chunk = co_await response.nextChunk())
-            body += *chunk;
-        const Page received = itemsOfPage(body);
-        items.append(received.items, received.compactText);
         if (page == 1)
             pageCount = totalPages(response);
+        // A failure while reading leaves this scope, and the response's end aborts the rest
+        // of the body at once.
+        const Page received = itemsOfPage(co_await response.readAll());
+        items.append(received.items, received.compactText);
     }
     co_return items;
 }

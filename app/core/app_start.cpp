@@ -44,8 +44,7 @@ void bindToEngine()
     });
     setAudioPlayerFactory([]() -> std::unique_ptr<AudioPlayer> {
         const Engine *engine = Engine::current();
-        auto *source = engine ? dynamic_cast<AudioPlayerSource *>(
-                           engine->plugins()->object(QString::fromLatin1(audioPlayerObjectName)))
+        auto *source = engine ? engine->plugins()->object<AudioPlayerSource>(QString::fromLatin1(audioPlayerObjectName))
                               : nullptr;
         if (!source)
             throw AudioPlayerError(QStringLiteral("Audioplayer-Plugin nicht registriert"));

@@ -17,6 +17,14 @@ std::optional<QString> decodeUtf8Strictly(const QByteArray &bytes)
     return text;
 }
 
+QString requireUtf8(const QByteArray &bytes, const QString &what)
+{
+    std::optional<QString> text = decodeUtf8Strictly(bytes);
+    if (!text)
+        throw FormatError(what + QStringLiteral(" ist kein gültiges UTF-8"));
+    return *std::move(text);
+}
+
 std::optional<QJsonValue> parseJsonValue(const QString &text)
 {
     // Inside an array any value may stand.
@@ -25,6 +33,18 @@ std::optional<QJsonValue> parseJsonValue(const QString &text)
     if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
         return std::nullopt;
     return wrapped.array().first();
+}
+
+std::optional<qint64> wholeNumber(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    // toInteger() gives its default for a fraction or a value out of range; 0 itself is
+    // told apart by the double.
+    const qint64 number = value.toInteger(0);
+    if (number == 0 && value.toDouble() != 0.0)
+        return std::nullopt;
+    return number;
 }
 
 QByteArray readWholeFile(const QString &path, const QString &failure)

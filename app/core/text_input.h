@@ -12,9 +12,16 @@
 // The text, or none when the bytes hold a malformed sequence (one cut short at the end too).
 [[nodiscard]] std::optional<QString> decodeUtf8Strictly(const QByteArray &bytes);
 
+// The same, throwing FormatError(`what` + " ist kein gültiges UTF-8") for malformed bytes.
+[[nodiscard]] QString requireUtf8(const QByteArray &bytes, const QString &what);
+
 // The JSON value of the text, or none when it is not JSON. Qt's reader alone takes only an
 // array or an object at the top level; here a bare string or number is JSON as well.
 [[nodiscard]] std::optional<QJsonValue> parseJsonValue(const QString &text);
+
+// A JSON number with a whole value that fits 64 bits: 3, 3.0 and 3e0 are all 3 (Qt's reader
+// cannot tell them apart). Text such as "3" is not a number, and neither is 3.5.
+[[nodiscard]] std::optional<qint64> wholeNumber(const QJsonValue &value);
 
 // The file's bytes. Throws FileSystemError(`failure`, path, the system's reason).
 [[nodiscard]] QByteArray readWholeFile(const QString &path, const QString &failure);

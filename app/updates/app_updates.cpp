@@ -14,14 +14,6 @@ namespace {
 
 const QString appManifestAsset = QStringLiteral("assets/app_manifest.yaml");
 
-QString decodeStrictUtf8(const QByteArray &bytes, const QString &what)
-{
-    std::optional<QString> text = decodeUtf8Strictly(bytes);
-    if (!text)
-        throw FormatError(what + QStringLiteral(" ist kein gültiges UTF-8"));
-    return *std::move(text);
-}
-
 const QRegularExpression &versionLine()
 {
     static const QRegularExpression pattern(QStringLiteral(R"(^version:[ \t]*([0-9]+\.[0-9]+\.[0-9]+))"),
@@ -85,7 +77,7 @@ QJsonValue parseJson(const QString &text)
 
 QCoro::Task<std::optional<AppRelease>> loadAppRelease()
 {
-    co_return releaseFromAppManifest(decodeStrictUtf8(readAsset(appManifestAsset), appManifestAsset));
+    co_return releaseFromAppManifest(requireUtf8(readAsset(appManifestAsset), appManifestAsset));
 }
 
 const QUrl &publicManifest()
@@ -167,7 +159,7 @@ QCoro::Task<std::optional<AppUpdate>> fetchAppUpdate(QUrl manifestUrl, QString i
             }
             body += *chunk;
         }
-        co_return updateFromManifest(decodeStrictUtf8(body, QStringLiteral("Release-Manifest")), manifestUrl,
+        co_return updateFromManifest(requireUtf8(body, QStringLiteral("Release-Manifest")), manifestUrl,
                                      installedVersion);
     } catch (const NetworkError &) {
         co_return std::nullopt;

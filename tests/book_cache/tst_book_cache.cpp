@@ -232,6 +232,21 @@ private Q_SLOTS:
         QCOMPARE(readFile(m_cache->fileFor(QStringLiteral("der-weg"))), olderCopy);
         QCOMPARE(QDir(m_cache->directory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("der-weg.epub")});
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY(log.lines().first().startsWith(QStringLiteral("Lokale EPUB-Kopie wird erneut geladen: ")));
+    }
+
+    // The book was fetched and is readable, but it cannot be kept: the open fails and the key
+    // is free again.
+    void failedSaveFailsTheOpen()
+    {
+        writeFile(m_cache->directory(), "a file where the folder belongs");
+        m_site->serve("/buch.epub", epubResponse(m_book));
+        const auto error = runTaskExpecting<FileSystemError>(
+            m_cache->open(QStringLiteral("der-weg"), m_site->url(QStringLiteral("/buch.epub")), {}));
+        QVERIFY(error);
+        QCOMPARE(error->message(), QStringLiteral("Ordner konnte nicht angelegt werden"));
+        QVERIFY(!m_cache->isPending(QStringLiteral("der-weg")));
     }
 
     void opensOfOneBookShareOneLoad()

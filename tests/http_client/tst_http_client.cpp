@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <qcorosignal.h>
+
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -225,37 +227,52 @@ private Q_SLOTS:
             readBody({generous}, QUrl(QStringLiteral("https://localhost:%1/").arg(port)))));
     }
 
+    void cancelAndCloseCutTheConnection_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addRow("response cancelled") << true;
+        QTest::addRow("client closed") << false;
+    }
+
+    // The connection must drop while the response and the client still exist, and reading on
+    // must fail instead of handing out more of the body.
     void cancelAndCloseCutTheConnection()
     {
+        QFETCH(bool, cancel);
         FakeResponse response;
         response.chunks = {{QByteArray(100, 'z'), 10ms}};
         response.length = FakeResponse::Length::chunked;
         response.repeatLastChunk = true;
         m_site->serve("/endless", response);
-        QSignalSpy closed(m_site.get(), &FakeSite::connectionClosed);
 
-        auto readSome = [](QUrl url, bool cancel) -> QCoro::Task<QByteArray> {
+        struct Outcome
+        {
+            bool firstChunk = false;
+            bool droppedWhileAlive = false;
+            bool readOnFailed = false;
+        };
+        auto cut = [](FakeSite *site, bool cancel) -> QCoro::Task<Outcome> {
+            Outcome outcome;
             HttpClient client({generous});
-            HttpResponse response = co_await client.get(url);
-            auto first = co_await response.nextChunk();
-            if (cancel) {
+            HttpResponse response = co_await client.get(site->url(QStringLiteral("/endless")));
+            outcome.firstChunk = (co_await response.nextChunk()).has_value();
+            if (cancel)
                 response.cancel();
-            } else {
+            else
                 client.close();
-            }
+            outcome.droppedWhileAlive
+                = site->openConnections() == 0 || (co_await qCoro(site, &FakeSite::connectionClosed, 3s)).has_value();
             try {
                 co_await response.nextChunk();
             } catch (const NetworkError &) {
-                co_return first.value_or(QByteArray());
+                outcome.readOnFailed = true;
             }
-            co_return QByteArray("read on after the cut");
+            co_return outcome;
         };
-        QVERIFY(!runTask(readSome(m_site->url(QStringLiteral("/endless")), true)).isEmpty());
-        QVERIFY(!closed.isEmpty() || closed.wait(3000));
-        closed.clear();
-        QVERIFY(!runTask(readSome(m_site->url(QStringLiteral("/endless")), false)).isEmpty());
-        QVERIFY(closed.count() > 0 || closed.wait(3000));
-        QTRY_COMPARE(m_site->openConnections(), 0);
+        const Outcome outcome = runTask(cut(m_site.get(), cancel));
+        QVERIFY(outcome.firstChunk);
+        QVERIFY(outcome.droppedWhileAlive);
+        QVERIFY(outcome.readOnFailed);
     }
 
 private:

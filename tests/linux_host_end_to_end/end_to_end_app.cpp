@@ -37,9 +37,9 @@ QCoro::Task<> openLinks(bool visibleBefore, bool visibleAfter)
         } catch (const MissingHandlerError &) {
             otherMethod = "not-implemented";
         }
-        const bool audioPlayer = dynamic_cast<AudioPlayerSource *>(Engine::current()->plugins()->object(
-                                     QString::fromLatin1(audioPlayerObjectName)))
-                                 != nullptr;
+        const bool audioPlayer
+            = Engine::current()->plugins()->object<AudioPlayerSource>(QString::fromLatin1(audioPlayerObjectName))
+              != nullptr;
         co_await links.invokeMethod(QStringLiteral("openUrl"), "https://example.org/replies?http=" + refused
                                                                    + "&openURL=" + otherMethod
                                                                    + "&audio-player=" + yesNo(audioPlayer));

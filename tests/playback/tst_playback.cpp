@@ -128,7 +128,7 @@ struct Spies
 
 QString urlText(const AudioItem &audio)
 {
-    return audio.url.toString(QUrl::FullyEncoded);
+    return audioFileKey(audio.url);
 }
 
 } // namespace
