@@ -15,11 +15,6 @@ void BinaryMessenger::setMessageHandler(const QString &channel, Handler handler)
         m_handlers.remove(channel);
 }
 
-bool BinaryMessenger::hasMessageHandler(const QString &channel) const
-{
-    return m_handlers.contains(channel);
-}
-
 void BinaryMessenger::send(const QString &channel, const QByteArray &message, Reply onReply)
 {
     QMetaObject::invokeMethod(

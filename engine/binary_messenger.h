@@ -27,7 +27,6 @@ public:
 
     // Installs the handler of a channel, replacing the one before; an empty handler removes it.
     void setMessageHandler(const QString &channel, Handler handler);
-    [[nodiscard]] bool hasMessageHandler(const QString &channel) const;
 
     // The handler is looked up when the message is delivered. A reply that arrives after the
     // messenger is gone is dropped.

@@ -5,8 +5,7 @@ import QtQuick
 Rectangle {
     id: root
 
-    property string version
-    property string dateLabel
+    property string releaseLine
 
     color: "#11151C"
 
@@ -24,8 +23,8 @@ Rectangle {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: root.version !== ""
-            text: "Version " + root.version + (root.dateLabel !== "" ? " · Release " + root.dateLabel : "")
+            visible: text !== ""
+            text: root.releaseLine
             color: "#83BBED"
             font.pixelSize: 16
         }

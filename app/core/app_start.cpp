@@ -20,12 +20,7 @@ void showRoot(const std::optional<AppRelease> &release)
     Engine *engine = Engine::current();
     if (!engine)
         return;
-    QVariantMap properties;
-    if (release) {
-        properties.insert(QStringLiteral("version"), release->version);
-        properties.insert(QStringLiteral("dateLabel"), release->dateLabel.value_or(QString()));
-    }
-    engine->showRoot(rootComponent, properties);
+    engine->showRoot(rootComponent, {{QStringLiteral("releaseLine"), releaseLine(release)}});
 }
 
 } // namespace

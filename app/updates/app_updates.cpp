@@ -80,6 +80,16 @@ QCoro::Task<std::optional<AppRelease>> loadAppRelease()
     co_return releaseFromAppManifest(requireUtf8(readAsset(appManifestAsset), appManifestAsset));
 }
 
+QString releaseLine(const std::optional<AppRelease> &release)
+{
+    if (!release)
+        return {};
+    QString line = QStringLiteral("Version ") + release->version;
+    if (release->dateLabel)
+        line += QStringLiteral(" · Release ") + *release->dateLabel;
+    return line;
+}
+
 const QUrl &publicManifest()
 {
     static const QUrl url = [] {

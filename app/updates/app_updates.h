@@ -32,6 +32,10 @@ struct AppRelease
 // asset reader, or FormatError for text that is not UTF-8) reaches the caller.
 QCoro::Task<std::optional<AppRelease>> loadAppRelease();
 
+// The version line under the brand name: "Version 1.4.2", with " · Release 07.03.2025" when
+// the date is known; empty when the installed release is not known.
+[[nodiscard]] QString releaseLine(const std::optional<AppRelease> &release);
+
 // A newer release published on the downloads host.
 struct AppUpdate
 {

@@ -53,7 +53,7 @@ int main(int argc, char **argv)
     QuillfenEngineSetNextFrameCallback(engine, showWindow, view);
     QuillfenViewControllerForceRedraw(controller);
 
-    QuillfenRunEventLoop();
+    const int status = QuillfenRunEventLoop();
     QuillfenViewControllerDestroy(controller);
-    return 0;
+    return status;
 }

@@ -90,14 +90,13 @@ void TestAppStart::writeAsset(const QString &key, const QByteArray &bytes)
 void TestAppStart::startShowsRootWithRelease_data()
 {
     QTest::addColumn<QByteArray>("manifest");
-    QTest::addColumn<QString>("version");
-    QTest::addColumn<QString>("dateLabel");
+    QTest::addColumn<QString>("releaseLine");
     QTest::addColumn<QStringList>("diagnostics");
     QTest::addRow("version and date") << QByteArray("version: 1.0.3+16\nquillfen_release_date: 2026-12-20\n")
-                                      << "1.0.3" << "20.12.2026" << QStringList();
-    QTest::addRow("no version line") << QByteArray("name: quillfen\n") << "" << "" << QStringList();
+                                      << "Version 1.0.3 · Release 20.12.2026" << QStringList();
+    QTest::addRow("no version line") << QByteArray("name: quillfen\n") << "" << QStringList();
     QTest::addRow("no manifest asset")
-        << QByteArray() << "" << ""
+        << QByteArray() << ""
         << QStringList{"Installierte Version konnte nicht gelesen werden: Asset nicht verfügbar, "
                        "Pfad = 'assets/app_manifest.yaml' (no such asset)"};
 }
@@ -105,8 +104,7 @@ void TestAppStart::startShowsRootWithRelease_data()
 void TestAppStart::startShowsRootWithRelease()
 {
     QFETCH(QByteArray, manifest);
-    QFETCH(QString, version);
-    QFETCH(QString, dateLabel);
+    QFETCH(QString, releaseLine);
     QFETCH(QStringList, diagnostics);
     if (!manifest.isEmpty())
         writeAsset(QStringLiteral("assets/app_manifest.yaml"), manifest);
@@ -115,12 +113,11 @@ void TestAppStart::startShowsRootWithRelease()
 
     QQuickItem *root = m_engine->root();
     QVERIFY(root);
-    QCOMPARE(root->property("version").toString(), version);
-    QCOMPARE(root->property("dateLabel").toString(), dateLabel);
+    QCOMPARE(root->property("releaseLine").toString(), releaseLine);
     QCOMPARE(root->size(), QSizeF(1280, 720));
     QCOMPARE(captured.lines(), diagnostics);
 
-    if (qEnvironmentVariableIsSet("QUILLFEN_SCREENSHOT_DIR") && !version.isEmpty()) {
+    if (qEnvironmentVariableIsSet("QUILLFEN_SCREENSHOT_DIR") && !releaseLine.isEmpty()) {
         QDir().mkpath(qEnvironmentVariable("QUILLFEN_SCREENSHOT_DIR"));
         QVERIFY(m_engine->view()->grabWindow().save(qEnvironmentVariable("QUILLFEN_SCREENSHOT_DIR")
                                                     + QStringLiteral("/app_root.png")));

@@ -82,6 +82,7 @@ QList<FakeChunk> piecesOf(const QByteArray &body, qsizetype pieceSize)
 } // namespace
 
 Q_DECLARE_METATYPE(HttpLimits)
+Q_DECLARE_METATYPE(std::optional<AppRelease>)
 Q_DECLARE_METATYPE(FakeResponse)
 
 class TestAppUpdates : public QObject
@@ -101,6 +102,24 @@ private Q_SLOTS:
     {
         m_site.reset();
         setAssetReader({});
+    }
+
+    void releaseLineUnderTheBrandName_data()
+    {
+        QTest::addColumn<std::optional<AppRelease>>("release");
+        QTest::addColumn<QString>("line");
+        QTest::addRow("version and date") << std::optional(AppRelease{QStringLiteral("07.03.2025"), QStringLiteral("1.4.2")})
+                                          << QStringLiteral("Version 1.4.2 · Release 07.03.2025");
+        QTest::addRow("version only") << std::optional(AppRelease{std::nullopt, QStringLiteral("1.4.2")})
+                                      << QStringLiteral("Version 1.4.2");
+        QTest::addRow("release not known") << std::optional<AppRelease>() << QString();
+    }
+
+    void releaseLineUnderTheBrandName()
+    {
+        QFETCH(std::optional<AppRelease>, release);
+        QFETCH(QString, line);
+        QCOMPARE(releaseLine(release), line);
     }
 
     void installedReleaseFromAppManifest_data()

@@ -404,33 +404,39 @@ void TestEngine::assetKeys_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QByteArray>("content");
-    QTest::addRow("asset") << "assets/app_manifest.yaml" << QByteArray("version: 1.0.3\n");
-    QTest::addRow("missing asset") << "assets/missing.txt" << QByteArray();
-    QTest::addRow("folder") << "assets/fonts" << QByteArray();
-    QTest::addRow("parent segment") << "assets/../assets/app_manifest.yaml" << QByteArray();
-    QTest::addRow("outside the folder") << "../secret.txt" << QByteArray();
-    QTest::addRow("absolute path") << "/etc/passwd" << QByteArray();
-    QTest::addRow("empty segment") << "assets//app_manifest.yaml" << QByteArray();
-    QTest::addRow("current segment") << "./assets/app_manifest.yaml" << QByteArray();
-    QTest::addRow("backslash") << "assets\\app_manifest.yaml" << QByteArray();
-    QTest::addRow("drive letter") << "C:assets/app_manifest.yaml" << QByteArray();
-    QTest::addRow("empty key") << "" << QByteArray();
+    QTest::addColumn<QString>("reason"); // empty: the asset loads
+
+    const QString invalid = QStringLiteral("invalid asset key");
+    const QString missing = QStringLiteral("no such asset");
+    QTest::addRow("asset") << "assets/app_manifest.yaml" << QByteArray("version: 1.0.3\n") << QString();
+    QTest::addRow("missing asset") << "assets/missing.txt" << QByteArray() << missing;
+    QTest::addRow("folder") << "assets/fonts" << QByteArray() << missing;
+    QTest::addRow("parent segment") << "assets/../assets/app_manifest.yaml" << QByteArray() << invalid;
+    QTest::addRow("outside the folder") << "../secret.txt" << QByteArray() << invalid;
+    QTest::addRow("absolute path") << "/etc/passwd" << QByteArray() << invalid;
+    QTest::addRow("empty segment") << "assets//app_manifest.yaml" << QByteArray() << invalid;
+    QTest::addRow("current segment") << "./assets/app_manifest.yaml" << QByteArray() << invalid;
+    QTest::addRow("backslash") << "assets\\app_manifest.yaml" << QByteArray() << invalid;
+    QTest::addRow("drive letter") << "C:assets/app_manifest.yaml" << QByteArray() << invalid;
+    QTest::addRow("empty key") << "" << QByteArray() << invalid;
 }
 
 void TestEngine::assetKeys()
 {
     QFETCH(QString, key);
     QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
     QFile secret(m_folder->filePath(QStringLiteral("secret.txt")));
     QVERIFY(secret.open(QIODevice::WriteOnly));
     secret.write("geheim");
     secret.close();
     const AssetBundle bundle(QString::fromUtf8(m_assets));
-    if (content.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(AssetError, static_cast<void>(bundle.load(key)));
-        return;
+    try {
+        QCOMPARE(bundle.load(key), content);
+        QVERIFY2(reason.isEmpty(), "the key was accepted");
+    } catch (const AssetError &error) {
+        QCOMPARE(error.reason(), reason);
     }
-    QCOMPARE(bundle.load(key), content);
 }
 
 void TestEngine::systemFontsReload()
