@@ -1,6 +1,7 @@
 #include "app_data.h"
 #include "errors.h"
 #include "task_runner.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 
 using testsupport::runTask;
 using testsupport::runTaskExpecting;
+using testsupport::fileContent;
 
 namespace {
 
@@ -23,14 +25,6 @@ struct Variable
     const char *name;
     std::optional<QByteArray> value; // none: absent from the environment
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
 
 QStringList folderEntries(const QString &path)
 {
@@ -147,7 +141,7 @@ private Q_SLOTS:
         QTemporaryDir root;
         const QString target = root.path() + QStringLiteral("/QUILLFEN/Katalog/wordpress.json");
         runTask(saveAppFile(target, "{\"categories\":[]}"));
-        QCOMPARE(readAll(target), QByteArray("{\"categories\":[]}"));
+        QCOMPARE(fileContent(target), QByteArray("{\"categories\":[]}"));
         QCOMPARE(folderEntries(root.path() + QStringLiteral("/QUILLFEN/Katalog")),
                  QStringList{QStringLiteral("wordpress.json")});
     }
@@ -157,7 +151,7 @@ private Q_SLOTS:
         QTemporaryDir root;
         const QString target = root.path() + QStringLiteral("/a%1b%2/x.json");
         runTask(saveAppFile(target, "{}"));
-        QCOMPARE(readAll(target), QByteArray("{}"));
+        QCOMPARE(fileContent(target), QByteArray("{}"));
         QCOMPARE(folderEntries(root.path() + QStringLiteral("/a%1b%2")), QStringList{QStringLiteral("x.json")});
     }
 
@@ -167,9 +161,9 @@ private Q_SLOTS:
         const QString target = root.path() + QStringLiteral("/book.epub");
         runTask(saveAppFile(target, QByteArray(5000, 'x')));
         runTask(saveAppFile(target, "short"));
-        QCOMPARE(readAll(target), QByteArray("short"));
+        QCOMPARE(fileContent(target), QByteArray("short"));
         runTask(saveAppFile(target, QByteArray()));
-        QCOMPARE(readAll(target), QByteArray());
+        QCOMPARE(fileContent(target), QByteArray());
         QCOMPARE(folderEntries(root.path()), QStringList{QStringLiteral("book.epub")});
     }
 
@@ -208,7 +202,7 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(error->message(), QStringLiteral("Datei konnte nicht geschrieben werden"));
         QVERIFY(error->path().endsWith(QStringLiteral("/datei")));
-        QCOMPARE(readAll(target), QByteArray("old"));
+        QCOMPARE(fileContent(target), QByteArray("old"));
         QCOMPARE(folderEntries(root.path()), QStringList{QStringLiteral("wordpress.json")});
     }
 
@@ -230,11 +224,11 @@ private Q_SLOTS:
         });
         QVERIFY(WIFSIGNALED(status));
         QCOMPARE(WTERMSIG(status), SIGXFSZ);
-        QCOMPARE(readAll(target), QByteArray("old"));
+        QCOMPARE(fileContent(target), QByteArray("old"));
         QCOMPARE(folderEntries(root.path()).size(), 2); // the dead child's temporary folder
 
         runTask(saveAppFile(target, "new"));
-        QCOMPARE(readAll(target), QByteArray("new"));
+        QCOMPARE(fileContent(target), QByteArray("new"));
         QCOMPARE(folderEntries(root.path()), QStringList{QStringLiteral("wordpress.json")});
     }
 
@@ -255,7 +249,7 @@ private Q_SLOTS:
             QTest::qSleep(5 + 3 * round);
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
-            const QByteArray content = readAll(target);
+            const QByteArray content = fileContent(target);
             QVERIFY2(content == first || content == second, qPrintable(QStringLiteral("round %1").arg(round)));
         }
         runTask(saveAppFile(target, "done"));

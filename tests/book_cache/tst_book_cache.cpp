@@ -4,9 +4,9 @@
 #include "errors.h"
 #include "fake_site.h"
 #include "task_runner.h"
+#include "test_files.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +16,8 @@ using namespace std::chrono_literals;
 using testsupport::DiagnosticCapture;
 using testsupport::runTask;
 using testsupport::runTaskExpecting;
+using testsupport::fileContent;
+using testsupport::writeTestFile;
 
 namespace {
 
@@ -36,20 +38,6 @@ FakeResponse epubResponse(const QByteArray &bytes, int chunks = 1)
     response.headers = {{QByteArray("Content-Type"), QByteArray("application/epub+zip")}};
     response.chunks = inChunks(bytes, chunks);
     return response;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 // What one caller of `open` saw.
@@ -100,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(opened.progress.first(), std::nullopt);
         QCOMPARE(opened.progress.last(), std::optional<double>(1.0));
         QCOMPARE(m_cache->fileFor(QStringLiteral("der-weg")), m_root->path() + QStringLiteral("/E-Books/der-weg.epub"));
-        QCOMPARE(readFile(m_cache->fileFor(QStringLiteral("der-weg"))), m_book);
+        QCOMPARE(fileContent(m_cache->fileFor(QStringLiteral("der-weg"))), m_book);
         QCOMPARE(m_site->requests().first().header("accept-encoding"), QByteArray("identity"));
         QVERIFY(!m_cache->isPending(QStringLiteral("der-weg")));
     }
@@ -114,12 +102,12 @@ private Q_SLOTS:
         QVERIFY(!runTask(m_cache->open(QStringLiteral("der-weg"), m_site->url(QStringLiteral("/alt.epub")), {}))
                      .isEmpty());
         QCOMPARE(m_site->requestCount("/neu.epub"), 1);
-        QCOMPARE(readFile(m_cache->fileFor(QStringLiteral("der-weg"))), m_book);
+        QCOMPARE(fileContent(m_cache->fileFor(QStringLiteral("der-weg"))), m_book);
     }
 
     void readableLocalCopyIsUsedWithoutNetwork()
     {
-        writeFile(m_cache->fileFor(QStringLiteral("der-weg")), m_book);
+        QVERIFY(writeTestFile(m_cache->fileFor(QStringLiteral("der-weg")), m_book));
         int progressCalls = 0;
         const QList<Chapter> chapters = runTask(m_cache->open(QStringLiteral("der-weg"),
                                                               m_site->url(QStringLiteral("/buch.epub")),
@@ -131,7 +119,7 @@ private Q_SLOTS:
 
     void truncatedLocalCopyIsDownloadedAgainAndReplaced()
     {
-        writeFile(m_cache->fileFor(QStringLiteral("der-weg")), m_book.left(m_book.size() / 2));
+        QVERIFY(writeTestFile(m_cache->fileFor(QStringLiteral("der-weg")), m_book.left(m_book.size() / 2)));
         m_site->serve("/buch.epub", epubResponse(m_book));
         DiagnosticCapture log;
         QList<std::optional<double>> progress;
@@ -142,7 +130,7 @@ private Q_SLOTS:
                  qPrintable(log.lines().first()));
         QCOMPARE(progress.first(), std::nullopt);
         QCOMPARE(m_site->requestCount("/buch.epub"), 1);
-        QCOMPARE(readFile(m_cache->fileFor(QStringLiteral("der-weg"))), m_book);
+        QCOMPARE(fileContent(m_cache->fileFor(QStringLiteral("der-weg"))), m_book);
     }
 
     void progressFollowsTheContentLength()
@@ -167,7 +155,7 @@ private Q_SLOTS:
         runTask(m_cache->open(QStringLiteral("der-weg"), m_site->url(QStringLiteral("/buch.epub")),
                               [&](std::optional<double> f) { progress.append(f); }));
         QCOMPARE(progress, QList<std::optional<double>>{std::nullopt});
-        QCOMPARE(readFile(m_cache->fileFor(QStringLiteral("der-weg"))), m_book);
+        QCOMPARE(fileContent(m_cache->fileFor(QStringLiteral("der-weg"))), m_book);
     }
 
     void failedDownloadsWriteNothing_data()
@@ -224,12 +212,12 @@ private Q_SLOTS:
     void downloadThatIsNoBookLeavesTheOlderCopy()
     {
         const QByteArray olderCopy = m_book.left(100);
-        writeFile(m_cache->fileFor(QStringLiteral("der-weg")), olderCopy);
+        QVERIFY(writeTestFile(m_cache->fileFor(QStringLiteral("der-weg")), olderCopy));
         m_site->serve("/buch.epub", FakeResponse::ok("PK but not really"));
         DiagnosticCapture log;
         QVERIFY(runTaskExpecting<std::exception>(
             m_cache->open(QStringLiteral("der-weg"), m_site->url(QStringLiteral("/buch.epub")), {})));
-        QCOMPARE(readFile(m_cache->fileFor(QStringLiteral("der-weg"))), olderCopy);
+        QCOMPARE(fileContent(m_cache->fileFor(QStringLiteral("der-weg"))), olderCopy);
         QCOMPARE(QDir(m_cache->directory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("der-weg.epub")});
         QCOMPARE(log.lines().size(), 1);
@@ -240,7 +228,7 @@ private Q_SLOTS:
     // is free again.
     void failedSaveFailsTheOpen()
     {
-        writeFile(m_cache->directory(), "a file where the folder belongs");
+        QVERIFY(writeTestFile(m_cache->directory(), "a file where the folder belongs"));
         m_site->serve("/buch.epub", epubResponse(m_book));
         const auto error = runTaskExpecting<FileSystemError>(
             m_cache->open(QStringLiteral("der-weg"), m_site->url(QStringLiteral("/buch.epub")), {}));
@@ -287,8 +275,8 @@ private Q_SLOTS:
             co_return std::pair{first, co_await std::move(b)};
         };
         runTask(both());
-        QCOMPARE(readFile(m_cache->fileFor(QStringLiteral("buch-a"))), m_book);
-        QCOMPARE(readFile(m_cache->fileFor(QStringLiteral("buch-b"))), m_otherBook);
+        QCOMPARE(fileContent(m_cache->fileFor(QStringLiteral("buch-a"))), m_book);
+        QCOMPARE(fileContent(m_cache->fileFor(QStringLiteral("buch-b"))), m_otherBook);
     }
 
     void openAfterAFailedLoadStartsANewOne()

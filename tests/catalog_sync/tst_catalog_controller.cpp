@@ -4,6 +4,7 @@
 #include "diagnostics.h"
 #include "fake_site.h"
 #include "task_runner.h"
+#include "test_files.h"
 #include "wordpress_fixture.h"
 
 #include <QScopeGuard>
@@ -105,7 +106,7 @@ private Q_SLOTS:
         QFETCH(bool, siteAnswers);
         QFETCH(QStringList, expected);
         if (cache)
-            QVERIFY(fixture::writeFile(cacheFile(), *cache));
+            QVERIFY(testsupport::writeTestFile(cacheFile(), *cache));
         if (siteAnswers)
             fixture::serveCatalog(*m_site, sitePosts);
 
@@ -162,7 +163,7 @@ private Q_SLOTS:
         CatalogController controller(source());
         QVERIFY(runTask(valueOf(controller.refresh())));
         const CatalogRef good = controller.catalog();
-        const QByteArray savedCache = fixture::readFile(cacheFile());
+        const QByteArray savedCache = testsupport::fileContent(cacheFile());
         QCOMPARE(fixture::describe(good), QStringLiteral("music: neu; youth: jung"));
 
         fixture::servePages(*m_site, "posts",
@@ -172,7 +173,7 @@ private Q_SLOTS:
         Notifications notifications(controller);
         QCOMPARE(runTask(valueOf(controller.refresh())), false);
         QCOMPARE(controller.catalog(), good);
-        QCOMPARE(fixture::readFile(cacheFile()), savedCache);
+        QCOMPARE(testsupport::fileContent(cacheFile()), savedCache);
         QCOMPARE(notifications.seen(),
                  (QStringList{"refreshing music: neu; youth: jung", "idle music: neu; youth: jung"}));
         QCOMPARE(log.lines().size(), 1);
@@ -186,7 +187,7 @@ private Q_SLOTS:
         fixture::serveCatalog(*m_site, sitePosts);
         CatalogController controller(source());
         QVERIFY(runTask(valueOf(controller.refresh())));
-        QVERIFY(fixture::writeFile(cacheFile(), fixture::cacheContent(fixture::sectionCategories(), cachedPosts)));
+        QVERIFY(testsupport::writeTestFile(cacheFile(), fixture::cacheContent(fixture::sectionCategories(), cachedPosts)));
 
         Notifications notifications(controller);
         runTask(controller.start());
@@ -216,13 +217,13 @@ private Q_SLOTS:
         QCOMPARE(controller.catalog(), CatalogRef());
         QCOMPARE(notifications.seen(), QStringList{"refreshing none"});
         // The run went through to its end: the answers are saved, a failure is logged.
-        QCOMPARE(fixture::readFile(cacheFile()) != "(missing)", siteAnswers);
+        QCOMPARE(testsupport::fileContent(cacheFile()) != "(missing)", siteAnswers);
         QCOMPARE(log.lines().size(), siteAnswers ? 0 : 1);
     }
 
     void disposeBeforeTheCacheIsReadStartsNoRefresh()
     {
-        QVERIFY(fixture::writeFile(cacheFile(), fixture::cacheContent(fixture::sectionCategories(), cachedPosts)));
+        QVERIFY(testsupport::writeTestFile(cacheFile(), fixture::cacheContent(fixture::sectionCategories(), cachedPosts)));
         fixture::serveCatalog(*m_site, sitePosts);
         CatalogController controller(source());
         Notifications notifications(controller);
@@ -242,7 +243,7 @@ private Q_SLOTS:
     {
         fixture::serveCatalog(*m_site, sitePosts);
         const QString blocked = m_folder->path() + QStringLiteral("/blocked");
-        QVERIFY(fixture::writeFile(blocked, "a file where the folder should be"));
+        QVERIFY(testsupport::writeTestFile(blocked, "a file where the folder should be"));
         const DiagnosticSink previous = setDiagnosticSink([](const QString &line) {
             throw std::logic_error(line.toStdString());
         });

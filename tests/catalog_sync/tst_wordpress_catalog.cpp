@@ -6,6 +6,7 @@
 #include "fake_site.h"
 #include "silent_server.h"
 #include "task_runner.h"
+#include "test_files.h"
 #include "wordpress_fixture.h"
 
 #include <QJsonDocument>
@@ -173,7 +174,7 @@ private Q_SLOTS:
             for (const auto &post : page)
                 allPosts.append(post);
         }
-        QCOMPARE(fixture::readFile(cacheFile()), fixture::cacheContent(categories, allPosts));
+        QCOMPARE(testsupport::fileContent(cacheFile()), fixture::cacheContent(categories, allPosts));
         QTRY_COMPARE(m_site->openConnections(), 0);
     }
 
@@ -284,7 +285,7 @@ private Q_SLOTS:
         fixture::servePages(*m_site, "categories", failure.categories);
         fixture::servePages(*m_site, "posts", failure.posts);
         const QByteArray previous = R"({"categories":[],"posts":[],"older":true})";
-        QVERIFY(fixture::writeFile(cacheFile(), previous));
+        QVERIFY(testsupport::writeTestFile(cacheFile(), previous));
 
         const Failure error = failureOf(site(failure.limits).refresh());
         QCOMPARE(error.kind, failure.kind);
@@ -297,7 +298,7 @@ private Q_SLOTS:
                      m_site->requests().last().target());
             QCOMPARE(error.message, QStringLiteral("WordPress HTTP %1").arg(error.http->status()));
         }
-        QCOMPARE(fixture::readFile(cacheFile()), previous);
+        QCOMPARE(testsupport::fileContent(cacheFile()), previous);
         const QDir folder(m_folder->path() + QStringLiteral("/Katalog"));
         QCOMPARE(folder.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
                  QStringList{QStringLiteral("wordpress.json")});
@@ -333,7 +334,7 @@ private Q_SLOTS:
     {
         fixture::serveCatalog(*m_site, {fixture::post(QStringLiteral("eins"), {1})});
         const QString blocked = m_folder->path() + QStringLiteral("/blocked");
-        QVERIFY(fixture::writeFile(blocked, "a file where the folder should be"));
+        QVERIFY(testsupport::writeTestFile(blocked, "a file where the folder should be"));
         const WordPressCatalog catalog(m_site->url(QStringLiteral("/wp-json/wp/v2/")),
                                        blocked + QStringLiteral("/wordpress.json"), generous);
 
@@ -382,7 +383,7 @@ private Q_SLOTS:
 
         const CatalogRef catalog = runTask(site().refresh());
         QCOMPARE(fixture::describe(catalog), QStringLiteral("music: ein-titel"));
-        QCOMPARE(fixture::readFile(cacheFile()),
+        QCOMPARE(testsupport::fileContent(cacheFile()),
                  "{\"categories\":[{\"slug\":\"gratismusik\",\"id\":1,\"parent\":0,\"name\":\"Gratis  Musik\"},"
                  "{\"slug\":\"hoergeschichten\",\"id\":2,\"parent\":0,\"name\":\"H\\u00f6r \\\"Geschichten\\\"\"},"
                  "{\"slug\":\"buecheramazon\",\"id\":3.0,\"parent\":0,\"name\":\"B\\\\\"},"
@@ -434,7 +435,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QByteArray>, content);
         QFETCH(QString, expected);
         if (content)
-            QVERIFY(fixture::writeFile(cacheFile(), *content));
+            QVERIFY(testsupport::writeTestFile(cacheFile(), *content));
         QCOMPARE(fixture::describe(runTask(site().readCache())), expected);
     }
 

@@ -2,7 +2,6 @@
 
 #include "build_settings.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QStringList>
 #include <QUrlQuery>
@@ -100,20 +99,6 @@ QString describe(const CatalogRef &catalog)
             sections.append(names[static_cast<int>(section)] + QStringLiteral(": ") + slugs.join(QLatin1Char(' ')));
     }
     return sections.isEmpty() ? QStringLiteral("empty") : sections.join(QStringLiteral("; "));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "(missing)";
-    return file.readAll();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace fixture

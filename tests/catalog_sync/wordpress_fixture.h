@@ -47,8 +47,4 @@ void serveCatalog(FakeSite &site, const QJsonArray &posts);
 // The stories' slugs per section, "music: a b; youth: c", or "none" for no catalog.
 [[nodiscard]] QString describe(const CatalogRef &catalog);
 
-// The file's bytes, or "(missing)" when it cannot be read.
-[[nodiscard]] QByteArray readFile(const QString &path);
-bool writeFile(const QString &path, const QByteArray &bytes);
-
 } // namespace fixture

@@ -1,6 +1,7 @@
 #include "errors.h"
 #include "reading_progress.h"
 #include "task_runner.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,26 +13,14 @@
 
 using testsupport::runTask;
 using testsupport::runTaskExpecting;
+using testsupport::fileContent;
+using testsupport::writeTestFile;
 
 namespace {
 
 QCoro::Task<> completion(QFuture<void> write)
 {
     co_await write;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
@@ -79,7 +68,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, json);
         QFETCH(std::optional<ReadingPosition>, expected);
-        writeFile(m_file, json);
+        QVERIFY(writeTestFile(m_file, json));
         ReadingProgress store(m_file);
         QCOMPARE(runTask(store.read()), expected);
     }
@@ -88,7 +77,7 @@ private Q_SLOTS:
     {
         ReadingProgress store(m_file);
         runTask(completion(store.save({QStringLiteral("kapitel-\"1\"-ä"), 7})));
-        QCOMPARE(readFile(m_file), QByteArray("{\"chapter\":\"kapitel-\\\"1\\\"-ä\",\"paragraph\":7}"));
+        QCOMPARE(fileContent(m_file), QByteArray("{\"chapter\":\"kapitel-\\\"1\\\"-ä\",\"paragraph\":7}"));
     }
 
     void missingFileOrFolderReadsAsNone()
@@ -107,7 +96,7 @@ private Q_SLOTS:
 
     void fileThatIsNotUtf8Raises()
     {
-        writeFile(m_file, QByteArray("{\"chapter\":\"\xff\",\"paragraph\":1}"));
+        QVERIFY(writeTestFile(m_file, QByteArray("{\"chapter\":\"\xff\",\"paragraph\":1}")));
         ReadingProgress store(m_file);
         QVERIFY(runTaskExpecting<FormatError>(store.read()));
     }
@@ -127,13 +116,13 @@ private Q_SLOTS:
         // Issued before any save has been waited for, the read still sees the last one.
         QCOMPARE(runTask(store.read()), std::optional(ReadingPosition{QStringLiteral("drei"), 1}));
         QTRY_COMPARE(finished, (QStringList{QStringLiteral("eins"), QStringLiteral("zwei"), QStringLiteral("drei")}));
-        QCOMPARE(readFile(m_file), QByteArray(R"({"chapter":"drei","paragraph":1})"));
+        QCOMPARE(fileContent(m_file), QByteArray(R"({"chapter":"drei","paragraph":1})"));
     }
 
     void failedSaveReportsItsErrorAndDoesNotBlockTheNext()
     {
         const QString folder = QFileInfo(m_file).absolutePath();
-        writeFile(folder, "a file where the folder belongs");
+        QVERIFY(writeTestFile(folder, "a file where the folder belongs"));
         ReadingProgress store(m_file);
 
         QFuture<void> failing = store.save({QStringLiteral("eins"), 1});

@@ -40,10 +40,17 @@ QString decodeUri(const QString &text)
         decoded.append(char(high * 16 + low));
         index += 2;
     }
+    return strictUtf8Text(decoded).value_or(text);
+}
+
+std::optional<QString> strictUtf8Text(const QByteArray &bytes)
+{
     // Stateless: a sequence cut short at the very end counts as broken instead of vanishing.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString result = decoder.decode(decoded);
-    return decoder.hasError() ? text : result;
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
 }
 
 QString combineHref(QString href, QString folder)

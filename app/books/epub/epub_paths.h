@@ -10,6 +10,10 @@
 // The text with percent-escapes decoded as UTF-8; a malformed escape leaves it unchanged.
 [[nodiscard]] QString decodeUri(const QString &text);
 
+// The bytes as UTF-8 text, or none for a malformed sequence (one cut short at the end too).
+// The reader keeps its own: it depends on nothing of the app.
+[[nodiscard]] std::optional<QString> strictUtf8Text(const QByteArray &bytes);
+
 // Joins `href` to `folder`, resolving only the leading "./" and "../" segments; climbing above
 // the archive root leaves the rest at the root.
 [[nodiscard]] QString combineHref(QString href, QString folder);

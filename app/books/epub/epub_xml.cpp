@@ -1,9 +1,9 @@
 #include "epub_xml.h"
 
 #include "berror.h"
+#include "epub_paths.h"
 
 #include <QDomAttr>
-#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace {
@@ -44,11 +44,10 @@ void refuseHostileShapes(const QString &text)
 
 QDomDocument xdocFromBytes(const QByteArray &bytes)
 {
-    // Stateless: a sequence cut short at the very end counts as broken instead of vanishing.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    const std::optional<QString> decoded = strictUtf8Text(bytes);
+    if (!decoded)
         throw TextDecodingError(QStringLiteral("document is not valid UTF-8"));
+    const QString &text = *decoded;
 
     refuseHostileShapes(text);
 
