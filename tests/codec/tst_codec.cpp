@@ -52,6 +52,7 @@ class TestCodec : public QObject
 private Q_SLOTS:
     void roundTrip_data();
     void roundTrip();
+    void valueTooDeepToEncode();
     void wireFormat_data();
     void wireFormat();
     void everyPrefixIsRefused();
@@ -98,6 +99,12 @@ void TestCodec::roundTrip()
 {
     QFETCH(EncodableValue, value);
     QCOMPARE(decodeMessage(encodeMessage(value)), value);
+}
+
+// The encoder refuses what the decoder would refuse, instead of writing it.
+void TestCodec::valueTooDeepToEncode()
+{
+    QVERIFY_THROWS_EXCEPTION(CodecError, static_cast<void>(encodeMessage(nested(maxNestingDepth + 1))));
 }
 
 void TestCodec::wireFormat_data()
