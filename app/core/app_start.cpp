@@ -8,6 +8,7 @@
 #include "errors.h"
 #include "licence_registry.h"
 #include "plugin_registry.h"
+#include "tls_trust.h"
 
 #include <QVariantMap>
 
@@ -43,7 +44,7 @@ void bindToEngine()
                               : nullptr;
         if (!source)
             throw AudioPlayerError(QStringLiteral("Audioplayer-Plugin nicht registriert"));
-        return source->createPlayer();
+        return source->createPlayer(appTlsConfiguration());
     });
 }
 

@@ -7,12 +7,14 @@
 #include "errors.h"
 #include "licence_registry.h"
 #include "plugin_registry.h"
+#include "fake_site.h"
 #include "task_runner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,12 +34,14 @@ public:
 class SilentPlayerSource final : public AudioPlayerSource
 {
 public:
-    std::unique_ptr<AudioPlayer> createPlayer() override
+    std::unique_ptr<AudioPlayer> createPlayer(const QSslConfiguration &tls) override
     {
         ++made;
+        trusted = tls.caCertificates();
         return std::make_unique<SilentPlayer>();
     }
     int made = 0;
+    QList<QSslCertificate> trusted;
 };
 
 } // namespace
@@ -146,6 +150,8 @@ void TestAppStart::audioPlayerComesFromThePlugin()
     bindToEngine();
     QVERIFY_THROWS_EXCEPTION(AudioPlayerError, static_cast<void>(createConfiguredAudioPlayer()));
 
+    // A trust of its own, to see that the player is made with the app's.
+    FakeSite::trustTestCaOnly();
     auto *source = new SilentPlayerSource;
     m_engine->plugins()
         ->registrar(QStringLiteral("AudioPlayerPlugin"))
@@ -153,6 +159,8 @@ void TestAppStart::audioPlayerComesFromThePlugin()
     const std::unique_ptr<AudioPlayer> player = createConfiguredAudioPlayer();
     QVERIFY(dynamic_cast<SilentPlayer *>(player.get()));
     QCOMPARE(source->made, 1);
+    // The player fetches with the app's trust, not a configuration of its own.
+    QCOMPARE(source->trusted, QList<QSslCertificate>{FakeSite::testCaCertificate()});
 }
 
 QTEST_MAIN(TestAppStart)
