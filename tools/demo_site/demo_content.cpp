@@ -444,6 +444,12 @@ DemoContent buildDemoContent(const QString &origin, const QString &audioFolder, 
                QStringLiteral("Ein schmaler Band mit Gedichten über Schiffe, Möwen und Abschiede. Erhältlich im "
                               "Buchhandel."),
                QStringLiteral("<p>Ein schmaler Band, 64 Seiten, gebunden.</p>"), {9}, {}, {}});
+    site.post({QStringLiteral("der-letzte-faehrmann"), QStringLiteral("2026-11-10T08:00:00"),
+               QStringLiteral("Neu: Der letzte Fährmann"),
+               QStringLiteral("Ein Roman über einen Fluss ohne Brücke und einen Mann, der jeden übersetzt, der fragt."),
+               QStringLiteral("<p>Erhältlich als Taschenbuch und E-Book bei allen Händlern.</p>"), {9},
+               site.cover(nov, QStringLiteral("der-letzte-faehrmann"), QStringLiteral("Der letzte Fährmann"), 45),
+               QStringLiteral("Eine Fähre auf einem breiten Fluss im Abendlicht")});
 
     // Youth.
     const QString lighthouseBook = site.epub(nov, QStringLiteral("der-leuchtturm-von-hallig-nord"),
