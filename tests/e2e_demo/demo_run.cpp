@@ -115,6 +115,17 @@ QObject *AppRun::waitForObject(const QString &objectName, int timeoutMs) const
     return found;
 }
 
+bool AppRun::click(QObject *object) const
+{
+    auto *item = qobject_cast<QQuickItem *>(object);
+    const Engine *engine = Engine::current();
+    if (!item || !item->isVisible() || !engine || !engine->view())
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(engine->view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
 void AppRun::saveScreenshot(const QString &name) const
 {
     const QString folder = qEnvironmentVariable("QUILLFEN_SCREENSHOT_DIR");

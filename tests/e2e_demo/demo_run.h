@@ -48,6 +48,8 @@ public:
     [[nodiscard]] QObject *root() const;
     // The first object of the QML tree with this object name, waiting up to `timeoutMs` for it.
     [[nodiscard]] QObject *waitForObject(const QString &objectName, int timeoutMs = 10'000) const;
+    // Clicks the middle of the item, as a user would; false when it is no visible item.
+    [[nodiscard]] bool click(QObject *item) const;
     // Saves what the window shows to $QUILLFEN_SCREENSHOT_DIR/<name>.png.
     void saveScreenshot(const QString &name) const;
 
