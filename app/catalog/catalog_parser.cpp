@@ -6,6 +6,8 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <memory>
@@ -64,6 +66,44 @@ bool isSlug(const QJsonValue &value)
 bool pathEndsWith(const QUrl &url, QLatin1StringView extension)
 {
     return url.path(QUrl::FullyDecoded).endsWith(extension, Qt::CaseInsensitive);
+}
+
+// WordPress numbers the players of a rendered page in the query parameter "_" ("song.mp3?_=2"),
+// so the number moves whenever newer posts with players are published; it names no other file.
+QUrl withoutPlayerNumber(const QUrl &url)
+{
+    if (!url.hasQuery())
+        return url;
+    QStringList kept;
+    bool dropped = false;
+    for (const QString &item : url.query(QUrl::FullyEncoded).split(u'&')) {
+        if (QUrl::fromPercentEncoding(item.section(u'=', 0, 0).toUtf8()) == u"_")
+            dropped = true;
+        else
+            kept.append(item);
+    }
+    if (!dropped)
+        return url;
+    QUrl result = url;
+    result.setQuery(kept.isEmpty() ? QString() : kept.join(u'&'));
+    return result;
+}
+
+// An audio address of the story, or none when it is no label address.
+std::optional<QUrl> audioUrl(const std::optional<QString> &value, const QUrl &article)
+{
+    const std::optional<QUrl> url = quillfenUrl(value, article);
+    return url ? std::optional(withoutPlayerNumber(*url)) : std::nullopt;
+}
+
+// The audio element that holds `element`, or null.
+const html::Element *enclosingAudio(const html::Element &element)
+{
+    for (const html::Element *parent = element.parentElement(); parent != nullptr; parent = parent->parentElement()) {
+        if (parent->localName() == u"audio")
+            return parent;
+    }
+    return nullptr;
 }
 
 std::optional<QJsonObject> featuredMedia(const QJsonObject &post)
@@ -236,19 +276,24 @@ QList<AudioItem> readAudio(const html::Node &content, const QUrl &article, const
         return items.size() - 1;
     };
 
+    // Audio elements that gave an item: a link inside one is its fallback for browsers
+    // without audio and names the same file, however its address is written.
+    QSet<const html::Element *> playable;
     for (const html::Element *element : content.all(selectors().audioOrLink)) {
         if (element->localName() != u"audio") {
-            const std::optional<QUrl> url = quillfenUrl(element->attribute(u"href"), article);
+            if (playable.contains(enclosingAudio(*element)))
+                continue;
+            const std::optional<QUrl> url = audioUrl(element->attribute(u"href"), article);
             if (!url || !pathEndsWith(*url, QLatin1StringView(".mp3")))
                 continue;
             const QString text = element->textContent().trimmed();
             insert({ std::nullopt, text.isEmpty() ? std::nullopt : std::optional(text), {}, *url });
             continue;
         }
-        std::optional<QUrl> url = quillfenUrl(element->attribute(u"src"), article);
+        std::optional<QUrl> url = audioUrl(element->attribute(u"src"), article);
         if (!url) {
             for (const html::Element *source : element->all(selectors().source)) {
-                url = quillfenUrl(source->attribute(u"src"), article);
+                url = audioUrl(source->attribute(u"src"), article);
                 if (url)
                     break;
             }
@@ -258,6 +303,7 @@ QList<AudioItem> readAudio(const html::Node &content, const QUrl &article, const
         std::optional<QString> title = element->attribute(u"aria-label");
         if (!title)
             title = element->attribute(u"title");
+        playable.insert(element);
         const qsizetype position = insert({ std::nullopt, title, {}, *url });
         if (element == playerAudio)
             items[position] = withTracklist(items[position], *player);

@@ -826,6 +826,24 @@ private Q_SLOTS:
         QTest::addRow("player audio without tracks still gets the length")
             << u"<div class=qf-album-player data-qf-duration-ms=5000><audio src=one.mp3></audio></div>"_s
             << QStringList { at(u"one.mp3 | - | 5000 | "_s) };
+        QTest::addRow("WordPress audio shortcode: one file, without the player's number")
+            << withHosts(u"<audio class=\"wp-audio-shortcode\" id=\"audio-12-1\" preload=\"none\" controls>"
+                         "<source type=\"audio/mpeg\" src=\"https://{site}/wp-content/uploads/song.mp3?_=1\" />"
+                         "<a href=\"https://{site}/wp-content/uploads/song.mp3\">"
+                         "https://{site}/wp-content/uploads/song.mp3</a></audio>"_s)
+            << QStringList { siteUrl(u"/wp-content/uploads/song.mp3 | - | - | "_s) };
+        QTest::addRow("player numbers of two renderings name one file")
+            << u"<a href=\"a.mp3?_=7\">A</a><audio src=\"a.mp3?_=2\"></audio>"_s
+            << QStringList { at(u"a.mp3 | A | - | "_s) };
+        QTest::addRow("only the parameter named _ goes")
+            << u"<audio src=\"a.mp3?v=2&amp;_=3&amp;__=4&amp;_x=5&amp;y=_\"></audio>"_s
+            << QStringList { at(u"a.mp3?v=2&__=4&_x=5&y=_ | - | - | "_s) };
+        QTest::addRow("fallback link is the audio's own file")
+            << u"<audio src=\"a.ogg\" title=\"Lied\"><a href=\"a.mp3\">a.mp3</a></audio><a href=\"b.mp3\">B</a>"_s
+            << QStringList { at(u"a.ogg | Lied | - | "_s), at(u"b.mp3 | B | - | "_s) };
+        QTest::addRow("link inside an audio without an acceptable source stands alone")
+            << u"<audio src=\"https://example.org/x.mp3\"><a href=\"a.mp3\">A</a></audio>"_s
+            << QStringList { at(u"a.mp3 | A | - | "_s) };
     }
 
     void audioFiles()
