@@ -23,6 +23,7 @@ struct Selectors
     html::Selector audio { u"audio" };
     html::Selector source { u"source[src]" };
     html::Selector image { u"img[src]" };
+    html::Selector smiley { u"img.wp-smiley, img.emoji" };
     html::Selector player { u".qf-album-player" };
     html::Selector track { u"[data-qf-track-ms]" };
 };
@@ -112,6 +113,17 @@ std::optional<QJsonObject> featuredMedia(const QJsonObject &post)
     if (!media.isArray() || media.toArray().isEmpty() || !media.toArray().first().isObject())
         return std::nullopt;
     return media.toArray().first().toObject();
+}
+
+// The first picture of the content; WordPress's smileys and emoji, which it turns into
+// pictures of their own, never stand for the story.
+const html::Element *firstPicture(const html::Document &content)
+{
+    for (const html::Element *img : content.all(selectors().image)) {
+        if (!selectors().smiley.matches(*img))
+            return img;
+    }
+    return nullptr;
 }
 
 std::optional<QUrl> storyImage(
@@ -217,7 +229,7 @@ std::optional<Post> readPost(const CatalogIndex &index, const QJsonObject &post)
     const html::Document content
         = html::parseFragment(rendered(post, QLatin1StringView("content")).value_or(QString()));
     const std::optional<QJsonObject> featured = featuredMedia(post);
-    const html::Element *img = content.first(selectors().image);
+    const html::Element *img = firstPicture(content);
     const html::Element *player = content.first(selectors().player);
 
     CatalogStory story;

@@ -722,6 +722,16 @@ private Q_SLOTS:
         QTest::addRow("alt text taken unchanged")
             << QJsonValue() << withHosts(u"<img src=\"https://{site}/img.jpg\" alt=\" a&amp;b \">"_s) << imgUrl
             << u" a&b "_s;
+        QTest::addRow("smileys are no picture")
+            << QJsonValue()
+            << withHosts(u"<p>Hallo <img src=\"https://{site}/wp-includes/images/smilies/simple-smile.png\" "
+                         "alt=\":)\" class=\"wp-smiley\"> und <img class=\"emoji\" alt=\"\U0001F600\" "
+                         "src=\"https://{site}/emoji/1f600.svg\"></p><img src=\"https://{site}/img.jpg\" alt=\"Im Text\">"_s)
+            << imgUrl << u"Im Text"_s;
+        QTest::addRow("a smiley alone leaves the cover")
+            << QJsonValue()
+            << withHosts(u"<img src=\"https://{site}/smile.png\" alt=\":)\" class=\"wp-smiley\">"_s) + player
+            << coverUrl << QString();
         QTest::addRow("nothing") << QJsonValue() << u"<p>Text</p>"_s << QString() << QString();
     }
 
