@@ -26,6 +26,7 @@ struct Selectors
     html::Selector smiley { u"img.wp-smiley, img.emoji" };
     html::Selector player { u".qf-album-player" };
     html::Selector track { u"[data-qf-track-ms]" };
+    html::Selector notSummary { u"a.more-link, .screen-reader-text" };
 };
 
 const Selectors &selectors()
@@ -52,6 +53,16 @@ std::optional<QString> rendered(const QJsonObject &post, QLatin1StringView name)
 QString trimmedPlainText(const QString &html)
 {
     return html::plainText(html).trimmed();
+}
+
+// The excerpt as plain text, without the theme's read-more link (an English "Continue
+// reading" with the title) and without text meant for screen readers only.
+QString summaryText(const QString &excerpt)
+{
+    const html::Document fragment = html::parseFragment(excerpt);
+    for (html::Element *element : fragment.all(selectors().notSummary))
+        element->remove();
+    return fragment.root()->textContent().trimmed();
 }
 
 bool isSlug(const QJsonValue &value)
@@ -240,7 +251,7 @@ std::optional<Post> readPost(const CatalogIndex &index, const QJsonObject &post)
     story.imageDescription = imageDescription(featured, img);
     story.musicPaths = musicPaths(index, ids);
     story.slug = slug.toString();
-    story.summary = trimmedPlainText(rendered(post, QLatin1StringView("excerpt")).value_or(QString()));
+    story.summary = summaryText(rendered(post, QLatin1StringView("excerpt")).value_or(QString()));
     story.title = title;
     story.youthPaths = youthPaths(index, ids);
     return Post { std::move(story), ids };

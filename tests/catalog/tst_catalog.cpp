@@ -636,6 +636,35 @@ private Q_SLOTS:
         QCOMPARE(catalog.stories(CatalogSection::literature).size(), kept ? 1 : 0);
     }
 
+    void summaries_data()
+    {
+        QTest::addColumn<QString>("excerpt");
+        QTest::addColumn<QString>("summary");
+
+        QTest::addRow("plain excerpt") << u"<p>Kurz erz&auml;hlt.</p>\n"_s << u"Kurz erzählt."_s;
+        QTest::addRow("read-more link left out")
+            << withHosts(u"<p>Es war einmal ein Schiff &hellip; <a href=\"https://{site}/geschichten/die-reise/\" "
+                         "class=\"more-link\">Continue reading<span class=\"screen-reader-text\"> "
+                         "&#8220;Die Reise&#8221;</span></a></p>\n"_s)
+            << u"Es war einmal ein Schiff …"_s;
+        QTest::addRow("read-more link in a paragraph of its own")
+            << u"<p>Text</p>\n<p class=\"link-more\"><a href=\"x\" class=\"more-link\">Weiterlesen</a></p>"_s
+            << u"Text"_s;
+        QTest::addRow("screen-reader text left out")
+            << u"<p>Kurz<span class=\"screen-reader-text\"> (Auszug)</span> erz&auml;hlt.</p>"_s << u"Kurz erzählt."_s;
+        QTest::addRow("other links keep their text") << u"<p>Mit <a href=\"x\">Link</a>.</p>"_s << u"Mit Link."_s;
+    }
+
+    void summaries()
+    {
+        QFETCH(QString, excerpt);
+        QFETCH(QString, summary);
+        const std::optional<CatalogStory> story
+            = storyOf(replaced(post(), { u"excerpt"_s, u"rendered"_s }, excerpt).toObject());
+        QVERIFY(story);
+        QCOMPARE(story->summary, summary);
+    }
+
     void postsThatAreNoObjectsAreSkipped()
     {
         const Catalog catalog = parse({ u"post"_s, QJsonValue(), 3, QJsonArray { post() }, post(), true });
