@@ -3,6 +3,7 @@
 #include "catalog_json.h"
 #include "html_document.h"
 #include "quillfen_url.h"
+#include "text_input.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -63,16 +64,6 @@ QString summaryText(const QString &excerpt)
     for (html::Element *element : fragment.all(selectors().notSummary))
         element->remove();
     return fragment.root()->textContent().trimmed();
-}
-
-bool isSlug(const QJsonValue &value)
-{
-    if (!value.isString())
-        return false;
-    const QString slug = value.toString();
-    return !slug.isEmpty() && std::all_of(slug.cbegin(), slug.cend(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-';
-    });
 }
 
 bool pathEndsWith(const QUrl &url, QLatin1StringView extension)
@@ -233,7 +224,7 @@ std::optional<Post> readPost(const CatalogIndex &index, const QJsonObject &post)
     const QJsonValue slug = post.value(QLatin1StringView("slug"));
     const QString title = trimmedPlainText(rendered(post, QLatin1StringView("title")).value_or(QString()));
     const QJsonValue categories = post.value(QLatin1StringView("categories"));
-    if (!article || !isSlug(slug) || title.isEmpty() || !categories.isArray())
+    if (!article || !slug.isString() || !isSlug(slug.toString()) || title.isEmpty() || !categories.isArray())
         return std::nullopt;
     const QList<qint64> ids = categoryIds(categories.toArray());
 
