@@ -141,10 +141,15 @@ QList<Chapter> parseEpub(const QByteArray &bytes)
 {
     const Book book = Book::from(bytes);
     QList<Chapter> chapters;
+    // Spine entries for the sections of one file follow each other; the file is one chapter.
+    const ArchiveFile *previousFile = nullptr;
     for (const Spine &entry : book.spine()) {
         if (entry.idref == u"nav" || entry.linear == u"no")
             continue;
         const ArchiveFile &file = entry.file->file();
+        if (&file == previousFile)
+            continue;
+        previousFile = &file;
         html::Document document = html::parseDocument(QString::fromUtf8(file.content));
         if (!document.isComplete())
             throw FormatError(QStringLiteral("EPUB-Kapitel nicht lesbar: ") + file.name);

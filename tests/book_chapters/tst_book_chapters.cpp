@@ -165,6 +165,30 @@ private Q_SLOTS:
         QCOMPARE(titlesOf(chapters), (QStringList{"Erstes", "Abschnitt 2", "Drittes", "Abschnitt 4"}));
     }
 
+    // DocBook tool chains declare one item per section, each pointing into the file of its part.
+    void sectionsOfOneFileGiveOneChapter()
+    {
+        EpubFixture fixture;
+        const QString type = QStringLiteral("application/xhtml+xml");
+        const auto item = [&](const char *id, const char *href, const QString &body = {}) {
+            fixture.items.append(EpubItem(QString::fromLatin1(id), QString::fromLatin1(href), type,
+                                          body.isEmpty() ? QByteArray() : testsupport::xhtmlDocument(body)));
+            fixture.spine.append(EpubSpineRef(QString::fromLatin1(id)));
+        };
+        item("pre", "pre.xhtml", QStringLiteral("<h1>Vorwort</h1>"));
+        item("part2", "part2.xhtml#part2",
+             QStringLiteral("<h1>Teil 2</h1><div id=\"s1\"><p>Eins</p></div><div id=\"s2\"><p>Zwei</p></div>"));
+        item("s1", "part2.xhtml#s1");
+        item("s2", "part2.xhtml#s2");
+        item("post", "post.xhtml", QStringLiteral("<h1>Nachwort</h1>"));
+
+        const QList<Chapter> chapters = parseEpub(fixture.build());
+        QCOMPARE(idsOf(chapters), (QStringList{"pre", "part2", "post"}));
+        QCOMPARE(titlesOf(chapters), (QStringList{"Vorwort", "Teil 2", "Nachwort"}));
+        QCOMPARE(chapters[1].paragraphs, (QStringList{"<h1>Teil 2</h1>", "<div id=\"s1\"><p>Eins</p></div>",
+                                                      "<div id=\"s2\"><p>Zwei</p></div>"}));
+    }
+
     void navigationEntryOnlyByItsId()
     {
         EpubFixture fixture;
