@@ -1,6 +1,7 @@
 #include "book_chapters.h"
 
 #include "book.h"
+#include "chapter_prolog.h"
 #include "epub_paths.h"
 #include "errors.h"
 #include "html_document.h"
@@ -150,7 +151,7 @@ QList<Chapter> parseEpub(const QByteArray &bytes)
         if (&file == previousFile)
             continue;
         previousFile = &file;
-        html::Document document = html::parseDocument(QString::fromUtf8(file.content));
+        html::Document document = html::parseDocument(withoutInternalSubset(QString::fromUtf8(file.content)));
         if (!document.isComplete())
             throw FormatError(QStringLiteral("EPUB-Kapitel nicht lesbar: ") + file.name);
         html::Element *body = document.body();
