@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <qcorofuture.h>
+
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
