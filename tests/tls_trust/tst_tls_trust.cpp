@@ -1,5 +1,6 @@
 #include "build_settings.h"
 #include "fake_site.h"
+#include "qml_engine_setup.h"
 #include "tls_trust.h"
 
 #include <QNetworkAccessManager>
@@ -18,18 +19,23 @@ QSslCertificate unrelatedCa()
     return system.isEmpty() ? QSslCertificate() : system.first();
 }
 
-// Fetches the site's root with the configuration; the error Qt reports, NoError on success.
-QNetworkReply::NetworkError fetch(const FakeSite &site, const QSslConfiguration &configuration)
+// Fetches the site's root with the manager; the error Qt reports, NoError on success.
+QNetworkReply::NetworkError fetchWith(QNetworkAccessManager &manager, QNetworkRequest request)
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(site.url(QStringLiteral("/")));
-    request.setSslConfiguration(configuration);
     QNetworkReply *reply = manager.get(request);
     QSignalSpy finished(reply, &QNetworkReply::finished);
     if (!finished.wait(10'000))
         return QNetworkReply::TimeoutError;
     reply->deleteLater();
     return reply->error();
+}
+
+QNetworkReply::NetworkError fetch(const FakeSite &site, const QSslConfiguration &configuration)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(site.url(QStringLiteral("/")));
+    request.setSslConfiguration(configuration);
+    return fetchWith(manager, request);
 }
 
 } // namespace
@@ -88,6 +94,21 @@ private Q_SLOTS:
         QSslConfiguration base = QSslConfiguration::defaultConfiguration();
         base.setCaCertificates({unrelatedCa()});
         QCOMPARE(trustingExtraCertificates(base, pem).caCertificates(), QList<QSslCertificate>{unrelatedCa()});
+    }
+
+    void qmlLoadsUseTheAppTrust()
+    {
+        QSslConfiguration base = QSslConfiguration::defaultConfiguration();
+        base.setCaCertificates({unrelatedCa()});
+        // As QML asks: a plain request, whatever the process's default trusts.
+        const QNetworkRequest request(m_site.url(QStringLiteral("/")));
+        AppNetworkAccessFactory untrusting(qmlTransferTimeout, base);
+        std::unique_ptr<QNetworkAccessManager> without(untrusting.create(nullptr));
+        QCOMPARE(fetchWith(*without, request), QNetworkReply::SslHandshakeFailedError);
+        AppNetworkAccessFactory trusting(qmlTransferTimeout,
+                                         trustingExtraCertificates(base, FakeSite::testCaCertificate().toPem()));
+        std::unique_ptr<QNetworkAccessManager> with(trusting.create(nullptr));
+        QCOMPARE(fetchWith(*with, request), QNetworkReply::NoError);
     }
 
     void appConfigurationOfThisBuildFollowsTheDefault()

@@ -1,0 +1,83 @@
+#include "qml_engine_setup.h"
+
+#include "assets.h"
+#include "diagnostics.h"
+#include "errors.h"
+
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QQmlEngine>
+
+namespace {
+
+// QML makes its requests itself; every one of them gets the app's TLS configuration here.
+class TrustingNetworkAccessManager : public QNetworkAccessManager
+{
+public:
+    TrustingNetworkAccessManager(QSslConfiguration tls, QObject *parent)
+        : QNetworkAccessManager(parent)
+        , m_tls(std::move(tls))
+    { }
+
+protected:
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *data) override
+    {
+        QNetworkRequest trusting(request);
+        trusting.setSslConfiguration(m_tls);
+        return QNetworkAccessManager::createRequest(operation, trusting, data);
+    }
+
+private:
+    QSslConfiguration m_tls;
+};
+
+} // namespace
+
+AppNetworkAccessFactory::AppNetworkAccessFactory(std::chrono::milliseconds transferTimeout, QSslConfiguration tls)
+    : m_transferTimeout(transferTimeout)
+    , m_tls(std::move(tls))
+{ }
+
+QNetworkAccessManager *AppNetworkAccessFactory::create(QObject *parent)
+{
+    auto *manager = new TrustingNetworkAccessManager(m_tls, parent);
+    manager->setTransferTimeout(int(m_transferTimeout.count()));
+    manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    return manager;
+}
+
+AssetImageProvider::AssetImageProvider()
+    : QQuickImageProvider(QQuickImageProvider::Image)
+{ }
+
+QImage AssetImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
+{
+    QImage image;
+    try {
+        image = QImage::fromData(readAsset(id));
+    } catch (const AppError &error) {
+        logDiagnostic(QStringLiteral("Bild konnte nicht geladen werden: "), error);
+        return {};
+    }
+    if (size)
+        *size = image.size();
+    if (!image.isNull() && requestedSize.isValid() && !requestedSize.isEmpty())
+        image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+QUrl assetPictureUrl(const QString &key)
+{
+    return QUrl(QStringLiteral("image://") + assetImageProviderId + QLatin1Char('/') + key);
+}
+
+void prepareQmlEngine(QQmlEngine &engine)
+{
+    // The app's modules live in the app library's resources, below qrc:/.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    // The engine owns the factory only by pointer; one per engine, kept as long as it is.
+    auto *factory = new AppNetworkAccessFactory;
+    engine.setNetworkAccessManagerFactory(factory);
+    QObject::connect(&engine, &QObject::destroyed, [factory] { delete factory; });
+    engine.addImageProvider(assetImageProviderId, new AssetImageProvider);
+}
