@@ -5,6 +5,8 @@
 #include "quillfen_engine.h"
 
 #include <QDir>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -113,6 +115,27 @@ QObject *AppRun::waitForObject(const QString &objectName, int timeoutMs) const
     QObject *found = nullptr;
     static_cast<void>(QTest::qWaitFor([&] { return (found = findByName(root(), objectName)) != nullptr; }, timeoutMs));
     return found;
+}
+
+QVariant AppRun::evaluate(const QString &expression) const
+{
+    QObject *item = root();
+    QQmlContext *context = item ? qmlContext(item) : nullptr;
+    if (!context)
+        return {};
+    QQmlExpression evaluation(context, item, expression);
+    bool undefined = false;
+    const QVariant value = evaluation.evaluate(&undefined);
+    if (evaluation.hasError()) {
+        qWarning() << "e2e:" << expression << evaluation.error().toString();
+        return {};
+    }
+    return undefined ? QVariant() : value;
+}
+
+bool AppRun::waitUntil(const QString &expression, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return evaluate(expression).toBool(); }, timeoutMs);
 }
 
 bool AppRun::click(QObject *object) const

@@ -48,6 +48,11 @@ public:
     [[nodiscard]] QObject *root() const;
     // The first object of the QML tree with this object name, waiting up to `timeoutMs` for it.
     [[nodiscard]] QObject *waitForObject(const QString &objectName, int timeoutMs = 10'000) const;
+    // The value of a QML expression in the root's context (its imports: Quillfen.App and
+    // the rest), e.g. "QuillfenAppState.catalog.hasCatalog"; invalid when it fails.
+    [[nodiscard]] QVariant evaluate(const QString &expression) const;
+    // Waits up to `timeoutMs` for the expression to be true.
+    [[nodiscard]] bool waitUntil(const QString &expression, int timeoutMs = 20'000) const;
     // Clicks the middle of the item, as a user would; false when it is no visible item.
     [[nodiscard]] bool click(QObject *item) const;
     // Saves what the window shows to $QUILLFEN_SCREENSHOT_DIR/<name>.png.
