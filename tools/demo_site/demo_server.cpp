@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -396,7 +397,12 @@ void DemoServer::serve(QTcpSocket *socket)
                 return;
             }
             const bool keepAlive = request->header("connection").toLower() != "close";
-            socket->write(serialise(answerDemoRequest(m_content, *request), *request, keepAlive));
+            const DemoResponse response = answerDemoRequest(m_content, *request);
+            // One line a request, for whoever watches the demo.
+            std::fprintf(stderr, "%s %s%s%s -> %d\n", request->method.constData(), request->path.constData(),
+                         request->query.isEmpty() ? "" : "?",
+                         qPrintable(request->query.toString(QUrl::FullyEncoded)), response.status);
+            socket->write(serialise(response, *request, keepAlive));
             if (!keepAlive) {
                 socket->disconnectFromHost();
                 return;
