@@ -4,7 +4,7 @@
 // first frame is drawn; a recording stand-in for the window manager's library shows the
 // title-bar requests, and a browser stand-in registered for https shows the shell's calls.
 
-#include "standard_codec.h"
+#include "channel_reply.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -186,37 +186,10 @@ private:
     bool m_booted = false;
 };
 
-enum class Outcome { success, invalidUrl, openFailed, notImplemented, malformed };
-
-Outcome outcomeOf(const QString &replyLine)
+Outcome outcomeOfLine(const QString &replyLine)
 {
     const QByteArray bytes = QByteArray::fromHex(replyLine.section(QLatin1Char(' '), 1).toLatin1());
-    codec::MethodReply reply;
-    try {
-        reply = codec::decodeMethodReply(reinterpret_cast<const std::uint8_t *>(bytes.data()), std::size_t(bytes.size()));
-    } catch (const codec::CodecError &) {
-        return Outcome::malformed;
-    }
-    switch (reply.kind) {
-    case codec::MethodReply::Kind::success:
-        return reply.result.isNull() ? Outcome::success : Outcome::malformed;
-    case codec::MethodReply::Kind::error:
-        if (!reply.errorMessage.empty() || !reply.errorDetails.isNull())
-            return Outcome::malformed;
-        if (reply.errorCode == "invalid_url")
-            return Outcome::invalidUrl;
-        if (reply.errorCode == "open_failed")
-            return Outcome::openFailed;
-        return Outcome::malformed;
-    case codec::MethodReply::Kind::notImplemented:
-        return Outcome::notImplemented;
-    }
-    return Outcome::malformed;
-}
-
-codec::Bytes methodCall(const std::string &method, const codec::EncodableValue &arguments)
-{
-    return codec::encodeMethodCall({method, arguments});
+    return outcomeOf(reinterpret_cast<const std::uint8_t *>(bytes.data()), std::size_t(bytes.size()));
 }
 
 const QString themeKey = QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize");
@@ -590,7 +563,7 @@ void TestWindowsHost::channel()
     QCOMPARE(run.exitCode, 0);
     const QStringList replies = run.linesStartingWith(QStringLiteral("reply"));
     QCOMPARE(replies.size(), 1);
-    QCOMPARE(int(outcomeOf(replies.front())), expected);
+    QCOMPARE(int(outcomeOfLine(replies.front())), expected);
     if (expected == int(Outcome::notImplemented))
         QCOMPARE(replies.front(), QStringLiteral("reply "));
     // The shell waits for the browser stand-in to start, so its line is there by now.
