@@ -35,8 +35,9 @@ void unregisterWindowClassIfUnused()
 {
     if (liveWindowObjects > 0)
         return;
-    UnregisterClassW(windowClassName, GetModuleHandleW(nullptr));
-    windowClassRegistered = false;
+    // Refused while a window of the class is left; the class then stays registered.
+    if (UnregisterClassW(windowClassName, GetModuleHandleW(nullptr)))
+        windowClassRegistered = false;
 }
 
 int scaled(int logical, double scale)

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -210,6 +211,7 @@ private Q_SLOTS:
     void init();
 
     void programAndResources();
+    void hostPiecesCalledDirectly();
     void startUp_data();
     void startUp();
     void titleBarTheme_data();
@@ -232,6 +234,8 @@ private:
     Run collect(Run run);
     void writeScript(const QStringList &script);
     [[nodiscard]] QStringList shellOpened() const;
+    // The stub's screenshot of the window, kept as <name>.png for people to look at.
+    void saveScreenshot(const QString &name) const;
 
     WineSession &m_wine;
     QString m_bundle;
@@ -248,13 +252,17 @@ void TestWindowsHost::initTestCase()
     QVERIFY(QFile::copy(QStringLiteral(WINDOWS_HOST_PROGRAM), m_bundle + QStringLiteral("/quillfen.exe")));
     const QString helpers = QStringLiteral(WINDOWS_TEST_HELPERS);
     for (const char *name : {"quillfen_engine.dll", "quillfen_audio_player_plugin.dll", "dwmapi.dll",
-                             "run_with_command_line.exe"})
+                             "run_with_command_line.exe", "host_units.exe"})
         QVERIFY(QFile::copy(helpers + QLatin1Char('/') + QLatin1String(name), m_bundle + QLatin1Char('/') + QLatin1String(name)));
     QVERIFY(QFile::copy(helpers + QStringLiteral("/url_recorder.exe"), m_browser + QStringLiteral("/url_recorder.exe")));
     for (const char *name : {"data/app.so", "data/icudtl.dat"}) {
         QFile file(m_bundle + QLatin1Char('/') + QLatin1String(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
+    // Wine draws the title bar and frame itself (there is no window manager on the display),
+    // so the screenshots show them.
+    QVERIFY(m_wine.reg({QStringLiteral("add"), QStringLiteral("HKCU\\Software\\Wine\\X11 Driver"), QStringLiteral("/v"),
+                        QStringLiteral("Decorated"), QStringLiteral("/d"), QStringLiteral("N"), QStringLiteral("/f")}));
     // The program under test loads the recording window manager library from its folder.
     QVERIFY(m_wine.reg({QStringLiteral("add"), QStringLiteral("HKCU\\Software\\Wine\\AppDefaults\\quillfen.exe\\DllOverrides"),
                         QStringLiteral("/v"), QStringLiteral("dwmapi"), QStringLiteral("/d"), QStringLiteral("native"),
@@ -311,6 +319,17 @@ QStringList TestWindowsHost::shellOpened() const
     return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+void TestWindowsHost::saveScreenshot(const QString &name) const
+{
+    const QImage shot(m_bundle + QStringLiteral("/screenshot.bmp"));
+    QVERIFY2(!shot.isNull(), "the stub took no screenshot");
+    const QString folder = qEnvironmentVariable("QUILLFEN_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
 void TestWindowsHost::programAndResources()
 {
     QFile program(QStringLiteral(WINDOWS_HOST_PROGRAM));
@@ -357,6 +376,20 @@ void TestWindowsHost::programAndResources()
         QVERIFY2(manifest.contains(QLatin1String(part)), part);
 }
 
+void TestWindowsHost::hostPiecesCalledDirectly()
+{
+    const Run run = m_wine.runProgram(m_bundle + QStringLiteral("/host_units.exe"), {});
+    QVERIFY(run.finished);
+    const QString output = QString::fromUtf8(run.standardOutput);
+    QStringList passed;
+    QStringList failed;
+    for (const QString &line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        (line.startsWith(QStringLiteral("PASS ")) ? passed : failed) << line.trimmed();
+    QVERIFY2(failed.isEmpty(), qPrintable(output));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(passed.size(), 26);
+}
+
 void TestWindowsHost::startUp_data()
 {
     QTest::addColumn<int>("dpi");
@@ -372,8 +405,9 @@ void TestWindowsHost::startUp()
     QFETCH(QRect, window);
     QVERIFY(m_wine.setDword(desktopKey, QStringLiteral("LogPixels"), dpi));
 
-    const Run run = runHost({QStringLiteral("close")});
+    const Run run = runHost({QStringLiteral("screenshot"), QStringLiteral("close")});
     QVERIFY2(run.finished, "the program did not end after its window was closed");
+    saveScreenshot(QStringLiteral("windows_host_%1dpi").arg(dpi));
     QCOMPARE(run.exitCode, 0);
 
     QCOMPARE(run.linesStartingWith(QStringLiteral("dpi_for_monitor")),

@@ -169,6 +169,48 @@ void setLightTheme(const std::string &value)
     RegCloseKey(key);
 }
 
+// The window as it is on the screen, frame and title bar included, as screenshot.bmp beside
+// the program (32-bit, top row first).
+bool saveScreenshot(HWND top)
+{
+    RECT rect{};
+    GetWindowRect(top, &rect);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = -height;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    void *pixels = nullptr;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateDIBSection(screen, reinterpret_cast<const BITMAPINFO *>(&header), DIB_RGB_COLORS,
+                                            &pixels, nullptr, 0);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    const bool copied = BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY) != 0;
+    SelectObject(memory, previous);
+    bool saved = false;
+    if (copied && pixels) {
+        const DWORD size = DWORD(width) * DWORD(height) * 4;
+        BITMAPFILEHEADER file{};
+        file.bfType = 0x4D42;
+        file.bfOffBits = sizeof file + sizeof header;
+        file.bfSize = file.bfOffBits + size;
+        std::ofstream out(std::filesystem::path(programFolder() + L"screenshot.bmp"), std::ios::binary);
+        out.write(reinterpret_cast<const char *>(&file), sizeof file);
+        out.write(reinterpret_cast<const char *>(&header), sizeof header);
+        out.write(static_cast<const char *>(pixels), std::streamsize(size));
+        saved = bool(out);
+    }
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return saved;
+}
+
 void runStep(QuillfenViewController *controller)
 {
     const std::vector<std::string> &steps = controller->engine->steps;
@@ -203,6 +245,9 @@ void runStep(QuillfenViewController *controller)
         recordGeometry(controller);
     } else if (command == "geometry") {
         recordGeometry(controller);
+    } else if (command == "screenshot") {
+        RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        record(std::string("screenshot ") + (saveScreenshot(top) ? "saved" : "failed"));
     } else if (command == "close") {
         record("post WM_CLOSE");
         PostMessageW(top, WM_CLOSE, 0, 0);
@@ -241,11 +286,23 @@ LRESULT CALLBACK viewProcedure(HWND window, UINT message, WPARAM wparam, LPARAM 
             runStep(controller);
         return 0;
     case WM_PAINT: {
+        // The page background with a frame along the view's edges, so that a screenshot shows
+        // whether the view fills the window's client area.
         PAINTSTRUCT paint;
         const HDC context = BeginPaint(window, &paint);
-        const HBRUSH brush = CreateSolidBrush(RGB(0x11, 0x15, 0x1C));
-        FillRect(context, &paint.rcPaint, brush);
-        DeleteObject(brush);
+        RECT area{};
+        GetClientRect(window, &area);
+        const HBRUSH frame = CreateSolidBrush(RGB(0x83, 0xBB, 0xED));
+        const HBRUSH page = CreateSolidBrush(RGB(0x11, 0x15, 0x1C));
+        FillRect(context, &area, frame);
+        RECT inside = area;
+        InflateRect(&inside, -4, -4);
+        FillRect(context, &inside, page);
+        SetBkMode(context, TRANSPARENT);
+        SetTextColor(context, RGB(0xE5, 0xEA, 0xF0));
+        DrawTextW(context, L"engine view (stub)", -1, &inside, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        DeleteObject(page);
+        DeleteObject(frame);
         EndPaint(window, &paint);
         return 0;
     }
