@@ -35,7 +35,7 @@ ExternalProject_Add(quillfen_windows_host
     "-DQUILLFEN_LABEL_NAME:STRING=${QUILLFEN_LABEL_NAME}"
     "-DQUILLFEN_COPYRIGHT:STRING=${QUILLFEN_COPYRIGHT}"
   # The machine is shared: the inner build keeps to a few jobs.
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel 4
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel 2
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${QUILLFEN_WINDOWS_DIR}/quillfen.exe
