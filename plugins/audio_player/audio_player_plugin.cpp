@@ -21,6 +21,7 @@ std::unique_ptr<AudioPlayer> createAudioPlayer(std::chrono::milliseconds startLi
     return std::make_unique<QtAudioPlayer>(startLimit, tls);
 }
 
+// The app finds the player source under audioPlayerObjectName.
 void AudioPlayerPluginRegisterWithRegistrar(QuillfenPluginRegistrar *registrar)
 {
     PluginRegistrar::fromHandle(registrar)->publish(QString::fromLatin1(audioPlayerObjectName),
