@@ -31,6 +31,22 @@ void useNullAudioOutput()
 
 const QString catalogShown = QStringLiteral("QuillfenAppState.catalog.hasCatalog");
 
+// A QML expression for the first item of the window with this object name.
+QString objectExpression(const QString &objectName)
+{
+    return QStringLiteral("(function find(item) { if (item.objectName === '%1') return item; "
+                          "for (let i = 0; i < item.children.length; ++i) { const found = find(item.children[i]); "
+                          "if (found) return found; } return null; })(Window.window.contentItem)")
+        .arg(objectName);
+}
+
+// Whether the shell's page stack shows the page with this object name, its transition done.
+QString currentPageIs(const QString &objectName)
+{
+    return QStringLiteral("((stack) => !stack.busy && (stack.currentItem || {}).objectName === '%2')(%1)")
+        .arg(objectExpression(QStringLiteral("shell-pages")), objectName);
+}
+
 // The number of stories in each of the four sections, "music audio literature youth".
 QString sectionCounts(const e2e::AppRun &app)
 {
@@ -80,39 +96,80 @@ private Q_SLOTS:
 
     void startShowsTheInstalledRelease()
     {
-        QCOMPARE(m_app.evaluate(QStringLiteral("QuillfenAppState.releaseLine")).toString(),
-                 QStringLiteral("Version 1.0.3 · Release 20.12.2026"));
+        QObject *versionLine = m_app.waitForObject(QStringLiteral("version-line"));
+        QVERIFY(versionLine);
+        QCOMPARE(versionLine->property("text").toString(), QStringLiteral("Version 1.0.3 · Release 20.12.2026"));
+        QVERIFY(m_app.waitForObject(QStringLiteral("main-menu")));
+        m_app.saveScreenshot(QStringLiteral("e2e_demo_main_menu"));
+    }
+
+    void catalogAppearsInAllSections_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("screenshot");
+        QTest::addRow("Musik") << QStringLiteral("Musik") << 0 << QStringLiteral("section-page") << QStringLiteral("music");
+        QTest::addRow("Audiothek") << QStringLiteral("Audiothek") << 1 << QStringLiteral("section-page")
+                                   << QStringLiteral("audio");
+        QTest::addRow("Literatur") << QStringLiteral("Literatur") << 2 << QStringLiteral("section-page")
+                                   << QStringLiteral("literature");
+        QTest::addRow("Jugend-Geschichten") << QStringLiteral("Jugend-Geschichten") << 3 << QStringLiteral("story-shelf")
+                                            << QStringLiteral("youth");
     }
 
     void catalogAppearsInAllSections()
     {
+        QFETCH(QString, name);
+        QFETCH(int, section);
+        QFETCH(QString, page);
+        QFETCH(QString, screenshot);
+
         QVERIFY(m_app.waitUntil(catalogShown));
+        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("navigation-") + name)));
+        QVERIFY(m_app.waitUntil(currentPageIs(page)));
+        QVERIFY(m_app.waitUntil(QStringLiteral("QuillfenAppState.catalog.stories(%1).length > 0").arg(section)));
+        QVERIFY(QFile::exists(QDir(m_data.path()).filePath(QStringLiteral("QUILLFEN/Katalog/wordpress.json"))));
+        m_app.saveScreenshot(QStringLiteral("e2e_demo_") + screenshot);
+    }
+
+    void catalogHoldsTheDemoContent()
+    {
         m_counts = sectionCounts(m_app);
-        const QStringList counts = m_counts.split(u' ');
-        QCOMPARE(counts.size(), 4);
-        for (const QString &count : counts)
-            QVERIFY2(count.toInt() > 0, qPrintable(m_counts));
+        QCOMPARE(m_counts.split(u' ').size(), 4);
         QVERIFY(m_app.evaluate(QStringLiteral("QuillfenAppState.catalog.stories(3).some("
                                               "s => s.slug === 'der-leuchtturm-von-hallig-nord' && s.audio.length === 1)"))
                     .toBool());
         QVERIFY(m_app.evaluate(QStringLiteral("QuillfenAppState.catalog.stories(0).some("
                                               "s => s.audio.some(a => a.tracks.length === 3))"))
                     .toBool());
-        QVERIFY(QFile::exists(QDir(m_data.path()).filePath(QStringLiteral("QUILLFEN/Katalog/wordpress.json"))));
-        m_app.saveScreenshot(QStringLiteral("e2e_demo_catalog"));
     }
 
-    void refreshWorksAndKeepsTheCatalog()
+    void refreshWorksAndKeepsThePage()
     {
+        // From the main menu's button: the menu stays.
+        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("navigation-Hauptmenü"))));
+        QVERIFY(m_app.waitUntil(currentPageIs(QStringLiteral("main-menu"))));
         QVERIFY(m_app.waitUntil(QStringLiteral("!QuillfenAppState.catalog.refreshing")));
         auto *controller = m_app.evaluate(QStringLiteral("QuillfenAppState.catalog")).value<QObject *>();
         QVERIFY(controller);
         QSignalSpy refreshed(controller, SIGNAL(refreshed(bool)));
+        QObject *refresh = m_app.waitForObject(QStringLiteral("refresh"));
+        QVERIFY(m_app.waitUntil(QStringLiteral("%1.enabled").arg(objectExpression(QStringLiteral("refresh")))));
+        QVERIFY(m_app.click(refresh));
+        QVERIFY(refreshed.wait(20'000));
+        QCOMPARE(refreshed.last().first().toBool(), true);
+        QVERIFY(m_app.evaluate(currentPageIs(QStringLiteral("main-menu"))).toBool());
+        QCOMPARE(m_app.evaluate(QStringLiteral("%1.depth").arg(objectExpression(QStringLiteral("shell-pages")))).toInt(), 1);
+
+        // While a section is open: the same page stays on screen.
+        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("navigation-Musik"))));
+        QVERIFY(m_app.waitUntil(currentPageIs(QStringLiteral("section-page"))));
+        const QVariant page = m_app.evaluate(objectExpression(QStringLiteral("shell-pages")) + QStringLiteral(".currentItem"));
         QVERIFY(m_app.evaluate(QStringLiteral("QuillfenAppState.catalog.requestRefresh(), true")).toBool());
         QVERIFY(refreshed.wait(20'000));
-        QCOMPARE(refreshed.count(), 1);
-        QCOMPARE(refreshed.first().first().toBool(), true);
-        QVERIFY(m_app.evaluate(catalogShown).toBool());
+        QCOMPARE(refreshed.last().first().toBool(), true);
+        QCOMPARE(m_app.evaluate(objectExpression(QStringLiteral("shell-pages")) + QStringLiteral(".currentItem")), page);
         QCOMPARE(sectionCounts(m_app), m_counts);
     }
 
