@@ -208,9 +208,10 @@ private Q_SLOTS:
         QTest::addRow("svg cover directly in the body")
             << svgOpen + "<image xlink:href=\"../Images/a.jpg\"/></svg>" << QList<Picture>{jpeg} << QStringList{jpegImg}
             << "Cover";
+        // The rest of the drawing goes with the SVG element, which the reader does not render.
         QTest::addRow("svg image in a group replaces the group")
             << "<svg><g><image href=\"../Images/a.jpg\"/></g><rect width=\"1\" height=\"1\"/></svg>" << QList<Picture>{jpeg}
-            << QStringList{"<svg>" + jpegImg + "<rect width=\"1\" height=\"1\"></rect></svg>"} << "Cover";
+            << QStringList{jpegImg} << "Cover";
         QTest::addRow("several images in one svg each become an img")
             << "<div><svg><image xlink:href=\"../Images/a.jpg\"/><image xlink:href=\"../Images/b.png\"/></svg></div>"
             << QList<Picture>{jpeg, png} << QStringList{"<div>" + jpegImg + embedded("image/png", pngBytes) + "</div>"}
@@ -360,14 +361,13 @@ private Q_SLOTS:
     // gumbo needs seconds for markup nested this deep; the UI thread must keep running meanwhile.
     void deepNestingKeepsTheUiThreadRunning()
     {
-        constexpr int depth = 20000;
-        QString body;
-        body.reserve(depth * 11 + 20);
-        for (int index = 0; index < depth; ++index)
-            body += QStringLiteral("<div>");
-        body += QStringLiteral("innen");
-        for (int index = 0; index < depth; ++index)
-            body += QStringLiteral("</div>");
+        // Deep within the parse limits, and often enough to take a while.
+        constexpr int depth = 400;
+        constexpr int blocks = 300;
+        QString body = QStringLiteral("<div>");
+        for (int block = 0; block < blocks; ++block)
+            body += QStringLiteral("<div>").repeated(depth) + QStringLiteral("innen") + QStringLiteral("</div>").repeated(depth);
+        body += QStringLiteral("</div>");
         const QByteArray epub = bookWithChapter(body);
 
         int ticks = 0;

@@ -1091,7 +1091,7 @@ private Q_SLOTS:
                 text += piece;
             return text;
         };
-        QTest::addRow("deep nesting") << repeated(u"<div><span>"_s, 5000) + u"<a href=a.mp3>A</a>"_s << 1;
+        QTest::addRow("deep nesting") << repeated(u"<div><span>"_s, 200) + u"<a href=a.mp3>A</a>"_s << 1;
         QTest::addRow("misnested formatting") << repeated(u"<b><i><a href=a.mp3>x</b></i>"_s, 1000) << 1;
         QTest::addRow("unclosed tags everywhere")
             << u"<a href=a.mp3><audio src=b.mp3><div class=qf-album-player"_s << 2;

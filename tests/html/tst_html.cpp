@@ -517,7 +517,7 @@ private Q_SLOTS:
         QString text;
         qsizetype matched = 0;
         QThread *worker = QThread::create([&] {
-            const html::Document document = html::parseFragment(deep);
+            const html::Document document = html::parseFragment(deep, { .maxDepth = depth + 10 });
             matched = document.all(u".x b").size() + document.all(u"div").size();
             text = document.root()->textContent();
             serialised = document.root()->outerHtml();
