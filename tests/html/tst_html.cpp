@@ -531,6 +531,58 @@ private Q_SLOTS:
         QVERIFY(serialised.endsWith(u"<b>bottom</b>"_s + repeated(u"</div>"_s, depth)));
     }
 
+    // Nesting that the tree builder would reach is refused before it builds anything, also
+    // where tags hide in places it reads as text, or are dropped there.
+    void markupBeyondTheLimitsIsRefused_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("refused");
+        const QString deep = repeated(u"<div>"_s, 40);
+        QTest::addRow("nested divs") << deep << true;
+        QTest::addRow("closed again") << repeated(u"<div></div>"_s, 200) << false;
+        QTest::addRow("unclosed paragraphs and items") << u"<ul>"_s + repeated(u"<p>a<p>b<li>c<li>d"_s, 200) << false;
+        QTest::addRow("spans ended through divs") << repeated(u"<span><div></span>"_s, 40) << true;
+        QTest::addRow("formatting re-opened") << [] {
+            QString html;
+            for (int index = 0; index < 40; ++index)
+                html += u"<p><b id=%1>x</p>"_s.arg(index);
+            return html;
+        }() << true;
+        QTest::addRow("equal formatting re-opened") << repeated(u"<p><b>x</p>"_s, 200) << false;
+        QTest::addRow("divs in an escaped script") << repeated(u"<div><script><!--<script></script></div>--></script>"_s, 40)
+                                                   << true;
+        QTest::addRow("divs in a script") << repeated(u"<script><div></script>"_s, 200) << false;
+        QTest::addRow("divs after a select ends") << u"<select><iframe></select>"_s + deep + u"</iframe>"_s << true;
+        QTest::addRow("self-closed svg") << u"<svg>"_s + repeated(u"<path/>"_s, 200) + u"</svg>"_s << false;
+        QTest::addRow("self-closed divs after an svg breakout") << u"<svg><p>"_s + repeated(u"<div/>"_s, 40) << true;
+        QTest::addRow("comment") << u"<!--"_s + deep + u"-->"_s << false;
+        QTest::addRow("divs after an empty comment") << u"<!-->"_s + deep << true;
+        QTest::addRow("many attributes") << u"<p"_s + repeated(u" a"_s, 20) + u">x</p>"_s << true;
+        QTest::addRow("a quoted greater-than") << u"<p title=\"a>b\" class=c>x</p>"_s << false;
+    }
+
+    void markupBeyondTheLimitsIsRefused()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, refused);
+        const html::ParseLimits limits { .maxDepth = 32, .maxAttributes = 16 };
+        const html::Document document = html::parseFragment(source, limits);
+        QCOMPARE(document.exceedsLimits(), refused);
+        QCOMPARE(document.isComplete(), !refused);
+        QCOMPARE(document.problem().isEmpty(), !refused);
+    }
+
+    // The work budget bounds what the parser may allocate, beyond the shape of the markup.
+    void parseWorkIsBounded()
+    {
+        const QString text = repeated(u"<p>a</p>"_s, 10000);
+        QVERIFY(html::parseFragment(text).isComplete());
+        const html::Document bounded = html::parseFragment(text, { .workBytesPerByte = 1, .workBytesBase = 1024 });
+        QVERIFY(bounded.exceedsLimits());
+        QVERIFY(bounded.problem().startsWith(u"the markup needs more than"));
+        QCOMPARE(bounded.root()->firstChild(), nullptr);
+    }
+
     // Debian's gumbo keeps its assertions, and these inputs make one fail; the process must
     // live on and the parser must work as before afterwards.
     void markupTheParserGivesUpOnLeavesAnEmptyDocument_data()
