@@ -3,6 +3,7 @@
 #include "book.h"
 #include "chapter_sanitizer.h"
 #include "epub_paths.h"
+#include "epub_zip.h"
 #include "errors.h"
 #include "html_document.h"
 #include "worker.h"
@@ -110,6 +111,14 @@ private:
     qsizetype m_remaining;
 };
 
+// Real books shrink in their archive to a half (pictures) or a fifth (text) of their size;
+// a small file that inflates to a hundred megabytes is a ZIP bomb, whose bytes alone would
+// be more than its chapters may ever hold.
+qint64 maxInflatedBytesOf(qsizetype fileSize)
+{
+    return std::min(defaultMaxInflatedBytes, (qint64(16) << 20) + 16 * qint64(fileSize));
+}
+
 // Each picture of the book is encoded once, however often the chapters show it.
 struct PictureContext
 {
@@ -184,7 +193,7 @@ void embedPictures(html::Document &document, html::Element &body, PictureContext
 
 QList<Chapter> parseEpub(const QByteArray &bytes)
 {
-    const Book book = Book::from(bytes);
+    const Book book = Book::from(bytes, maxInflatedBytesOf(bytes.size()));
     OutputBudget budget(bytes.size());
     PictureContext pictures { book, budget, {} };
     QList<Chapter> chapters;

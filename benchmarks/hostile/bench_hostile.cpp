@@ -3,6 +3,7 @@
 // time are its alone. A case ends with its result or with the error that refused it.
 
 #include "berror.h"
+#include "book.h"
 #include "book_chapters.h"
 #include "build_settings.h"
 #include "catalog.h"
@@ -51,6 +52,18 @@ QString chaptersOf(const QByteArray &epub)
     } catch (const EpubError &error) {
         return QStringLiteral("refused: ") + error.text();
     }
+}
+
+// The archive reader alone, at its own limit (256 MiB) rather than the one parseEpub sets.
+std::pair<qsizetype, Run> archive(const QByteArray &epub)
+{
+    return { epub.size(), [epub] {
+                try {
+                    return QStringLiteral("%1 files").arg(Book::from(epub).files().size());
+                } catch (const EpubError &error) {
+                    return QStringLiteral("refused: ") + error.text();
+                }
+            } };
 }
 
 std::pair<qsizetype, Run> book(const QByteArray &epub)
@@ -131,6 +144,7 @@ const std::vector<Case> &cases()
         { "epub_text_node_50MB", [] { return book(bookWithTextNode(50'000'000)); } },
         { "epub_text_node_250MB", [] { return book(bookWithTextNode(250'000'000)); } },
         { "epub_lying_entry_250MB", [] { return book(bookWithLyingEntry(250'000'000, 1024)); } },
+        { "archive_lying_entry_300MB", [] { return archive(bookWithLyingEntry(300'000'000, 1024)); } },
         { "post_reopened_formatting_4000", [] { return post(reopenedFormatting(4000)); } },
         { "post_misnested_40000", [] { return post(misnestedBlocks(40000)); } },
         { "post_nested_divs_100000", [] { return post(nestedBlocks(100000)); } },
