@@ -119,7 +119,11 @@ qint64 maxInflatedBytesOf(qsizetype fileSize)
     return std::min(defaultMaxInflatedBytes, (qint64(16) << 20) + 16 * qint64(fileSize));
 }
 
-// Each picture of the book is encoded once, however often the chapters show it.
+// Real chapters hold a few hundred kilobytes of markup; the HTML parser reads about 20 MB a
+// second, so a chapter beyond this would hold the book for long.
+constexpr qsizetype maxChapterBytes = qsizetype(8) << 20;
+
+// Each picture is encoded once, however often a chapter shows it.
 struct PictureContext
 {
     const Book &book;
@@ -202,7 +206,7 @@ QList<Chapter> parseEpub(const QByteArray &bytes)
             continue;
         const ArchiveFile &file = entry.file->file();
         // Parsing costs a few times the chapter's size, so it must fit before it starts.
-        if (file.content.size() > budget.remaining())
+        if (file.content.size() > std::min(budget.remaining(), maxChapterBytes))
             throw FormatError(QStringLiteral("EPUB-Kapitel zu groß: ") + file.name);
         html::Document document = html::parseDocumentUtf8(file.content);
         if (document.exceedsLimits())
@@ -220,6 +224,8 @@ QList<Chapter> parseEpub(const QByteArray &bytes)
 
         for (html::Element *element : body->all(removedSelector()))
             element->remove();
+        // Encoded pictures are kept for one chapter only: the paragraphs hold copies anyway.
+        pictures.dataUris.clear();
         pictures.chargedInChapter = 0;
         embedPictures(document, *body, pictures, file.name);
         sanitizeChapter(*body);

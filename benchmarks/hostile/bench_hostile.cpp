@@ -143,6 +143,8 @@ const std::vector<Case> &cases()
         { "epub_attributes_40000", [] { return book(bookWithCrowdedElement(40000)); } },
         { "epub_text_node_50MB", [] { return book(bookWithTextNode(50'000'000)); } },
         { "epub_text_node_250MB", [] { return book(bookWithTextNode(250'000'000)); } },
+        { "epub_text_node_8MB", [] { return book(bookWithTextNode(8'000'000)); } },
+        { "epub_text_node_30MB_varied", [] { return book(bookWithTextNode(30'000'000, true)); } },
         { "epub_lying_entry_250MB", [] { return book(bookWithLyingEntry(250'000'000, 1024)); } },
         { "archive_lying_entry_300MB", [] { return archive(bookWithLyingEntry(300'000'000, 1024)); } },
         { "post_reopened_formatting_4000", [] { return post(reopenedFormatting(4000)); } },

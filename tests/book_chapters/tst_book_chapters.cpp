@@ -1,8 +1,8 @@
 #include "berror.h"
 #include "book_chapters.h"
 #include "epub_fixture.h"
-#include "hostile_books.h"
 #include "errors.h"
+#include "hostile_books.h"
 #include "task_runner.h"
 
 #include <QDir>

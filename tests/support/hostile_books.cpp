@@ -43,11 +43,19 @@ QByteArray bookWithRepeatedPicture(qsizetype pictureBytes, int references)
     return fixture.build();
 }
 
-QByteArray bookWithTextNode(qsizetype characters)
+QByteArray bookWithTextNode(qsizetype characters, bool varied)
 {
     QByteArray chapter = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
                          "<head><title>Kapitel</title></head><body><p>";
-    chapter.append(QByteArray(characters, 'x'));
+    QByteArray letters(characters, 'x');
+    if (varied) {
+        quint32 state = 12345;
+        for (char &letter : letters) {
+            state = state * 1103515245u + 12345u;
+            letter = char('a' + (state >> 16) % 26);
+        }
+    }
+    chapter.append(letters);
     chapter.append("</p></body></html>");
     EpubFixture fixture;
     fixture.items.append(EpubItem(QStringLiteral("c1"), QStringLiteral("Text/c1.xhtml"),
@@ -70,29 +78,32 @@ QByteArray bookWithCrowdedElement(int attributes)
     return fixture.build();
 }
 
+QByteArray withDeclaredSize(QByteArray zip, const QByteArray &entryName, quint32 declaredBytes)
+{
+    // The uncompressed size stands in the entry's local header (offset 22) and in its record
+    // in the central directory (offset 24), each before the entry's name.
+    int patched = 0;
+    for (qsizetype at = 0; (at = zip.indexOf(entryName, at)) >= 0; at += entryName.size()) {
+        if (at >= 30 && QByteArrayView(zip.constData() + at - 30, 4) == "PK\x03\x04") {
+            qToLittleEndian<quint32>(declaredBytes, zip.data() + at - 30 + 22);
+            ++patched;
+        } else if (at >= 46 && QByteArrayView(zip.constData() + at - 46, 4) == "PK\x01\x02") {
+            qToLittleEndian<quint32>(declaredBytes, zip.data() + at - 46 + 24);
+            ++patched;
+        }
+    }
+    if (patched != 2)
+        throw std::runtime_error("withDeclaredSize: entry headers not found");
+    return zip;
+}
+
 QByteArray bookWithLyingEntry(qsizetype actualBytes, qsizetype declaredBytes)
 {
     EpubFixture fixture;
     fixture.chapter(QStringLiteral("c1"), QStringLiteral("<p>Text</p>"));
     const QByteArray name = "OEBPS/zz-filler.bin";
     fixture.extraEntries.append(ZipEntry(QString::fromLatin1(name), QByteArray(actualBytes, '\0')));
-    QByteArray zip = fixture.build();
-    // The uncompressed size stands in the entry's local header (offset 22) and in its record
-    // in the central directory (offset 24), each right before the name's length.
-    int patched = 0;
-    for (qsizetype at = 0; (at = zip.indexOf(name, at)) >= 0; at += name.size()) {
-        const char *header = zip.constData() + at;
-        if (at >= 30 && QByteArrayView(header - 30, 4) == "PK\x03\x04") {
-            qToLittleEndian<quint32>(quint32(declaredBytes), zip.data() + at - 30 + 22);
-            ++patched;
-        } else if (at >= 46 && QByteArrayView(header - 46, 4) == "PK\x01\x02") {
-            qToLittleEndian<quint32>(quint32(declaredBytes), zip.data() + at - 46 + 24);
-            ++patched;
-        }
-    }
-    if (patched != 2)
-        throw std::runtime_error("bookWithLyingEntry: entry headers not found");
-    return zip;
+    return withDeclaredSize(fixture.build(), name, quint32(declaredBytes));
 }
 
 } // namespace testsupport

@@ -19,10 +19,14 @@ namespace testsupport {
 [[nodiscard]] QByteArray bookWithBody(const QString &bodyHtml);
 // A book whose one chapter shows one picture of `pictureBytes` bytes `references` times.
 [[nodiscard]] QByteArray bookWithRepeatedPicture(qsizetype pictureBytes, int references);
-// A book whose one chapter is a paragraph of `characters` letters.
-[[nodiscard]] QByteArray bookWithTextNode(qsizetype characters);
+// A book whose one chapter is a paragraph of `characters` letters: all "x", which the archive
+// shrinks to almost nothing, or `varied` letters, which it shrinks little.
+[[nodiscard]] QByteArray bookWithTextNode(qsizetype characters, bool varied = false);
 // A book whose package document has one manifest item with `attributes` attributes.
 [[nodiscard]] QByteArray bookWithCrowdedElement(int attributes);
+// The ZIP archive with the uncompressed size of its entry `entryName` set to `declaredBytes`
+// in the entry's local header and in the central directory, its data unchanged.
+[[nodiscard]] QByteArray withDeclaredSize(QByteArray zip, const QByteArray &entryName, quint32 declaredBytes);
 // A book with one more entry that inflates to `actualBytes` while the archive declares
 // `declaredBytes` for it.
 [[nodiscard]] QByteArray bookWithLyingEntry(qsizetype actualBytes, qsizetype declaredBytes);
