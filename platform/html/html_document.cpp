@@ -204,7 +204,7 @@ std::unique_ptr<Tree> parse(QByteArray utf8, GumboTag context, const ParseLimits
 {
     auto tree = std::make_unique<Tree>();
     tree->source = std::move(utf8);
-    if (std::optional<QString> problem = detail::shapeProblem(tree->source, limits)) {
+    if (std::optional<QString> problem = detail::shapeProblem(tree->source, limits, context != GUMBO_TAG_LAST)) {
         tree->complete = false;
         tree->overLimits = true;
         tree->problem = *problem;

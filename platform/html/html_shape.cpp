@@ -30,10 +30,10 @@ constexpr std::array<std::string_view, 36> closesParagraph { "address"sv, "artic
     "footer"sv, "header"sv, "hgroup"sv, "main"sv, "menu"sv, "nav"sv, "ol"sv, "p"sv, "section"sv, "summary"sv,
     "ul"sv, "h1"sv, "h2"sv, "h3"sv, "h4"sv, "h5"sv, "h6"sv, "pre"sv, "listing"sv, "form"sv, "li"sv, "dd"sv, "dt"sv };
 // End tags that close their element through any other element in scope.
-constexpr std::array<std::string_view, 31> blockEndTags { "address"sv, "article"sv, "aside"sv, "blockquote"sv,
+constexpr std::array<std::string_view, 30> blockEndTags { "address"sv, "article"sv, "aside"sv, "blockquote"sv,
     "button"sv, "center"sv, "details"sv, "dialog"sv, "dir"sv, "div"sv, "dl"sv, "fieldset"sv, "figcaption"sv,
     "figure"sv, "footer"sv, "header"sv, "hgroup"sv, "listing"sv, "main"sv, "menu"sv, "nav"sv, "ol"sv, "pre"sv,
-    "section"sv, "summary"sv, "ul"sv, "form"sv, "applet"sv, "marquee"sv, "object"sv, "select"sv };
+    "section"sv, "summary"sv, "ul"sv, "applet"sv, "marquee"sv, "object"sv, "select"sv };
 constexpr std::array<std::string_view, 10> tableParts { "table"sv, "tbody"sv, "thead"sv, "tfoot"sv, "tr"sv, "td"sv,
     "th"sv, "caption"sv, "colgroup"sv, "template"sv };
 // Elements that stop the search of an end tag for an element of another name.
@@ -113,13 +113,18 @@ struct Tag
 class Shape
 {
 public:
-    Shape(QByteArrayView text, const ParseLimits &limits)
+    Shape(QByteArrayView text, const ParseLimits &limits, bool fragment)
         : m_text(text.data(), std::size_t(text.size()))
         , m_limits(limits)
+        , m_fragment(fragment)
     { }
 
     std::optional<QString> run()
     {
+        // In a frameset the parser drops every other tag and the tokenizer reads on as
+        // markup, nesting nothing but framesets: a few of them bound it whatever their place.
+        if (countFramesets() > maxFramesets)
+            return QStringLiteral("more than %1 framesets").arg(maxFramesets);
         while (m_at < m_text.size() && !m_problem) {
             const std::size_t next = m_text.find('<', m_at);
             if (next != m_at)
@@ -133,6 +138,22 @@ public:
     }
 
 private:
+    static constexpr int maxFramesets = 16;
+
+    [[nodiscard]] int countFramesets() const
+    {
+        int count = 0;
+        for (std::size_t at = 0; (at = m_text.find('<', at)) != std::string_view::npos; ++at) {
+            const std::string_view name = "frameset";
+            std::size_t i = 0;
+            while (i < name.size() && at + 1 + i < m_text.size() && lower(m_text[at + 1 + i]) == name[i])
+                ++i;
+            if (i == name.size())
+                ++count;
+        }
+        return count;
+    }
+
     [[nodiscard]] bool foreign() const { return !m_stack.empty() && m_stack.back().space != Space::html; }
 
     void text()
@@ -281,7 +302,9 @@ private:
         if (!m_stack.empty() && m_stack.back().space != Space::html && !m_stack.back().htmlPoint) {
             const bool mathText = m_stack.back().space == Space::math && isOneOf(m_stack.back().name, mathTextPoints)
                                && tag.name != "mglyph" && tag.name != "malignmark";
-            const bool breakout = isOneOf(tag.name, foreignBreakouts) && (tag.name != "font" || tag.fontStyle);
+            // gumbo's fragment parser treats these like any other tag inside foreign content.
+            const bool breakout
+                = !m_fragment && isOneOf(tag.name, foreignBreakouts) && (tag.name != "font" || tag.fontStyle);
             if (!mathText && !breakout) {
                 openForeign(tag, m_stack.back().space);
                 return;
@@ -309,6 +332,12 @@ private:
                          || (space == Space::math && tag.name == "annotation-xml" && tag.htmlEncoding);
         push(std::move(element));
         // The tokenizer reads the text of foreign script and style elements as markup.
+    }
+
+    [[nodiscard]] bool isOpen(std::string_view name) const
+    {
+        return std::any_of(m_stack.begin(), m_stack.end(),
+                           [name](const Open &open) { return open.space == Space::html && open.name == name; });
     }
 
     [[nodiscard]] bool inSelect() const
@@ -345,23 +374,11 @@ private:
             popToSelect();
             return true;
         }
-        if (name == "input" || name == "keygen" || name == "textarea" || isOneOf(name, tableParts)) {
+        if (name == "input" || name == "keygen" || name == "textarea" || (isOneOf(name, tableParts) && isOpen("table"))) {
             popToSelect();
             return false;
         }
-        return name != "script";
-    }
-
-    // In a frameset nothing but framesets, frames and noframes counts.
-    bool framesetTag(const Tag &tag)
-    {
-        if (!std::any_of(m_stack.begin(), m_stack.end(), [](const Open &open) { return open.name == "frameset"; }))
-            return false;
-        if (tag.name == "frameset")
-            push({ tag.name });
-        else if (tag.name == "noframes")
-            skipRawText(tag.name);
-        return true;
+        return name != "script" && name != "template";
     }
 
     void startHtmlTag(const Tag &tag)
@@ -369,7 +386,12 @@ private:
         const std::string &name = tag.name;
         if (name == "html" || name == "body" || name == "head")
             return;
-        if ((inSelect() && selectTag(tag)) || framesetTag(tag))
+        if (inSelect() && selectTag(tag))
+            return;
+        // Outside a table the parser drops the parts of one, and a form inside a form.
+        if ((isOneOf(name, tableParts) && name != "table" && name != "template" && !isOpen("table")
+             && !isOpen("template"))
+            || (name == "form" && isOpen("form")))
             return;
         if (isOneOf(name, closesParagraph))
             closeParagraph();
@@ -405,7 +427,7 @@ private:
         push(std::move(element));
         if (name == "script")
             skipScript();
-        else if (isOneOf(name, rawTextElements))
+        else if (isOneOf(name, rawTextElements) || name == "noframes")
             skipRawText(name);
     }
 
@@ -426,6 +448,12 @@ private:
                 popTo(*found);
         } else if (isOneOf(name, formattingElements)) {
             endFormatting(name);
+        } else if (name == "form") {
+            // The form alone leaves the stack; what is open inside it stays open.
+            if (const auto found = inScope([](std::string_view n) { return n == "form"; }, false)) {
+                if (m_stack[*found].formatting <= 0)
+                    m_stack.erase(m_stack.begin() + std::ptrdiff_t(*found));
+            }
         } else if (isOneOf(name, blockEndTags) || isHeading(name) || name == "li" || name == "dd" || name == "dt") {
             const auto matches = [&name](std::string_view n) { return n == name || (isHeading(name) && isHeading(n)); };
             if (const auto found = inScope(matches, false, name == "li"))
@@ -436,7 +464,7 @@ private:
                     popTo(index);
                     return;
                 }
-                if (m_stack[index].name == "table" || m_stack[index].name == "html")
+                if (m_stack[index].name == "table" || m_stack[index].name == "template" || m_stack[index].name == "html")
                     return;
             }
         } else if (name != "body" && name != "html" && name != "br") {
@@ -501,7 +529,8 @@ private:
     {
         for (std::size_t index = m_stack.size(); index-- > 0;) {
             const Open &element = m_stack[index];
-            if (element.name == "table" || element.name == "html" || element.space != Space::html)
+            if (element.name == "table" || element.name == "template" || element.name == "html"
+                || element.space != Space::html)
                 return;
             if (std::find(names.begin(), names.end(), element.name) != names.end()) {
                 popTo(index);
@@ -670,6 +699,7 @@ private:
 
     std::string_view m_text;
     const ParseLimits &m_limits;
+    bool m_fragment;
     std::size_t m_at = 0;
     std::vector<Open> m_stack;
     std::vector<Formatting> m_formatting;
@@ -679,9 +709,9 @@ private:
 
 } // namespace
 
-std::optional<QString> shapeProblem(QByteArrayView utf8, const ParseLimits &limits)
+std::optional<QString> shapeProblem(QByteArrayView utf8, const ParseLimits &limits, bool fragment)
 {
-    return Shape(utf8, limits).run();
+    return Shape(utf8, limits, fragment).run();
 }
 
 } // namespace html::detail

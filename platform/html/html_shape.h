@@ -30,7 +30,8 @@ namespace detail {
 
 // Why the markup exceeds the limits, or none when it stays within them. The estimate errs on
 // the deep side: markup that it passes cannot make gumbo's stack deeper than the limit.
-[[nodiscard]] std::optional<QString> shapeProblem(QByteArrayView utf8, const ParseLimits &limits);
+// A fragment is read as gumbo reads one: HTML tags inside SVG or MathML do not end it.
+[[nodiscard]] std::optional<QString> shapeProblem(QByteArrayView utf8, const ParseLimits &limits, bool fragment);
 
 } // namespace detail
 

@@ -537,36 +537,41 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("wholeDocument");
         const QString deep = repeated(u"<div>"_s, 40);
-        QTest::addRow("nested divs") << deep << true;
-        QTest::addRow("closed again") << repeated(u"<div></div>"_s, 200) << false;
-        QTest::addRow("unclosed paragraphs and items") << u"<ul>"_s + repeated(u"<p>a<p>b<li>c<li>d"_s, 200) << false;
-        QTest::addRow("spans ended through divs") << repeated(u"<span><div></span>"_s, 40) << true;
+        QTest::addRow("nested divs") << deep << true << false;
+        QTest::addRow("closed again") << repeated(u"<div></div>"_s, 200) << false << false;
+        QTest::addRow("unclosed paragraphs and items") << u"<ul>"_s + repeated(u"<p>a<p>b<li>c<li>d"_s, 200) << false << false;
+        QTest::addRow("spans ended through divs") << repeated(u"<span><div></span>"_s, 40) << true << false;
         QTest::addRow("formatting re-opened") << [] {
             QString html;
             for (int index = 0; index < 40; ++index)
                 html += u"<p><b id=%1>x</p>"_s.arg(index);
             return html;
-        }() << true;
-        QTest::addRow("equal formatting re-opened") << repeated(u"<p><b>x</p>"_s, 200) << false;
+        }() << true << false;
+        QTest::addRow("equal formatting re-opened") << repeated(u"<p><b>x</p>"_s, 200) << false << false;
         QTest::addRow("divs in an escaped script") << repeated(u"<div><script><!--<script></script></div>--></script>"_s, 40)
-                                                   << true;
-        QTest::addRow("divs in a script") << repeated(u"<script><div></script>"_s, 200) << false;
-        QTest::addRow("divs after a select ends") << u"<select><iframe></select>"_s + deep + u"</iframe>"_s << true;
-        QTest::addRow("self-closed svg") << u"<svg>"_s + repeated(u"<path/>"_s, 200) + u"</svg>"_s << false;
-        QTest::addRow("self-closed divs after an svg breakout") << u"<svg><p>"_s + repeated(u"<div/>"_s, 40) << true;
-        QTest::addRow("comment") << u"<!--"_s + deep + u"-->"_s << false;
-        QTest::addRow("divs after an empty comment") << u"<!-->"_s + deep << true;
-        QTest::addRow("many attributes") << u"<p"_s + repeated(u" a"_s, 20) + u">x</p>"_s << true;
-        QTest::addRow("a quoted greater-than") << u"<p title=\"a>b\" class=c>x</p>"_s << false;
+                                                   << true << false;
+        QTest::addRow("divs in a script") << repeated(u"<script><div></script>"_s, 200) << false << false;
+        QTest::addRow("divs after a select ends") << u"<select><iframe></select>"_s + deep + u"</iframe>"_s << true << false;
+        QTest::addRow("self-closed svg") << u"<svg>"_s + repeated(u"<path/>"_s, 200) + u"</svg>"_s << false << false;
+        // gumbo ends foreign content at such tags in a whole document only.
+        QTest::addRow("self-closed divs after an svg breakout") << u"<svg><p>"_s + repeated(u"<div/>"_s, 40) << true << true;
+        QTest::addRow("self-closed divs in a fragment's svg") << u"<svg><p>"_s + repeated(u"<div/>"_s, 40) << false << false;
+        QTest::addRow("comment") << u"<!--"_s + deep + u"-->"_s << false << false;
+        QTest::addRow("divs after an empty comment") << u"<!-->"_s + deep << true << false;
+        QTest::addRow("many attributes") << u"<p"_s + repeated(u" a"_s, 20) + u">x</p>"_s << true << false;
+        QTest::addRow("a quoted greater-than") << u"<p title=\"a>b\" class=c>x</p>"_s << false << false;
     }
 
     void markupBeyondTheLimitsIsRefused()
     {
         QFETCH(QString, source);
         QFETCH(bool, refused);
+        QFETCH(bool, wholeDocument);
         const html::ParseLimits limits { .maxDepth = 32, .maxAttributes = 16 };
-        const html::Document document = html::parseFragment(source, limits);
+        const html::Document document
+            = wholeDocument ? html::parseDocument(source, limits) : html::parseFragment(source, limits);
         QCOMPARE(document.exceedsLimits(), refused);
         QCOMPARE(document.isComplete(), !refused);
         QCOMPARE(document.problem().isEmpty(), !refused);
