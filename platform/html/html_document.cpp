@@ -8,6 +8,7 @@
 
 #include <gumbo.h>
 
+#include <chrono>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -65,15 +66,26 @@ struct ParseBudget
 {
     detail::Arena *arena;
     std::size_t maxBytes;
+    std::chrono::steady_clock::time_point deadline;
+    unsigned allocations = 0;
+    bool overBytes = false;
+    bool overTime = false;
 };
 
 // gumbo cannot pass an exception on, so running out of memory inside it ends the process.
-// Going over the budget ends only the parse.
+// Going over the budget ends only the parse. gumbo allocates for every node it makes, so the
+// clock is read often enough, but only every few hundred calls.
 void *allocateInArena(void *userdata, size_t size) noexcept
 {
     auto *budget = static_cast<ParseBudget *>(userdata);
-    if (budget->arena->allocatedBytes() + size > budget->maxBytes)
+    if (budget->arena->allocatedBytes() + size > budget->maxBytes) {
+        budget->overBytes = true;
         detail::abandonGuardedParse();
+    }
+    if (++budget->allocations % 256 == 0 && std::chrono::steady_clock::now() > budget->deadline) {
+        budget->overTime = true;
+        detail::abandonGuardedParse();
+    }
     return budget->arena->allocate(size);
 }
 
@@ -213,8 +225,11 @@ std::unique_ptr<Tree> parse(QByteArray utf8, GumboTag context, const ParseLimits
     // Room for gumbo's output and our nodes in one go for the usual post or chapter.
     tree->arena().reserve(static_cast<std::size_t>(tree->source.size()) * 6 + 8192);
 
+    const qint64 mebibytes = tree->source.size() >> 20;
     ParseBudget budget { &tree->arena(),
-        static_cast<std::size_t>(tree->source.size() * limits.workBytesPerByte + limits.workBytesBase) };
+        static_cast<std::size_t>(tree->source.size() * limits.workBytesPerByte + limits.workBytesBase),
+        std::chrono::steady_clock::now()
+            + std::chrono::milliseconds(limits.parseMsBase + limits.parseMsPerMiB * mebibytes) };
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = &allocateInArena;
     options.deallocator = &releaseInArena;
@@ -229,10 +244,13 @@ std::unique_ptr<Tree> parse(QByteArray utf8, GumboTag context, const ParseLimits
     // Markup that gumbo cannot build a tree for gives an empty document, marked as such.
     if (output == nullptr) {
         tree->complete = false;
-        tree->overLimits = tree->arena().allocatedBytes() + 4096 > budget.maxBytes;
-        tree->problem = tree->overLimits
-            ? QStringLiteral("the markup needs more than %1 bytes to parse").arg(budget.maxBytes)
-            : QStringLiteral("the parser gave up on the markup");
+        tree->overLimits = budget.overBytes || budget.overTime;
+        if (budget.overBytes)
+            tree->problem = QStringLiteral("the markup needs more than %1 bytes to parse").arg(budget.maxBytes);
+        else if (budget.overTime)
+            tree->problem = QStringLiteral("the markup takes too long to parse");
+        else
+            tree->problem = QStringLiteral("the parser gave up on the markup");
         return tree;
     }
     // The output lives in the arena; gumbo_destroy_output is not called, as it recurses.

@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 8> rawTextElements { "style"sv, "xmp"sv, 
 constexpr std::array<std::string_view, 14> formattingElements { "a"sv, "b"sv, "big"sv, "code"sv, "em"sv, "font"sv,
     "i"sv, "nobr"sv, "s"sv, "small"sv, "strike"sv, "strong"sv, "tt"sv, "u"sv };
 // Start tags that end an open p element first.
-constexpr std::array<std::string_view, 36> closesParagraph { "address"sv, "article"sv, "aside"sv, "blockquote"sv,
+constexpr std::array<std::string_view, 39> closesParagraph { "hr"sv, "xmp"sv, "search"sv, "address"sv, "article"sv, "aside"sv, "blockquote"sv,
     "center"sv, "details"sv, "dialog"sv, "dir"sv, "div"sv, "dl"sv, "fieldset"sv, "figcaption"sv, "figure"sv,
     "footer"sv, "header"sv, "hgroup"sv, "main"sv, "menu"sv, "nav"sv, "ol"sv, "p"sv, "section"sv, "summary"sv,
     "ul"sv, "h1"sv, "h2"sv, "h3"sv, "h4"sv, "h5"sv, "h6"sv, "pre"sv, "listing"sv, "form"sv, "li"sv, "dd"sv, "dt"sv };
@@ -117,6 +117,7 @@ public:
         : m_text(text.data(), std::size_t(text.size()))
         , m_limits(limits)
         , m_fragment(fragment)
+        , m_quirks(!fragment)
     { }
 
     std::optional<QString> run()
@@ -170,6 +171,9 @@ private:
         } else if (rest.starts_with("<![CDATA[") && foreign()) {
             skipPast("]]>", m_at + 9);
         } else if (rest.size() > 1 && (rest[1] == '!' || rest[1] == '?')) {
+            if (!m_sawTag && rest.size() > 9 && lower(rest[2]) == 'd' && lower(rest[3]) == 'o' && lower(rest[4]) == 'c'
+                && lower(rest[5]) == 't' && lower(rest[6]) == 'y' && lower(rest[7]) == 'p' && lower(rest[8]) == 'e')
+                m_quirks = false;
             skipPast(">", m_at + 2);
         } else if (rest.starts_with("</")) {
             if (rest.size() > 2 && isAsciiLetter(rest[2])) {
@@ -181,6 +185,7 @@ private:
                 skipPast(">", m_at + 2);
             }
         } else if (rest.size() > 1 && isAsciiLetter(rest[1])) {
+            m_sawTag = true;
             Tag tag = readTag(m_at + 1, false);
             if (!m_problem)
                 startTag(tag);
@@ -393,8 +398,14 @@ private:
              && !isOpen("template"))
             || (name == "form" && isOpen("form")))
             return;
-        if (isOneOf(name, closesParagraph))
+        // A table ends an open p too, unless a document without a document type (quirks
+        // mode) holds it.
+        if (isOneOf(name, closesParagraph) || (name == "table" && !m_quirks))
             closeParagraph();
+        if (name == "button") {
+            if (const auto found = inScope([](std::string_view n) { return n == "button"; }, false))
+                popTo(*found);
+        }
         if (isHeading(name) && !m_stack.empty() && isHeading(m_stack.back().name))
             pop();
         if (name == "li")
@@ -700,6 +711,9 @@ private:
     std::string_view m_text;
     const ParseLimits &m_limits;
     bool m_fragment;
+    // A whole document without a document type before its first tag is read in quirks mode.
+    bool m_quirks;
+    bool m_sawTag = false;
     std::size_t m_at = 0;
     std::vector<Open> m_stack;
     std::vector<Formatting> m_formatting;

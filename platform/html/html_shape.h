@@ -24,6 +24,11 @@ struct ParseLimits
     // An ordinary text needs well below 40 bytes per byte.
     qsizetype workBytesPerByte = 64;
     qsizetype workBytesBase = qsizetype(16) << 20;
+    // How long the parser may take, in milliseconds, on top and per MiB of markup: several
+    // times what gumbo needs for ordinary markup (about 50 ms a MiB), a last bound should
+    // some markup cost more than its shape shows.
+    qint64 parseMsBase = 1000;
+    qint64 parseMsPerMiB = 200;
 };
 
 namespace detail {

@@ -586,6 +586,11 @@ private Q_SLOTS:
         QVERIFY(bounded.exceedsLimits());
         QVERIFY(bounded.problem().startsWith(u"the markup needs more than"));
         QCOMPARE(bounded.root()->firstChild(), nullptr);
+
+        // The clock is the last bound; with no time at all, no larger parse completes.
+        const html::Document late = html::parseFragment(text, { .parseMsBase = 0, .parseMsPerMiB = 0 });
+        QVERIFY(late.exceedsLimits());
+        QCOMPARE(late.problem(), u"the markup takes too long to parse"_s);
     }
 
     // Debian's gumbo keeps its assertions, and these inputs make one fail; the process must
