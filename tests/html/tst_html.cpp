@@ -561,6 +561,10 @@ private Q_SLOTS:
         QTest::addRow("comment") << u"<!--"_s + deep + u"-->"_s << false << false;
         QTest::addRow("divs after an empty comment") << u"<!-->"_s + deep << true << false;
         QTest::addRow("many attributes") << u"<p"_s + repeated(u" a"_s, 20) + u">x</p>"_s << true << false;
+        QTest::addRow("formatting re-opened after rules") << repeated(u"<p><strike><hr><strike>"_s, 20) << true << false;
+        QTest::addRow("table parts outside a table") << repeated(u"<tt><tbody>"_s, 40) << true << false;
+        QTest::addRow("html tags inside a fragment's math") << repeated(u"<math><input><body>"_s, 20) << true << false;
+        QTest::addRow("an end of form leaves its content open") << repeated(u"<form><div></form>"_s, 40) << true << false;
         QTest::addRow("a quoted greater-than") << u"<p title=\"a>b\" class=c>x</p>"_s << false << false;
     }
 
