@@ -33,9 +33,12 @@ struct ParseLimits
 
 namespace detail {
 
-// Why the markup exceeds the limits, or none when it stays within them. The estimate errs on
-// the deep side: markup that it passes cannot make gumbo's stack deeper than the limit.
-// A fragment is read as gumbo reads one: HTML tags inside SVG or MathML do not end it.
+// Why the markup exceeds the limits, or none when it stays within them. The depth is an
+// estimate of gumbo's stack, checked against gumbo on random tag soup: it follows implied
+// ends, re-opened formatting elements, script escapes, foreign content, select and table
+// parts, and where the rules are subtle it stays within a small factor of gumbo's depth; the
+// parse's time bound catches what it misses. A fragment is read as gumbo reads one: HTML
+// tags inside SVG or MathML do not end it.
 [[nodiscard]] std::optional<QString> shapeProblem(QByteArrayView utf8, const ParseLimits &limits, bool fragment);
 
 } // namespace detail
