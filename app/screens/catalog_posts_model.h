@@ -1,0 +1,48 @@
+#pragma once
+
+// The story cards of a section page or of the shelf's other stories, one row per catalog
+// story in the order given.
+
+#include "catalog.h"
+#include "catalog_record.h"
+#include "incremental_list_model.h"
+
+#include <QtQml/qqmlregistration.h>
+
+class CatalogPostsModel : public IncrementalListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the page that shows the cards.")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        TitleRole = Qt::UserRole + 1,
+        SummaryRole,
+        HasImageRole,
+        ImageRole,
+        CoverDescriptionRole,
+        HasAudioRole,
+        ArticleRole,
+        RecordRole,
+    };
+    Q_ENUM(Role)
+
+    explicit CatalogPostsModel(QObject *parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] int count() const { return int(m_rows.size()); }
+    [[nodiscard]] const QList<CatalogRecord> &records() const { return m_rows; }
+
+    void setStories(const QList<CatalogStoryRef> &stories);
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    QList<CatalogRecord> m_rows;
+};

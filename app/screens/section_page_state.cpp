@@ -1,0 +1,77 @@
+#include "section_page_state.h"
+
+#include "category_level.h"
+#include "music_folders.h"
+
+SectionPageState::SectionPageState(QObject *parent)
+    : QObject(parent)
+    , m_folders(new FolderListModel(this))
+    , m_posts(new CatalogPostsModel(this))
+{
+    rebuild();
+}
+
+void SectionPageState::setController(CatalogController *controller)
+{
+    if (m_controller == controller)
+        return;
+    if (m_controller)
+        disconnect(m_controller, nullptr, this, nullptr);
+    m_controller = controller;
+    if (controller)
+        connect(controller, &CatalogController::changed, this, &SectionPageState::rebuild);
+    Q_EMIT controllerChanged();
+    rebuild();
+}
+
+void SectionPageState::setSection(int section)
+{
+    if (section < 0 || section >= int(allCatalogSections.size()) || section == int(m_section))
+        return;
+    m_section = CatalogSection(section);
+    Q_EMIT sectionChanged();
+    rebuild();
+}
+
+QVariant SectionPageState::categoryId() const
+{
+    return m_categoryId ? QVariant(*m_categoryId) : QVariant();
+}
+
+void SectionPageState::setCategoryId(const QVariant &id)
+{
+    const std::optional<qint64> next = categoryIdFrom(id);
+    if (next == m_categoryId)
+        return;
+    m_categoryId = next;
+    Q_EMIT categoryIdChanged();
+    rebuild();
+}
+
+void SectionPageState::showCatalog(const CatalogRef &catalog)
+{
+    const SectionContent content = sectionContent(catalog, m_section, m_categoryId);
+    m_folders->setFolders(content.folders);
+    m_posts->setStories(content.stories);
+    if (content.showEmptyText != m_showEmptyText) {
+        m_showEmptyText = content.showEmptyText;
+        Q_EMIT showEmptyTextChanged();
+    }
+}
+
+void SectionPageState::classBegin()
+{
+    m_complete = false;
+}
+
+void SectionPageState::componentComplete()
+{
+    m_complete = true;
+    rebuild();
+}
+
+void SectionPageState::rebuild()
+{
+    if (m_complete)
+        showCatalog(m_controller ? m_controller->catalog() : CatalogRef());
+}
