@@ -5,7 +5,7 @@
 
 QCoro::Task<> openExternalLink(QUrl address, BinaryMessenger *messenger)
 {
-    const MethodChannel channel(externalLinksChannel, messenger);
+    const MethodChannel channel(externalLinksChannelName, messenger);
     co_await channel.invokeMethod(QStringLiteral("openUrl"),
                                   codec::EncodableValue(address.toString(QUrl::FullyEncoded).toStdString()));
 }

@@ -11,7 +11,7 @@
 
 class BinaryMessenger;
 
-inline const QString externalLinksChannel = QStringLiteral("quillfen/external_links");
+inline const QString externalLinksChannelName = QStringLiteral("quillfen/external_links");
 
 // Asks the host to open the address (its fully encoded text form) and completes when the host
 // reports success. Throws the channel's errors otherwise: MethodCallError with "invalid_url" or

@@ -91,7 +91,7 @@ Story storyFromCatalog(const CatalogStory &record)
         story.imageDescription = record.title;
     story.summary = record.summary;
     story.slug = record.slug;
-    story.epub = record.epub ? record.epub->toString() : QString();
+    story.epub = record.epub ? record.epub->toString(QUrl::FullyEncoded) : QString();
     story.startChapter = row ? row->startChapter : QStringLiteral("ch1");
     if (!row)
         story.imageUrl = record.image;
