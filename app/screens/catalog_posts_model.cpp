@@ -31,8 +31,8 @@ QVariant CatalogPostsModel::data(const QModelIndex &index, int role) const
         return record.hasAudio();
     case ArticleRole:
         return record.article();
-    case RecordRole:
-        return QVariant::fromValue(record);
+    case StoryRole:
+        return QVariant::fromValue(record.story());
     default:
         return {};
     }
@@ -47,7 +47,7 @@ QHash<int, QByteArray> CatalogPostsModel::roleNames() const
             {CoverDescriptionRole, "coverDescription"},
             {HasAudioRole, "hasAudio"},
             {ArticleRole, "article"},
-            {RecordRole, "record"}};
+            {StoryRole, "story"}};
 }
 
 void CatalogPostsModel::setStories(const QList<CatalogStoryRef> &stories)

@@ -25,7 +25,8 @@ public:
         CoverDescriptionRole,
         HasAudioRole,
         ArticleRole,
-        RecordRole,
+        // The shared record (CatalogStoryRef) for the album page, which takes the whole story.
+        StoryRole,
     };
     Q_ENUM(Role)
 

@@ -1,30 +1,14 @@
 #pragma once
 
-// One catalog story as QML reads it: the card texts and addresses, with the shared record
-// itself for the C++ side (the album player takes the whole record).
+// One row of a card list: a shared catalog story with the texts and addresses its card shows.
 
 #include "catalog.h"
 
-#include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 class CatalogRecord
 {
-    Q_GADGET
-    QML_VALUE_TYPE(catalogRecord)
-    QML_UNCREATABLE("Records come from the catalog.")
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString summary READ summary CONSTANT)
-    Q_PROPERTY(QString slug READ slug CONSTANT)
-    Q_PROPERTY(QUrl article READ article CONSTANT)
-    Q_PROPERTY(bool hasImage READ hasImage CONSTANT)
-    Q_PROPERTY(QUrl image READ image CONSTANT)
-    Q_PROPERTY(QString imageDescription READ imageDescription CONSTANT)
-    Q_PROPERTY(QString coverDescription READ coverDescription CONSTANT)
-    Q_PROPERTY(bool hasAudio READ hasAudio CONSTANT)
-
 public:
     CatalogRecord() = default;
     explicit CatalogRecord(CatalogStoryRef story)

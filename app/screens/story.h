@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -29,6 +30,8 @@ class Story
     Q_PROPERTY(QUrl imageUrl READ imageUrlOrEmpty CONSTANT)
     Q_PROPERTY(bool hasImageUrl READ hasImageUrl CONSTANT)
     Q_PROPERTY(bool hasAudio READ hasAudio CONSTANT)
+    // The audio files (QList<AudioItem>) for the audio player.
+    Q_PROPERTY(QVariant audioFiles READ audioFiles CONSTANT)
     Q_PROPERTY(QString fallbackImage READ fallbackImage CONSTANT)
     Q_PROPERTY(QString coverAsset READ coverAsset CONSTANT)
     Q_PROPERTY(QString callToAction READ callToAction CONSTANT)
@@ -50,6 +53,7 @@ public:
     [[nodiscard]] QUrl imageUrlOrEmpty() const { return imageUrl.value_or(QUrl()); }
     [[nodiscard]] bool hasImageUrl() const { return imageUrl.has_value(); }
     [[nodiscard]] bool hasAudio() const { return !audio.isEmpty(); }
+    [[nodiscard]] QVariant audioFiles() const { return QVariant::fromValue(audio); }
     // Asset key of the picture shown when there is no network picture or it fails to load:
     // the story's own picture, else the youth section's menu picture.
     [[nodiscard]] QString fallbackImage() const;

@@ -317,8 +317,9 @@ void TestSectionPage::cardTexts()
     QCOMPARE(row.data(CatalogPostsModel::HasAudioRole).toBool(), withAudio);
     QCOMPARE(row.data(CatalogPostsModel::ArticleRole).toUrl(), story.article);
     QCOMPARE(row.data(CatalogPostsModel::SummaryRole).toString(), QStringLiteral("Kurz"));
-    const auto record = row.data(CatalogPostsModel::RecordRole).value<CatalogRecord>();
-    QCOMPARE(*record.story(), story);
+    const auto shown = row.data(CatalogPostsModel::StoryRole).value<CatalogStoryRef>();
+    QVERIFY(shown);
+    QCOMPARE(*shown, story);
 }
 
 void TestSectionPage::postsModelChangesOnlyWhatChanged_data()
