@@ -56,10 +56,7 @@ void CatalogPostsModel::setStories(const QList<CatalogStoryRef> &stories)
     next.reserve(stories.size());
     for (const CatalogStoryRef &story : stories)
         next.append(CatalogRecord(story));
-    const int before = count();
     updateRows(
         m_rows, std::move(next), [](const CatalogRecord &a, const CatalogRecord &b) { return a == b; },
         [](const CatalogRecord &a, const CatalogRecord &b) { return a.slug() == b.slug(); });
-    if (count() != before)
-        Q_EMIT countChanged();
 }

@@ -14,7 +14,6 @@ class CatalogPostsModel : public IncrementalListModel
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the page that shows the cards.")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role {
@@ -36,13 +35,9 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    [[nodiscard]] int count() const { return int(m_rows.size()); }
     [[nodiscard]] const QList<CatalogRecord> &records() const { return m_rows; }
 
     void setStories(const QList<CatalogStoryRef> &stories);
-
-Q_SIGNALS:
-    void countChanged();
 
 private:
     QList<CatalogRecord> m_rows;

@@ -33,10 +33,7 @@ QHash<int, QByteArray> FolderListModel::roleNames() const
 
 void FolderListModel::setFolders(const QList<CategoryRef> &folders)
 {
-    const int before = count();
     updateRows(
         m_rows, folders, [](const CategoryRef &a, const CategoryRef &b) { return a == b; },
         [](const CategoryRef &a, const CategoryRef &b) { return a.id == b.id; });
-    if (count() != before)
-        Q_EMIT countChanged();
 }

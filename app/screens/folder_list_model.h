@@ -12,7 +12,6 @@ class FolderListModel : public IncrementalListModel
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the page that shows the folders.")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role { CategoryIdRole = Qt::UserRole + 1, NameRole };
@@ -24,13 +23,9 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    [[nodiscard]] int count() const { return int(m_rows.size()); }
     [[nodiscard]] const QList<CategoryRef> &folders() const { return m_rows; }
 
     void setFolders(const QList<CategoryRef> &folders);
-
-Q_SIGNALS:
-    void countChanged();
 
 private:
     QList<CategoryRef> m_rows;

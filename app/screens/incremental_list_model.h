@@ -8,18 +8,38 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QtQml/qqmlregistration.h>
 
 #include <algorithm>
 
 class IncrementalListModel : public QAbstractListModel
 {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
 public:
     using QAbstractListModel::QAbstractListModel;
+
+    [[nodiscard]] int count() const { return rowCount(); }
+
+Q_SIGNALS:
+    void countChanged();
 
 protected:
     // `equal(a, b)`: same content; `same(a, b)`: the same thing, whose content may have changed.
     template<typename T, typename Equal, typename Same>
     void updateRows(QList<T> &rows, QList<T> next, Equal equal, Same same)
+    {
+        const qsizetype before = rows.size();
+        replaceRows(rows, std::move(next), equal, same);
+        if (rows.size() != before)
+            Q_EMIT countChanged();
+    }
+
+private:
+    template<typename T, typename Equal, typename Same>
+    void replaceRows(QList<T> &rows, QList<T> next, Equal equal, Same same)
     {
         const qsizetype shorter = std::min(rows.size(), next.size());
         qsizetype head = 0;

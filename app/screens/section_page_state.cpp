@@ -4,23 +4,10 @@
 #include "music_folders.h"
 
 SectionPageState::SectionPageState(QObject *parent)
-    : QObject(parent)
+    : CatalogFollower(parent)
     , m_folders(new FolderListModel(this))
     , m_posts(new CatalogPostsModel(this))
 {
-    rebuild();
-}
-
-void SectionPageState::setController(CatalogController *controller)
-{
-    if (m_controller == controller)
-        return;
-    if (m_controller)
-        disconnect(m_controller, nullptr, this, nullptr);
-    m_controller = controller;
-    if (controller)
-        connect(controller, &CatalogController::changed, this, &SectionPageState::rebuild);
-    Q_EMIT controllerChanged();
     rebuild();
 }
 
@@ -57,21 +44,4 @@ void SectionPageState::showCatalog(const CatalogRef &catalog)
         m_showEmptyText = content.showEmptyText;
         Q_EMIT showEmptyTextChanged();
     }
-}
-
-void SectionPageState::classBegin()
-{
-    m_complete = false;
-}
-
-void SectionPageState::componentComplete()
-{
-    m_complete = true;
-    rebuild();
-}
-
-void SectionPageState::rebuild()
-{
-    if (m_complete)
-        showCatalog(m_controller ? m_controller->catalog() : CatalogRef());
 }

@@ -5,24 +5,20 @@
 // changed.
 
 #include "catalog.h"
-#include "catalog_controller.h"
+#include "catalog_follower.h"
 #include "catalog_posts_model.h"
 #include "folder_list_model.h"
 
 #include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
-class SectionPageState : public QObject, public QQmlParserStatus
+class SectionPageState : public CatalogFollower
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(CatalogController *controller READ controller WRITE setController NOTIFY controllerChanged)
     // The section's index in the order music, audio, literature, youth.
     Q_PROPERTY(int section READ section WRITE setSection NOTIFY sectionChanged)
     // The music category shown, as a whole number; undefined on the section's top level.
@@ -34,8 +30,6 @@ class SectionPageState : public QObject, public QQmlParserStatus
 public:
     explicit SectionPageState(QObject *parent = nullptr);
 
-    [[nodiscard]] CatalogController *controller() const { return m_controller; }
-    void setController(CatalogController *controller);
     [[nodiscard]] int section() const { return int(m_section); }
     void setSection(int section);
     [[nodiscard]] QVariant categoryId() const;
@@ -45,25 +39,17 @@ public:
     [[nodiscard]] CatalogPostsModel *posts() const { return m_posts; }
 
     // Shows the content for this catalog (none: nothing loaded yet).
-    void showCatalog(const CatalogRef &catalog);
-
-    void classBegin() override;
-    void componentComplete() override;
+    void showCatalog(const CatalogRef &catalog) override;
 
 Q_SIGNALS:
-    void controllerChanged();
     void sectionChanged();
     void categoryIdChanged();
     void showEmptyTextChanged();
 
 private:
-    void rebuild();
-
-    QPointer<CatalogController> m_controller;
     CatalogSection m_section = CatalogSection::music;
     std::optional<qint64> m_categoryId;
     bool m_showEmptyText = true;
-    bool m_complete = true;
     FolderListModel *m_folders;
     CatalogPostsModel *m_posts;
 };

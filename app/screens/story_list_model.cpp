@@ -37,10 +37,7 @@ QHash<int, QByteArray> StoryListModel::roleNames() const
 
 void StoryListModel::setStories(const QList<Story> &stories)
 {
-    const int before = count();
     updateRows(
         m_rows, stories, [](const Story &a, const Story &b) { return a == b; },
         [](const Story &a, const Story &b) { return a.slug == b.slug; });
-    if (count() != before)
-        Q_EMIT countChanged();
 }

@@ -12,7 +12,6 @@ class StoryListModel : public IncrementalListModel
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the shelf.")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role { StoryRole = Qt::UserRole + 1, TitleRole, SummaryRole, CallToActionRole };
@@ -24,13 +23,9 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    [[nodiscard]] int count() const { return int(m_rows.size()); }
     [[nodiscard]] const QList<Story> &stories() const { return m_rows; }
 
     void setStories(const QList<Story> &stories);
-
-Q_SIGNALS:
-    void countChanged();
 
 private:
     QList<Story> m_rows;

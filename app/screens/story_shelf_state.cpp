@@ -4,24 +4,11 @@
 #include "story_shelf.h"
 
 StoryShelfState::StoryShelfState(QObject *parent)
-    : QObject(parent)
+    : CatalogFollower(parent)
     , m_folders(new FolderListModel(this))
     , m_shelfStories(new StoryListModel(this))
     , m_otherStories(new CatalogPostsModel(this))
 {
-    rebuild();
-}
-
-void StoryShelfState::setController(CatalogController *controller)
-{
-    if (m_controller == controller)
-        return;
-    if (m_controller)
-        disconnect(m_controller, nullptr, this, nullptr);
-    m_controller = controller;
-    if (controller)
-        connect(controller, &CatalogController::changed, this, &StoryShelfState::rebuild);
-    Q_EMIT controllerChanged();
     rebuild();
 }
 
@@ -73,21 +60,4 @@ void StoryShelfState::showCatalog(const CatalogRef &catalog)
         m_showFolderGap = content.hasFolderGap();
         Q_EMIT showFolderGapChanged();
     }
-}
-
-void StoryShelfState::classBegin()
-{
-    m_complete = false;
-}
-
-void StoryShelfState::componentComplete()
-{
-    m_complete = true;
-    rebuild();
-}
-
-void StoryShelfState::rebuild()
-{
-    if (m_complete)
-        showCatalog(m_controller ? m_controller->catalog() : CatalogRef());
 }

@@ -5,25 +5,21 @@
 // changed.
 
 #include "catalog.h"
-#include "catalog_controller.h"
+#include "catalog_follower.h"
 #include "catalog_posts_model.h"
 #include "folder_list_model.h"
 #include "story_list_model.h"
 
 #include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
-class StoryShelfState : public QObject, public QQmlParserStatus
+class StoryShelfState : public CatalogFollower
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(CatalogController *controller READ controller WRITE setController NOTIFY controllerChanged)
     // The youth category shown, as a whole number; undefined on the top level.
     Q_PROPERTY(QVariant categoryId READ categoryId WRITE setCategoryId NOTIFY categoryIdChanged)
     Q_PROPERTY(QString categoryName READ categoryName WRITE setCategoryName NOTIFY categoryNameChanged)
@@ -38,8 +34,6 @@ class StoryShelfState : public QObject, public QQmlParserStatus
 public:
     explicit StoryShelfState(QObject *parent = nullptr);
 
-    [[nodiscard]] CatalogController *controller() const { return m_controller; }
-    void setController(CatalogController *controller);
     [[nodiscard]] QVariant categoryId() const;
     void setCategoryId(const QVariant &id);
     [[nodiscard]] QString categoryName() const { return m_categoryName; }
@@ -52,13 +46,9 @@ public:
     [[nodiscard]] CatalogPostsModel *otherStories() const { return m_otherStories; }
 
     // Shows the level for this catalog (none: nothing loaded yet).
-    void showCatalog(const CatalogRef &catalog);
-
-    void classBegin() override;
-    void componentComplete() override;
+    void showCatalog(const CatalogRef &catalog) override;
 
 Q_SIGNALS:
-    void controllerChanged();
     void categoryIdChanged();
     void categoryNameChanged();
     void headingChanged();
@@ -66,14 +56,10 @@ Q_SIGNALS:
     void showFolderGapChanged();
 
 private:
-    void rebuild();
-
-    QPointer<CatalogController> m_controller;
     std::optional<qint64> m_categoryId;
     QString m_categoryName;
     bool m_showEmptyText = false;
     bool m_showFolderGap = false;
-    bool m_complete = true;
     FolderListModel *m_folders;
     StoryListModel *m_shelfStories;
     CatalogPostsModel *m_otherStories;
