@@ -8,7 +8,7 @@ void CatalogFollower::setController(CatalogController *controller)
         disconnect(m_controller, nullptr, this, nullptr);
     m_controller = controller;
     if (controller)
-        connect(controller, &CatalogController::changed, this, &CatalogFollower::rebuild);
+        connect(controller, &CatalogController::catalogChanged, this, &CatalogFollower::rebuild);
     Q_EMIT controllerChanged();
     rebuild();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The part of a page's state that follows the catalog controller: whenever the controller
-// announces a change, and whenever the page changes what it shows, the state is shown the
+// puts a new catalog on show, and whenever the page changes what it shows, the state is shown the
 // current catalog once more. Made by QML, it waits until all its properties are set.
 
 #include "catalog.h"

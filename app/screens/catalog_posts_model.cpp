@@ -16,6 +16,8 @@ QVariant CatalogPostsModel::data(const QModelIndex &index, int role) const
         return {};
     const CatalogRecord &record = m_rows.at(index.row());
     switch (role) {
+    case SlugRole:
+        return record.slug();
     case Qt::DisplayRole:
     case TitleRole:
         return record.title();
@@ -40,7 +42,8 @@ QVariant CatalogPostsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> CatalogPostsModel::roleNames() const
 {
-    return {{TitleRole, "title"},
+    return {{SlugRole, "slug"},
+            {TitleRole, "title"},
             {SummaryRole, "summary"},
             {HasImageRole, "hasImage"},
             {ImageRole, "image"},

@@ -17,7 +17,8 @@ class CatalogPostsModel : public IncrementalListModel
 
 public:
     enum Role {
-        TitleRole = Qt::UserRole + 1,
+        SlugRole = Qt::UserRole + 1,
+        TitleRole,
         SummaryRole,
         HasImageRole,
         ImageRole,

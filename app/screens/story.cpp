@@ -1,6 +1,7 @@
 #include "story.h"
 
 #include "build_settings.h"
+#include "qml_engine_setup.h"
 
 namespace {
 
@@ -31,6 +32,11 @@ Story builtIn(QString title, QString imageAsset, QString imageDescription, QStri
 QString Story::fallbackImage() const
 {
     return imageAsset.isEmpty() ? youthMenuPicture : imagesFolder + imageAsset;
+}
+
+QUrl Story::fallbackImageUrl() const
+{
+    return assetPictureUrl(fallbackImage());
 }
 
 QString Story::coverAsset() const

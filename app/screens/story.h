@@ -33,6 +33,7 @@ class Story
     // The audio files (QList<AudioItem>) for the audio player.
     Q_PROPERTY(QVariant audioFiles READ audioFiles CONSTANT)
     Q_PROPERTY(QString fallbackImage READ fallbackImage CONSTANT)
+    Q_PROPERTY(QUrl fallbackImageUrl READ fallbackImageUrl CONSTANT)
     Q_PROPERTY(QString coverAsset READ coverAsset CONSTANT)
     Q_PROPERTY(QString callToAction READ callToAction CONSTANT)
 
@@ -57,6 +58,8 @@ public:
     // Asset key of the picture shown when there is no network picture or it fails to load:
     // the story's own picture, else the youth section's menu picture.
     [[nodiscard]] QString fallbackImage() const;
+    // The same as an asset picture URL.
+    [[nodiscard]] QUrl fallbackImageUrl() const;
     // Asset key of the story's own picture; empty when it has none.
     [[nodiscard]] QString coverAsset() const;
     // The card's call to action.

@@ -10,6 +10,10 @@
 #include "story.h"
 
 #include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcorotask.h>
 
@@ -24,3 +28,49 @@ using BookLoader = std::function<QCoro::Task<QList<Chapter>>(DownloadProgress on
 
 // The story's reading-progress store: the same object for every opening of its book in a run.
 [[nodiscard]] std::shared_ptr<ReadingProgress> storyProgress(ReadingProgressStores &stores, const Story &story);
+
+// What the story page hands the book reader (QML type StoryBook): the story's title and start
+// chapter, the loader over the app-wide book cache and the story's reading-progress store.
+class StoryBook : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    // A Story value.
+    Q_PROPERTY(QVariant story READ storyValue WRITE setStory NOTIFY storyChanged)
+    Q_PROPERTY(BookCache *bookCache READ bookCache WRITE setBookCache NOTIFY bookCacheChanged)
+    Q_PROPERTY(ReadingProgressStores *readingProgress READ readingProgress WRITE setReadingProgress
+                   NOTIFY readingProgressChanged)
+    Q_PROPERTY(QString title READ title NOTIFY storyChanged)
+    Q_PROPERTY(QString slug READ slug NOTIFY storyChanged)
+    Q_PROPERTY(QString startChapter READ startChapter NOTIFY storyChanged)
+
+public:
+    using QObject::QObject;
+
+    [[nodiscard]] const Story &story() const { return m_story; }
+    [[nodiscard]] QVariant storyValue() const { return QVariant::fromValue(m_story); }
+    void setStory(const QVariant &story);
+    [[nodiscard]] BookCache *bookCache() const { return m_bookCache; }
+    void setBookCache(BookCache *cache);
+    [[nodiscard]] ReadingProgressStores *readingProgress() const { return m_readingProgress; }
+    void setReadingProgress(ReadingProgressStores *stores);
+
+    [[nodiscard]] QString title() const { return m_story.title; }
+    [[nodiscard]] QString slug() const { return m_story.slug; }
+    [[nodiscard]] QString startChapter() const { return m_story.startChapter; }
+
+    // The book's chapters through the book cache (see storyBookLoader).
+    [[nodiscard]] BookLoader loader() const;
+    // The story's store, made in the app-wide stores the first time it is asked for.
+    [[nodiscard]] std::shared_ptr<ReadingProgress> progress() const;
+
+Q_SIGNALS:
+    void storyChanged();
+    void bookCacheChanged();
+    void readingProgressChanged();
+
+private:
+    Story m_story;
+    QPointer<BookCache> m_bookCache;
+    QPointer<ReadingProgressStores> m_readingProgress;
+};

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls
+import Quillfen.App
+import Quillfen.Toolkit
+
+// The four section tiles of the main menu, two columns from 580 px; a tile opens its
+// section on top of the page it is on.
+Flow {
+    id: grid
+
+    property CatalogController controller
+    property StackView pageStack
+    readonly property alias columns: layout.columns
+
+    spacing: layout.gap
+
+    CategoryGridLayout {
+        id: layout
+        availableWidth: grid.width
+    }
+
+    Repeater {
+        model: LibrarySections.all
+
+        delegate: ItemDelegate {
+            id: tile
+
+            required property var modelData
+
+            objectName: tile.modelData.name
+            width: layout.tileWidth
+            padding: 0
+            Accessible.name: tile.modelData.name
+
+            background: Rectangle {
+                radius: 9
+                color: tile.down ? Theme.focus : tile.hovered ? Theme.hover : Theme.surface
+                border.width: 1
+                border.color: Theme.outline
+            }
+
+            contentItem: Column {
+                Item {
+                    width: parent.width
+                    height: width / 2.65
+
+                    Image {
+                        id: picture
+                        anchors.fill: parent
+                        anchors.margins: 1
+                        anchors.bottomMargin: 0
+                        source: tile.modelData.imageUrl
+                        fillMode: Image.PreserveAspectCrop
+                        asynchronous: true
+                    }
+                    ShaderEffectSource {
+                        id: texture
+                        anchors.fill: picture
+                        sourceItem: picture
+                        hideSource: true
+                        visible: false
+                    }
+                    RoundedClip {
+                        anchors.fill: picture
+                        source: texture
+                        topRadius: 8
+                    }
+                }
+                Heading {
+                    width: parent.width
+                    leftPadding: 16
+                    rightPadding: 16
+                    topPadding: 12
+                    bottomPadding: 14
+                    text: tile.modelData.name
+                    compact: true
+                }
+            }
+
+            onClicked: grid.pageStack.pushRoute(tile.modelData.name, sectionRoute(grid.controller, tile.modelData.section))
+
+            FocusRing {
+                radius: 11
+            }
+        }
+    }
+}

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillfen.App
+import Quillfen.Toolkit
+
+// The stories of a section, one page per folder level; the music section shows its
+// subcategories as folders above the stories of the level.
+Window {
+    id: page
+
+    property string title
+    property string emptyText
+    // The section's number (CatalogSection).
+    property int section
+    property CatalogController controller
+    // The music category shown; undefined on the section's top level.
+    property var categoryId
+
+    SectionPageState {
+        id: content
+        controller: page.controller
+        section: page.section
+        categoryId: page.categoryId
+    }
+
+    ColumnLayout {
+        width: parent ? parent.width : 0
+        spacing: 0
+
+        HomeLink {
+            visible: page.categoryId === undefined
+        }
+        ToolButton {
+            objectName: "back"
+            visible: page.categoryId !== undefined
+            icon.source: "qrc:/Quillfen/Toolkit/icons/back.svg"
+            Accessible.name: "Zurück"
+            onClicked: page.StackView.view.pop()
+
+            FocusRing { }
+        }
+        Item { Layout.preferredHeight: 16 }
+        Heading {
+            Layout.fillWidth: true
+            text: page.title
+            compact: false
+        }
+        Item { Layout.preferredHeight: 12 }
+
+        MutedText {
+            objectName: "emptyText"
+            Layout.fillWidth: true
+            visible: content.showEmptyText
+            text: page.emptyText
+        }
+        Column {
+            Layout.fillWidth: true
+            spacing: 10
+            visible: content.folders.count > 0
+
+            Repeater {
+                model: content.folders
+                delegate: FolderTile {
+                    width: parent.width
+                    onClicked: page.StackView.view.push(Qt.resolvedUrl("SectionPage.qml"), {
+                        title: name,
+                        emptyText: page.emptyText,
+                        section: page.section,
+                        controller: page.controller,
+                        categoryId: categoryId
+                    })
+                }
+            }
+        }
+        Item {
+            Layout.preferredHeight: 18
+            visible: content.folders.count > 0 && content.posts.count > 0
+        }
+        CatalogPosts {
+            Layout.fillWidth: true
+            visible: content.posts.count > 0
+            model: content.posts
+            pageStack: page.StackView.view
+        }
+    }
+}
