@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillfen.App
 import Quillfen.Toolkit
+import Quillfen.Screens
 
 // The story cards of a list: one card per story, stretched to the full width. A story with
 // audio opens its album page; one without opens its article in the browser, and a refusal is

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Quillfen.App
 import Quillfen.Toolkit
+import Quillfen.Screens
 
 // The four section tiles of the main menu, two columns from 580 px; a tile opens its
 // section on top of the page it is on.

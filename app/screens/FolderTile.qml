@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillfen.Toolkit
+import Quillfen.Screens
 
 // A folder of nested categories: folder symbol, name, chevron; the whole tile is pressed.
 ItemDelegate {

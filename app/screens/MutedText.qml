@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillfen.Toolkit
+import Quillfen.Screens
 
 // The muted body text of the library screens.
 Label {

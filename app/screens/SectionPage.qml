@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillfen.App
 import Quillfen.Toolkit
+import Quillfen.Screens
 
 // The stories of a section, one page per folder level; the music section shows its
 // subcategories as folders above the stories of the level.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Quillfen.App
 import Quillfen.Toolkit
+import Quillfen.Screens
 
 // The label's social-media pages as picture tiles, in a row or a column; a tap opens the page
 // in the browser, and a refusal is told while the tile is still there.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillfen.Toolkit
+import Quillfen.Screens
 
 // A picture card of the story shelf; a tap opens the story's page.
 ItemDelegate {

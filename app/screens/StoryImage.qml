@@ -1,5 +1,6 @@
 import QtQuick
 import Quillfen.Toolkit
+import Quillfen.Screens
 
 // A story's picture in a 16:9 box with rounded corners, cover-fitted: the network picture
 // when the story has one, else (and when it fails) the story's asset picture. The box keeps

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillfen.App
 import Quillfen.Toolkit
+import Quillfen.Screens
 
 // One book story: title, "Buch lesen", the story's audio player when it has audio, its
 // picture and its summary. Observes nothing: it shows the story it was given.

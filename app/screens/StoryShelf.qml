@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillfen.App
 import Quillfen.Toolkit
+import Quillfen.Screens
 
 // The youth section's page, one per folder level: folders in the order they appear, the
 // stories with a book as picture cards side by side, the others as plain cards below them.

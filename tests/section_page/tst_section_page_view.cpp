@@ -1,0 +1,245 @@
+#include "catalog.h"
+#include "qml_scene.h"
+#include "screens_view.h"
+#include "transient_message.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+using namespace testsupport;
+
+namespace {
+
+const QString musicEmpty = QStringLiteral("Hier erscheinen die Alben und Soundtracks von QUILLFEN.");
+
+const QList<SitePost> musicPosts{
+    {QStringLiteral("sommer-ep"), {1}, QStringLiteral("Fünf Stücke für lange Abende."), true, false},
+    {QStringLiteral("filmthema"), {10}, QStringLiteral("Das Thema aus dem Kurzfilm."), true, false},
+    {QStringLiteral("konzert"), {14}, QStringLiteral("Live im Saal."), false, false},
+    {QStringLiteral("live-a"), {12}, QString(), false, false},
+    {QStringLiteral("live-b"), {13}, QString(), false, false},
+    {QStringLiteral("drift"), {11}, QStringLiteral("Flächen und Rauschen."), false, false},
+    {QStringLiteral("notizen"), {1}, QStringLiteral("Ein Album ohne Audio auf der Seite, nur zum Lesen."), false, false},
+};
+
+// The cards of a section without a page frame around them.
+const QByteArray postsPage = R"(
+import QtQuick
+import QtQuick.Controls
+import Quillfen.App
+import Quillfen.Screens
+
+Item {
+    id: page
+    property CatalogController controller
+    property int section
+
+    SectionPageState {
+        id: content
+        controller: page.controller
+        section: page.section
+    }
+    CatalogPosts {
+        objectName: "posts"
+        x: 24
+        y: 24
+        width: page.width - 48
+        model: content.posts
+        pageStack: page.StackView.view
+    }
+}
+)";
+
+QVariantMap musicPage(SiteAppState &site)
+{
+    return {{QStringLiteral("title"), QStringLiteral("Musik")},
+            {QStringLiteral("emptyText"), musicEmpty},
+            {QStringLiteral("section"), int(CatalogSection::music)},
+            {QStringLiteral("controller"), site.controller()}};
+}
+
+QVariantMap postsProperties(SiteAppState &site)
+{
+    return {{QStringLiteral("section"), int(CatalogSection::music)}, {QStringLiteral("controller"), site.controller()}};
+}
+
+// The items with these object names, from top to bottom.
+QStringList topToBottom(QmlScene &scene, const QStringList &names)
+{
+    QList<std::pair<qreal, QString>> placed;
+    for (const QString &name : names) {
+        for (QQuickItem *item : scene.findAll(name))
+            placed.append({item->mapToScene(QPointF(0, 0)).y(), name});
+    }
+    std::sort(placed.begin(), placed.end());
+    QStringList order;
+    for (const auto &[y, name] : placed)
+        order.append(name);
+    return order;
+}
+
+} // namespace
+
+class TestSectionPageView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void musicFoldersAndCards();
+    void folderPageAndBack();
+    void emptyTextWithoutCatalog();
+    void cardsShowTheirSymbols();
+    void cardOpensTheAlbumOrTheArticle();
+    void refusedArticleIsToldOnlyWhileTheListIsShown();
+};
+
+void TestSectionPageView::musicFoldersAndCards()
+{
+    SiteAppState site(musicPosts);
+    QmlScene scene(QSize(1100, 900));
+    QQuickItem *stack = scene.loadText(screensStackQml());
+    QVERIFY2(stack, qPrintable(scene.errors()));
+    QVERIFY(pushScreen(stack, QStringLiteral("SectionPage.qml"), musicPage(site)));
+    QVERIFY(scene.waitForFrames(3));
+
+    // Folders by name without case, the two "Live" folders apart; then the level's cards.
+    QCOMPARE(topToBottom(scene, {"folder-10", "folder-11", "folder-12", "folder-13", "post-sommer-ep", "post-notizen"}),
+             (QStringList{"folder-11", "folder-10", "folder-12", "folder-13", "post-sommer-ep", "post-notizen"}));
+    QVERIFY(!scene.find(QStringLiteral("post-filmthema"))->isVisible() || scene.findAll("post-filmthema").isEmpty());
+    QVERIFY(!scene.find(QStringLiteral("emptyText"))->isVisible());
+    // A story with audio plays; one without opens externally.
+    QQuickItem *album = scene.find(QStringLiteral("post-sommer-ep"));
+    QQuickItem *reading = scene.find(QStringLiteral("post-notizen"));
+    QVERIFY(album && reading);
+    QCOMPARE(album->findChild<QQuickItem *>(QStringLiteral("play-symbol")) != nullptr, true);
+    QCOMPARE(reading->findChild<QQuickItem *>(QStringLiteral("external-symbol")) != nullptr, true);
+    QVERIFY(!scene.screenshot(QStringLiteral("music_folder")).isEmpty() || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
+}
+
+void TestSectionPageView::folderPageAndBack()
+{
+    SiteAppState site(musicPosts);
+    QmlScene scene(QSize(1100, 800));
+    QQuickItem *stack = scene.loadText(screensStackQml());
+    QVERIFY2(stack, qPrintable(scene.errors()));
+    pushScreen(stack, QStringLiteral("SectionPage.qml"), musicPage(site));
+    QVERIFY(scene.waitForFrames(2));
+
+    QVERIFY(scene.click(QStringLiteral("folder-10")));
+    QTRY_COMPARE(stack->property("depth").toInt(), 2);
+    QTRY_VERIFY(!stack->property("busy").toBool());
+    QVERIFY(scene.waitForFrames(2));
+    QCOMPARE(topToBottom(scene, {"folder-14", "post-filmthema"}), (QStringList{"folder-14", "post-filmthema"}));
+    QVERIFY(scene.findAll(QStringLiteral("post-sommer-ep")).isEmpty());
+
+    // One more level down, then the icon-only back button closes only the top page.
+    QVERIFY(scene.click(QStringLiteral("folder-14")));
+    QTRY_COMPARE(stack->property("depth").toInt(), 3);
+    QTRY_VERIFY(!stack->property("busy").toBool());
+    QVERIFY(scene.waitForFrames(2));
+    QVERIFY(!scene.findAll(QStringLiteral("post-konzert")).isEmpty());
+    const QList<QQuickItem *> backs = scene.findAll(QStringLiteral("back"));
+    QVERIFY(!backs.isEmpty());
+    QVERIFY(scene.click(backs.last()));
+    QTRY_COMPARE(stack->property("depth").toInt(), 2);
+}
+
+void TestSectionPageView::emptyTextWithoutCatalog()
+{
+    TestAppState app;
+    QmlScene scene(QSize(900, 600));
+    QQuickItem *stack = scene.loadText(screensStackQml());
+    QVERIFY2(stack, qPrintable(scene.errors()));
+    pushScreen(stack, QStringLiteral("SectionPage.qml"),
+               {{QStringLiteral("title"), QStringLiteral("Musik")},
+                {QStringLiteral("emptyText"), musicEmpty},
+                {QStringLiteral("section"), int(CatalogSection::music)},
+                {QStringLiteral("controller"), QVariant::fromValue(&app.catalog())},
+                {QStringLiteral("categoryId"), 10}});
+    QVERIFY(scene.waitForFrames(2));
+    QQuickItem *empty = scene.find(QStringLiteral("emptyText"));
+    QVERIFY(empty && empty->isVisible());
+    QCOMPARE(empty->property("text").toString(), musicEmpty);
+}
+
+void TestSectionPageView::cardsShowTheirSymbols()
+{
+    SiteAppState site(musicPosts);
+    QmlScene scene(QSize(1100, 900));
+    QQuickItem *stack = scene.loadText(screensStackQml());
+    QVERIFY2(stack, qPrintable(scene.errors()));
+    QVERIFY(pushScreenText(scene, stack, postsPage, postsProperties(site)));
+    QVERIFY(scene.waitForFrames(2));
+    QQuickItem *album = scene.find(QStringLiteral("post-sommer-ep"));
+    QQuickItem *reading = scene.find(QStringLiteral("post-notizen"));
+    QVERIFY(album && reading);
+    QVERIFY(album->findChild<QQuickItem *>(QStringLiteral("play-symbol")));
+    QVERIFY(!album->findChild<QQuickItem *>(QStringLiteral("external-symbol")));
+    QVERIFY(reading->findChild<QQuickItem *>(QStringLiteral("external-symbol")));
+    QCOMPARE(topToBottom(scene, {"post-sommer-ep", "post-notizen"}), (QStringList{"post-sommer-ep", "post-notizen"}));
+    // Folder stories are not on the top level.
+    QVERIFY(scene.findAll(QStringLiteral("post-filmthema")).isEmpty());
+    scene.screenshot(QStringLiteral("catalog_posts"));
+}
+
+void TestSectionPageView::cardOpensTheAlbumOrTheArticle()
+{
+    SiteAppState site(musicPosts);
+    HostLinks host(true);
+    QmlScene scene(QSize(1100, 900));
+    QQuickItem *stack = scene.loadText(screensStackQml());
+    QVERIFY2(stack, qPrintable(scene.errors()));
+    QVERIFY(pushScreenText(scene, stack, postsPage, postsProperties(site)));
+    QVERIFY(scene.waitForFrames(2));
+
+    QVERIFY(scene.click(QStringLiteral("post-notizen")));
+    QTRY_COMPARE(host.opened(), QStringList{QStringLiteral("https://quillfen.example/notizen/")});
+    QCOMPARE(stack->property("depth").toInt(), 1);
+
+    QVERIFY(scene.click(QStringLiteral("post-sommer-ep")));
+    QTRY_COMPARE(stack->property("depth").toInt(), 2);
+    QQuickItem *album = scene.find(QStringLiteral("testAlbum"));
+    QVERIFY(album);
+    const auto story = album->property("story").value<CatalogStoryRef>();
+    QVERIFY(story);
+    QCOMPARE(story->slug, QStringLiteral("sommer-ep"));
+    QCOMPARE(host.opened().size(), 1);
+}
+
+void TestSectionPageView::refusedArticleIsToldOnlyWhileTheListIsShown()
+{
+    SiteAppState site(musicPosts);
+    TransientMessage &messages = *site.app().state().messages();
+    {
+        HostLinks host(false);
+        QmlScene scene(QSize(1100, 900));
+        QQuickItem *stack = scene.loadText(screensStackQml());
+        QVERIFY2(stack, qPrintable(scene.errors()));
+        QVERIFY(pushScreenText(scene, stack, postsPage, postsProperties(site)));
+        QVERIFY(scene.waitForFrames(2));
+        QVERIFY(scene.click(QStringLiteral("post-notizen")));
+        QTRY_VERIFY(messages.isShown());
+        QCOMPARE(messages.text(), QStringLiteral("Die Seite konnte nicht geöffnet werden."));
+        QCOMPARE(stack->property("depth").toInt(), 1);
+        messages.dismiss();
+    }
+    {
+        // The answer comes after the page has been closed: nothing is shown.
+        HostLinks host(false, 300ms);
+        QmlScene scene(QSize(1100, 900));
+        QQuickItem *stack = scene.loadText(screensStackQml());
+        QVERIFY2(stack, qPrintable(scene.errors()));
+        QVERIFY(pushScreenText(scene, stack, postsPage, postsProperties(site)));
+        QVERIFY(pushScreenText(scene, stack, postsPage, postsProperties(site)));
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QVERIFY(scene.waitForFrames(2));
+        QVERIFY(scene.click(scene.findAll(QStringLiteral("post-notizen")).last()));
+        popScreen(stack);
+        QTRY_COMPARE(host.opened().size(), 1);
+        QTest::qWait(600);
+        QVERIFY(!messages.isShown());
+    }
+}
+
+QTEST_MAIN(TestSectionPageView)
+#include "tst_section_page_view.moc"
