@@ -54,16 +54,9 @@ Flow {
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
                     }
-                    ShaderEffectSource {
-                        id: texture
+                    CornerMask {
                         anchors.fill: picture
-                        sourceItem: picture
-                        hideSource: true
-                        visible: false
-                    }
-                    RoundedClip {
-                        anchors.fill: picture
-                        source: texture
+                        color: tile.background.color
                         topRadius: 8
                     }
                 }

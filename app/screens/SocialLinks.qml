@@ -55,16 +55,9 @@ Flow {
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
                     }
-                    ShaderEffectSource {
-                        id: texture
+                    CornerMask {
                         anchors.fill: picture
-                        sourceItem: picture
-                        hideSource: true
-                        visible: false
-                    }
-                    RoundedClip {
-                        anchors.fill: picture
-                        source: texture
+                        color: Theme.surface
                         topRadius: 8
                         bottomRadius: 8
                     }

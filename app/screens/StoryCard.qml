@@ -31,6 +31,7 @@ ItemDelegate {
         StoryImage {
             width: parent.width
             story: card.story
+            cornerColor: card.background.color
         }
         Item { width: 1; height: 14 }
         Heading {

@@ -12,6 +12,8 @@ Item {
     property var story
     // The asset picture shown without a network picture or when it fails.
     readonly property url fallbackImage: root.story ? root.story.fallbackImageUrl : ""
+    // The colour of the surface the picture lies on, shown beyond its rounded corners.
+    property color cornerColor: Theme.pageBackground
     // Whether the fallback is on show.
     readonly property bool showsFallback: !root.story || !root.story.hasImageUrl || picture.failed
 
@@ -29,16 +31,9 @@ Item {
         fillMode: Image.PreserveAspectCrop
         description: root.story ? root.story.imageDescription : ""
     }
-    ShaderEffectSource {
-        id: texture
+    CornerMask {
         anchors.fill: parent
-        sourceItem: picture
-        hideSource: true
-        visible: false
-    }
-    RoundedClip {
-        anchors.fill: parent
-        source: texture
+        color: root.cornerColor
         topRadius: 5
         bottomRadius: 5
     }
