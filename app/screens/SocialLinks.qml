@@ -17,51 +17,59 @@ Flow {
     Repeater {
         model: SocialLinkTable.rows
 
-        delegate: ItemDelegate {
+        // A link for assistive technology, which a control would not be.
+        delegate: Item {
             id: tile
 
             required property var modelData
 
+            function activate() {
+                link.open(tile.modelData.url)
+            }
+
             objectName: tile.modelData.name
             width: 188
-            padding: 0
-            hoverEnabled: true
-            ToolTip.visible: tile.hovered
+            height: width / 1.73
+            activeFocusOnTab: true
+            ToolTip.visible: pointer.containsMouse || tile.activeFocus
             ToolTip.delay: 500
             ToolTip.text: tile.modelData.name + " im Browser öffnen"
             Accessible.role: Accessible.Link
             Accessible.name: "QUILLFEN auf " + tile.modelData.name
+            Accessible.focusable: true
+            Accessible.onPressAction: tile.activate()
+            Keys.onSpacePressed: tile.activate()
+            Keys.onReturnPressed: tile.activate()
+            Keys.onEnterPressed: tile.activate()
 
-            background: Rectangle {
+            Rectangle {
+                anchors.fill: parent
                 radius: 9
                 color: Theme.surface
                 border.width: 1
-                border.color: tile.hovered ? Theme.primary : Theme.outline
+                border.color: pointer.containsMouse ? Theme.primary : Theme.outline
             }
-
-            contentItem: Item {
-                implicitHeight: band.height
-
-                Item {
-                    id: band
-                    width: parent.width
-                    height: width / 1.73
-
-                    Image {
-                        id: picture
-                        anchors.fill: parent
-                        anchors.margins: 1
-                        source: tile.modelData.imageUrl
-                        fillMode: Image.PreserveAspectCrop
-                        asynchronous: true
-                    }
-                    CornerMask {
-                        anchors.fill: picture
-                        color: Theme.surface
-                        topRadius: 8
-                        bottomRadius: 8
-                    }
-                }
+            Image {
+                id: picture
+                anchors.fill: parent
+                anchors.margins: 1
+                source: tile.modelData.imageUrl
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+                Accessible.ignored: true
+            }
+            CornerMask {
+                anchors.fill: picture
+                color: Theme.surface
+                topRadius: 8
+                bottomRadius: 8
+            }
+            MouseArea {
+                id: pointer
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: tile.activate()
             }
 
             ExternalLink {
@@ -69,9 +77,9 @@ Flow {
                 onFailed: QuillfenAppState.messages.show(tile, tile.modelData.name + " konnte nicht geöffnet werden.")
             }
 
-            onClicked: link.open(tile.modelData.url)
-
             FocusRing {
+                control: tile
+                anchors.fill: tile
                 radius: 11
             }
         }
