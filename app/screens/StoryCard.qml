@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Quillfen.Toolkit
 import Quillfen.Screens
 
@@ -25,28 +26,31 @@ ItemDelegate {
         border.color: Theme.outline
     }
 
-    contentItem: Column {
+    contentItem: ColumnLayout {
         spacing: 0
 
         StoryImage {
-            width: parent.width
+            Layout.fillWidth: true
+            Layout.preferredHeight: width * 9 / 16
             story: card.story
             cornerColor: card.background.color
         }
-        Item { width: 1; height: 14 }
+        Item { Layout.preferredHeight: 14 }
         Heading {
-            width: parent.width
+            Layout.fillWidth: true
             text: card.story.title
             compact: true
         }
-        Item { width: 1; height: 8 }
+        Item { Layout.preferredHeight: 8 }
         MutedText {
-            width: parent.width
+            Layout.fillWidth: true
             text: card.story.summary
         }
-        Item { width: 1; height: 14 }
+        Item { Layout.preferredHeight: 14 }
+        // Cards of one row are equally tall: the call to action stays at the bottom.
+        Item { Layout.fillHeight: true }
         Label {
-            width: parent.width
+            Layout.fillWidth: true
             text: card.story.callToAction
             color: Theme.secondary
             font.pixelSize: 15 * TextScale.factor

@@ -73,6 +73,16 @@ Window {
             spacing: layout.gap
             visible: shelf.shelfStories.count > 0
 
+            // The height each card needs, in order; the cards of a row take the tallest.
+            readonly property var cardHeights: {
+                const heights = []
+                for (let i = 0; i < cardRepeater.count; ++i) {
+                    const card = cardRepeater.itemAt(i)
+                    heights.push(card ? card.implicitHeight : 0)
+                }
+                return heights
+            }
+
             ShelfLayout {
                 id: layout
                 availableWidth: cards.width
@@ -80,9 +90,13 @@ Window {
             }
 
             Repeater {
+                id: cardRepeater
                 model: shelf.shelfStories
                 delegate: StoryCard {
+                    required property int index
+
                     width: layout.cardWidth
+                    height: layout.rowHeight(cards.cardHeights, index)
                     backLabel: shelf.heading
                     pageStack: page.StackView.view
                 }

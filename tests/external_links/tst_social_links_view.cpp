@@ -30,15 +30,6 @@ Item {
 )";
 }
 
-// Whether a visible item of the window shows this text.
-bool showsText(QQuickItem *item, const QString &text)
-{
-    if (item->isVisible() && item->property("text").toString() == text)
-        return true;
-    const QList<QQuickItem *> children = item->childItems();
-    return std::any_of(children.cbegin(), children.cend(), [&](QQuickItem *child) { return showsText(child, text); });
-}
-
 } // namespace
 
 class TestSocialLinksView : public QObject

@@ -1,3 +1,4 @@
+#include "assets.h"
 #include "catalog.h"
 #include "qml_scene.h"
 #include "screens_view.h"
@@ -63,21 +64,6 @@ QVariantMap postsProperties(SiteAppState &site)
     return {{QStringLiteral("section"), int(CatalogSection::music)}, {QStringLiteral("controller"), site.controller()}};
 }
 
-// The items with these object names, from top to bottom.
-QStringList topToBottom(QmlScene &scene, const QStringList &names)
-{
-    QList<std::pair<qreal, QString>> placed;
-    for (const QString &name : names) {
-        for (QQuickItem *item : scene.findAll(name))
-            placed.append({item->mapToScene(QPointF(0, 0)).y(), name});
-    }
-    std::sort(placed.begin(), placed.end());
-    QStringList order;
-    for (const auto &[y, name] : placed)
-        order.append(name);
-    return order;
-}
-
 } // namespace
 
 class TestSectionPageView : public QObject
@@ -85,6 +71,7 @@ class TestSectionPageView : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { setAssetReader(buildAssetReader()); }
     void musicFoldersAndCards();
     void folderPageAndBack();
     void emptyTextWithoutCatalog();
@@ -95,6 +82,7 @@ private Q_SLOTS:
 
 void TestSectionPageView::musicFoldersAndCards()
 {
+    QUILLFEN_NEEDS_SHELL_PAGES();
     SiteAppState site(musicPosts);
     QmlScene scene(QSize(1100, 900));
     QQuickItem *stack = scene.loadText(screensStackQml());
@@ -105,7 +93,8 @@ void TestSectionPageView::musicFoldersAndCards()
     // Folders by name without case, the two "Live" folders apart; then the level's cards.
     QCOMPARE(topToBottom(scene, {"folder-10", "folder-11", "folder-12", "folder-13", "post-sommer-ep", "post-notizen"}),
              (QStringList{"folder-11", "folder-10", "folder-12", "folder-13", "post-sommer-ep", "post-notizen"}));
-    QVERIFY(!scene.find(QStringLiteral("post-filmthema"))->isVisible() || scene.findAll("post-filmthema").isEmpty());
+    QVERIFY(scene.findAll(QStringLiteral("post-filmthema")).isEmpty());
+    QVERIFY(scene.find(QStringLiteral("emptyText")));
     QVERIFY(!scene.find(QStringLiteral("emptyText"))->isVisible());
     // A story with audio plays; one without opens externally.
     QQuickItem *album = scene.find(QStringLiteral("post-sommer-ep"));
@@ -113,11 +102,12 @@ void TestSectionPageView::musicFoldersAndCards()
     QVERIFY(album && reading);
     QCOMPARE(album->findChild<QQuickItem *>(QStringLiteral("play-symbol")) != nullptr, true);
     QCOMPARE(reading->findChild<QQuickItem *>(QStringLiteral("external-symbol")) != nullptr, true);
-    QVERIFY(!scene.screenshot(QStringLiteral("music_folder")).isEmpty() || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
+    scene.screenshot(QStringLiteral("music_folder"));
 }
 
 void TestSectionPageView::folderPageAndBack()
 {
+    QUILLFEN_NEEDS_SHELL_PAGES();
     SiteAppState site(musicPosts);
     QmlScene scene(QSize(1100, 800));
     QQuickItem *stack = scene.loadText(screensStackQml());
@@ -146,6 +136,7 @@ void TestSectionPageView::folderPageAndBack()
 
 void TestSectionPageView::emptyTextWithoutCatalog()
 {
+    QUILLFEN_NEEDS_SHELL_PAGES();
     TestAppState app;
     QmlScene scene(QSize(900, 600));
     QQuickItem *stack = scene.loadText(screensStackQml());

@@ -2,6 +2,10 @@
 #include "screens_view.h"
 #include "assets.h"
 #include "story.h"
+#include "text_scale.h"
+
+#include <QQmlEngine>
+#include <QSet>
 
 #include <QBuffer>
 #include <QImage>
@@ -115,6 +119,126 @@ private Q_SLOTS:
         QCOMPARE(frame.pixelColor(20, 20).rgb(), QColor(0xFF, 0x00, 0xFF).rgb());
         QCOMPARE(frame.pixelColor(499, 289).rgb(), QColor(0xFF, 0x00, 0xFF).rgb());
         QVERIFY(frame.pixelColor(30, 30).rgb() != QColor(0xFF, 0x00, 0xFF).rgb());
+    }
+
+    void builtInBooksBeforeAnyCatalog()
+    {
+        QUILLFEN_NEEDS_SHELL_PAGES();
+        TestAppState app;
+        QmlScene scene(QSize(1280, 1000));
+        QQuickItem *stack = scene.loadText(screensStackQml());
+        QVERIFY2(stack, qPrintable(scene.errors()));
+        QVERIFY(pushScreen(stack, QStringLiteral("StoryShelf.qml"),
+                           {{QStringLiteral("controller"), QVariant::fromValue(&app.catalog())}}));
+        QVERIFY(scene.waitForFrames(3));
+        QStringList shown;
+        for (const Story &story : builtInStories()) {
+            QQuickItem *card = scene.find(QStringLiteral("story-") + story.slug);
+            QVERIFY2(card && card->isVisible(), qPrintable(story.slug));
+            QVERIFY(!showsText(card, QStringLiteral("Lesen und hören →")));
+            QVERIFY(showsText(card, QStringLiteral("Buch entdecken →")));
+            shown.append(story.slug);
+        }
+        QCOMPARE(shown.size(), 3);
+        QVERIFY(!showsText(scene.window().contentItem(), QStringLiteral("Hier erscheinen neue Jugend-Geschichten.")));
+        // The pictures load on their own; the screenshot waits for them.
+        QTRY_VERIFY(std::all_of(scene.findAll(QStringLiteral("storyPicture")).cbegin(),
+                                scene.findAll(QStringLiteral("storyPicture")).cend(),
+                                [](QQuickItem *picture) { return picture->property("status").toInt() == 1; }));
+        QVERIFY(scene.waitForFrames(2));
+        scene.screenshot(QStringLiteral("story_shelf"));
+    }
+
+    void columnsFollowTheTextScale_data()
+    {
+        QTest::addColumn<qreal>("textScale");
+        QTest::addColumn<int>("columns");
+        QTest::addRow("normal text") << 1.0 << 3;
+        QTest::addRow("text at 125 percent") << 1.25 << 2;
+    }
+
+    void columnsFollowTheTextScale()
+    {
+        QUILLFEN_NEEDS_SHELL_PAGES();
+        QFETCH(qreal, textScale);
+        QFETCH(int, columns);
+        TestAppState app;
+        // The page frame leaves 24 px at each side: the shelf gets 900 units.
+        QmlScene scene(QSize(948, 900));
+        auto *scale = scene.engine().singletonInstance<TextScale *>(
+            qmlTypeId("Quillfen.Screens", 1, 0, "TextScale"));
+        QVERIFY(scale);
+        scale->source()->setFactor(textScale);
+        QQuickItem *stack = scene.loadText(screensStackQml());
+        QVERIFY2(stack, qPrintable(scene.errors()));
+        QVERIFY(pushScreen(stack, QStringLiteral("StoryShelf.qml"),
+                           {{QStringLiteral("controller"), QVariant::fromValue(&app.catalog())}}));
+        QVERIFY(scene.waitForFrames(3));
+        QQuickItem *shelf = scene.find(QStringLiteral("shelf"));
+        QVERIFY(shelf);
+        QCOMPARE(shelf->width(), 900.0);
+        QSet<int> lefts;
+        for (const Story &story : builtInStories())
+            lefts.insert(qRound(scene.find(QStringLiteral("story-") + story.slug)->x()));
+        QCOMPARE(lefts.size(), columns);
+        scale->source()->setFactor(1.0);
+    }
+
+    void cardOpensTheStoryPage()
+    {
+        QUILLFEN_NEEDS_SHELL_PAGES();
+        TestAppState app;
+        QmlScene scene(QSize(1280, 1000));
+        QQuickItem *stack = scene.loadText(screensStackQml());
+        QVERIFY2(stack, qPrintable(scene.errors()));
+        pushScreen(stack, QStringLiteral("StoryShelf.qml"), {{QStringLiteral("controller"), QVariant::fromValue(&app.catalog())}});
+        QVERIFY(scene.waitForFrames(2));
+        const Story &second = builtInStories()[1];
+        QVERIFY(scene.click(QStringLiteral("story-") + second.slug));
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QQuickItem *page = stack->property("currentItem").value<QQuickItem *>();
+        QVERIFY(page);
+        QCOMPARE(page->property("story").value<Story>(), second);
+        QCOMPARE(page->property("backLabel").toString(), QStringLiteral("Jugend-Geschichten"));
+    }
+
+    void catalogShelfWithFoldersAndPlainCards()
+    {
+        QUILLFEN_NEEDS_SHELL_PAGES();
+        SiteAppState site({{QStringLiteral("buch"), {4}, QStringLiteral("Ein Buch."), false, true},
+                           {QStringLiteral("hoerspiel"), {4}, QStringLiteral("Nur zum Hören."), true, false},
+                           {QStringLiteral("reise"), {20}, QStringLiteral("Eine Reise."), true, true}});
+        QmlScene scene(QSize(1280, 1000));
+        QQuickItem *stack = scene.loadText(screensStackQml());
+        QVERIFY2(stack, qPrintable(scene.errors()));
+        pushScreen(stack, QStringLiteral("StoryShelf.qml"), {{QStringLiteral("controller"), site.controller()}});
+        QVERIFY(scene.waitForFrames(2));
+        QVERIFY(scene.find(QStringLiteral("folder-20")));
+        QVERIFY(scene.find(QStringLiteral("story-buch")));
+        QVERIFY(scene.find(QStringLiteral("post-hoerspiel")));
+        QVERIFY(scene.findAll(QStringLiteral("story-reise")).isEmpty());
+        for (const Story &story : builtInStories())
+            QVERIFY(scene.findAll(QStringLiteral("story-") + story.slug).isEmpty());
+
+        // The plain card of a story without a book opens the album page.
+        QVERIFY(scene.click(QStringLiteral("post-hoerspiel")));
+        QTRY_VERIFY(scene.find(QStringLiteral("testAlbum")));
+        popScreen(stack);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+
+        // The folder shelf: its name as heading and as the back label of its cards.
+        QVERIFY(scene.click(QStringLiteral("folder-20")));
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QVERIFY(scene.waitForFrames(2));
+        QQuickItem *card = scene.findAll(QStringLiteral("story-reise")).value(0);
+        QVERIFY(card);
+        QVERIFY(showsText(card, QStringLiteral("Lesen und hören →")));
+        QVERIFY(scene.click(card));
+        QTRY_COMPARE(stack->property("depth").toInt(), 3);
+        QCOMPARE(stack->property("currentItem").value<QQuickItem *>()->property("backLabel").toString(),
+                 QStringLiteral("Abenteuer"));
     }
 
 private:

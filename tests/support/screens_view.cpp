@@ -4,8 +4,11 @@
 #include "linux/external_links.h"
 #include "task_runner.h"
 
+#include <QFile>
 #include <QQmlComponent>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <qcorofuture.h>
 
@@ -65,6 +68,13 @@ StackView {
 )";
 }
 
+bool shellPagePiecesPresent()
+{
+    return QFile::exists(QStringLiteral(":/Quillfen/Screens/Window.qml"))
+        && QFile::exists(QStringLiteral(":/Quillfen/Screens/Heading.qml"))
+        && QFile::exists(QStringLiteral(":/Quillfen/Screens/HomeLink.qml"));
+}
+
 QQuickItem *pushScreen(QQuickItem *stack, const QString &page, const QVariantMap &properties)
 {
     QVariant pushed;
@@ -88,6 +98,28 @@ QQuickItem *pushScreenText(QmlScene &scene, QQuickItem *stack, const QByteArray 
 void popScreen(QQuickItem *stack)
 {
     QMetaObject::invokeMethod(stack, "closePage");
+}
+
+bool showsText(QQuickItem *item, const QString &text)
+{
+    if (item->isVisible() && item->property("text").toString() == text)
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.cbegin(), children.cend(), [&](QQuickItem *child) { return showsText(child, text); });
+}
+
+QStringList topToBottom(QmlScene &scene, const QStringList &names)
+{
+    QList<std::pair<qreal, QString>> placed;
+    for (const QString &name : names) {
+        for (QQuickItem *item : scene.findAll(name))
+            placed.append({item->mapToScene(QPointF(0, 0)).y(), name});
+    }
+    std::sort(placed.begin(), placed.end());
+    QStringList order;
+    for (const auto &entry : std::as_const(placed))
+        order.append(entry.second);
+    return order;
 }
 
 HostLinks::HostLinks(bool opens, std::chrono::milliseconds delay)

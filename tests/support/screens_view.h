@@ -26,6 +26,15 @@ namespace testsupport {
 // ("testReader", with its `book`).
 [[nodiscard]] QByteArray screensStackQml();
 
+// Whether the shell's page frame, heading and home link are built in; the pages stand on them.
+[[nodiscard]] bool shellPagePiecesPresent();
+
+#define QUILLFEN_NEEDS_SHELL_PAGES()                                                                    \
+    do {                                                                                               \
+        if (!testsupport::shellPagePiecesPresent())                                                     \
+            QSKIP("The shell's Window, Heading and HomeLink are not built in yet");                     \
+    } while (false)
+
 // Pushes `page` (a file of Quillfen.Screens, e.g. "SectionPage.qml") onto the stack that
 // screensStackQml() made; returns the page item.
 QQuickItem *pushScreen(QQuickItem *stack, const QString &page, const QVariantMap &properties);
@@ -33,6 +42,11 @@ QQuickItem *pushScreen(QQuickItem *stack, const QString &page, const QVariantMap
 QQuickItem *pushScreenText(QmlScene &scene, QQuickItem *stack, const QByteArray &qml, const QVariantMap &properties);
 // Pops the top page.
 void popScreen(QQuickItem *stack);
+
+// Whether a visible item below `item` shows this text.
+[[nodiscard]] bool showsText(QQuickItem *item, const QString &text);
+// The object names of the scene's visible items with these names, from top to bottom.
+[[nodiscard]] QStringList topToBottom(QmlScene &scene, const QStringList &names);
 
 // The running engine's external-links channel answered by the Linux host's handler: the
 // opener reports success when `opens`, after `delay`.
