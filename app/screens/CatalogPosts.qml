@@ -41,6 +41,7 @@ Column {
             objectName: "post-" + card.slug
             width: posts.width
             padding: 14
+            verticalPadding: 14
             leftPadding: 16
             rightPadding: 16
             Accessible.name: card.title
@@ -108,6 +109,9 @@ Column {
                     link.open(card.article)
                 }
             }
+
+            Keys.onReturnPressed: card.clicked()
+            Keys.onEnterPressed: card.clicked()
 
             FocusRing {
                 radius: 11

@@ -10,7 +10,6 @@ Flow {
     id: grid
 
     property CatalogController controller
-    property StackView pageStack
     readonly property alias columns: layout.columns
 
     spacing: layout.gap
@@ -28,9 +27,10 @@ Flow {
 
             required property var modelData
 
-            objectName: tile.modelData.name
+            objectName: "tile-" + tile.modelData.name
             width: layout.tileWidth
             padding: 0
+            verticalPadding: 0
             Accessible.name: tile.modelData.name
 
             background: Rectangle {
@@ -71,7 +71,10 @@ Flow {
                 }
             }
 
-            onClicked: grid.pageStack.pushRoute(tile.modelData.name, sectionRoute(grid.controller, tile.modelData.section))
+            onClicked: SectionRoutes.open(PageStacks.nearest(grid), grid.controller, tile.modelData.section)
+
+            Keys.onReturnPressed: tile.clicked()
+            Keys.onEnterPressed: tile.clicked()
 
             FocusRing {
                 radius: 11

@@ -13,6 +13,7 @@ ItemDelegate {
 
     objectName: "folder-" + tile.categoryId
     padding: 14
+    verticalPadding: 14
     leftPadding: 16
     rightPadding: 12
     Accessible.name: tile.name
@@ -46,6 +47,9 @@ ItemDelegate {
             Accessible.ignored: true
         }
     }
+
+    Keys.onReturnPressed: tile.clicked()
+    Keys.onEnterPressed: tile.clicked()
 
     FocusRing {
         radius: 11

@@ -16,6 +16,7 @@ ItemDelegate {
 
     objectName: "story-" + card.story.slug
     padding: 14
+    verticalPadding: 14
     Accessible.name: card.story.title
     Accessible.description: card.story.summary
 
@@ -64,6 +65,9 @@ ItemDelegate {
         if (card.pageStack)
             card.pageStack.push(Qt.resolvedUrl("StoryPage.qml"), { story: card.story, backLabel: card.backLabel })
     }
+
+    Keys.onReturnPressed: card.clicked()
+    Keys.onEnterPressed: card.clicked()
 
     FocusRing {
         radius: 11

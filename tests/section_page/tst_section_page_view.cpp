@@ -4,6 +4,7 @@
 #include "screens_view.h"
 #include "transient_message.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void musicFoldersAndCards();
     void folderPageAndBack();
     void emptyTextWithoutCatalog();
+    void gridColumns_data();
+    void gridColumns();
     void cardsShowTheirSymbols();
     void cardOpensTheAlbumOrTheArticle();
     void refusedArticleIsToldOnlyWhileTheListIsShown();
@@ -151,6 +154,53 @@ void TestSectionPageView::emptyTextWithoutCatalog()
     QQuickItem *empty = scene.find(QStringLiteral("emptyText"));
     QVERIFY(empty && empty->isVisible());
     QCOMPARE(empty->property("text").toString(), musicEmpty);
+}
+
+void TestSectionPageView::gridColumns_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("columns");
+    QTest::addRow("580 px") << 580 << 2;
+    QTest::addRow("579 px") << 579 << 1;
+}
+
+void TestSectionPageView::gridColumns()
+{
+    QUILLFEN_NEEDS_SHELL_PAGES();
+    QFETCH(int, width);
+    QFETCH(int, columns);
+    TestAppState app;
+    QmlScene scene(QSize(700, 1200));
+    QQuickItem *root = scene.loadText(QByteArray(R"(
+import QtQuick
+import Quillfen.App
+import Quillfen.Screens
+Item {
+    property CatalogController controller
+    CategoryGrid { objectName: "grid"; x: 20; width: )") + QByteArray::number(width) + R"(; controller: parent.controller }
+}
+)", {{QStringLiteral("controller"), QVariant::fromValue(&app.catalog())}});
+    QVERIFY2(root, qPrintable(scene.errors()));
+    QVERIFY(scene.waitForFrames(2));
+    const QStringList names{"Musik", "Audiothek", "Literatur", "Jugend-Geschichten"};
+    QSet<int> lefts;
+    QList<QQuickItem *> tiles;
+    for (const QString &name : names) {
+        QQuickItem *tile = scene.find(QStringLiteral("tile-") + name);
+        QVERIFY2(tile, qPrintable(name));
+        tiles.append(tile);
+        lefts.insert(qRound(tile->x()));
+        QCOMPARE(tile->width(), (width - (columns - 1) * 18.0) / columns);
+    }
+    QCOMPARE(lefts.size(), columns);
+    if (columns == 2)
+        scene.screenshot(QStringLiteral("category_grid"));
+    // Table order, left to right and then down.
+    for (int i = 1; i < tiles.size(); ++i) {
+        const bool sameRow = i % columns != 0;
+        QVERIFY(sameRow ? tiles[i]->y() == tiles[i - 1]->y() && tiles[i]->x() > tiles[i - 1]->x()
+                        : tiles[i]->y() > tiles[i - 1]->y());
+    }
 }
 
 void TestSectionPageView::cardsShowTheirSymbols()

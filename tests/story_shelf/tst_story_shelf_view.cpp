@@ -142,9 +142,13 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 3);
         QVERIFY(!showsText(scene.window().contentItem(), QStringLiteral("Hier erscheinen neue Jugend-Geschichten.")));
         // The pictures load on their own; the screenshot waits for them.
-        QTRY_VERIFY(std::all_of(scene.findAll(QStringLiteral("storyPicture")).cbegin(),
-                                scene.findAll(QStringLiteral("storyPicture")).cend(),
-                                [](QQuickItem *picture) { return picture->property("status").toInt() == 1; }));
+        const auto allLoaded = [&scene] {
+            const QList<QQuickItem *> pictures = scene.findAll(QStringLiteral("storyPicture"));
+            return pictures.size() == 3 && std::all_of(pictures.cbegin(), pictures.cend(), [](QQuickItem *picture) {
+                       return picture->property("status").toInt() == 1;
+                   });
+        };
+        QTRY_VERIFY(allLoaded());
         QVERIFY(scene.waitForFrames(2));
         scene.screenshot(QStringLiteral("story_shelf"));
     }
