@@ -1,52 +1,31 @@
 #include "screens_site.h"
 
 #include "build_settings.h"
-
-#include <QJsonDocument>
-#include <QUrlQuery>
+#include "wordpress_fixture.h"
 
 namespace testsupport {
 
 namespace {
-
-QJsonObject category(qint64 id, qint64 parent, const QString &slug, const QString &name)
-{
-    return QJsonObject{{QStringLiteral("id"), id},
-                       {QStringLiteral("name"), name},
-                       {QStringLiteral("parent"), parent},
-                       {QStringLiteral("slug"), slug}};
-}
 
 QJsonObject rendered(const QString &text)
 {
     return QJsonObject{{QStringLiteral("rendered"), text}};
 }
 
-void serveOnePage(FakeSite &site, const QByteArray &endpoint, const QJsonArray &items)
-{
-    const QByteArray body = QJsonDocument(items).toJson();
-    site.serve("/wp-json/wp/v2/" + endpoint, [body](const FakeRequest &request) {
-        const QUrlQuery query(QString::fromLatin1(request.rawQuery));
-        if (query.queryItemValue(QStringLiteral("page")).toInt() != 1)
-            return FakeResponse::withStatus(400);
-        return FakeResponse::ok(body, "application/json; charset=UTF-8");
-    });
-}
-
 } // namespace
 
 QJsonArray screensCategories()
 {
-    return QJsonArray{category(1, 0, QStringLiteral("gratismusik"), QStringLiteral("Gratismusik")),
-                      category(2, 0, QStringLiteral("hoergeschichten"), QStringLiteral("Hörgeschichten")),
-                      category(3, 0, QStringLiteral("buecheramazon"), QStringLiteral("Bücher")),
-                      category(4, 0, QStringLiteral("kinder-jungendliche"), QStringLiteral("Jugend")),
-                      category(10, 1, QStringLiteral("filmmusik"), QStringLiteral("Filmmusik")),
-                      category(11, 1, QStringLiteral("ambient"), QStringLiteral("ambient")),
-                      category(12, 1, QStringLiteral("live"), QStringLiteral("Live")),
-                      category(13, 1, QStringLiteral("live-2"), QStringLiteral("Live")),
-                      category(14, 10, QStringLiteral("konzerte"), QStringLiteral("Konzerte")),
-                      category(20, 4, QStringLiteral("abenteuer"), QStringLiteral("Abenteuer"))};
+    return QJsonArray{fixture::category(1, 0, QStringLiteral("gratismusik"), QStringLiteral("Gratismusik")),
+                      fixture::category(2, 0, QStringLiteral("hoergeschichten"), QStringLiteral("Hörgeschichten")),
+                      fixture::category(3, 0, QStringLiteral("buecheramazon"), QStringLiteral("Bücher")),
+                      fixture::category(4, 0, QStringLiteral("kinder-jungendliche"), QStringLiteral("Jugend")),
+                      fixture::category(10, 1, QStringLiteral("filmmusik"), QStringLiteral("Filmmusik")),
+                      fixture::category(11, 1, QStringLiteral("ambient"), QStringLiteral("ambient")),
+                      fixture::category(12, 1, QStringLiteral("live"), QStringLiteral("Live")),
+                      fixture::category(13, 1, QStringLiteral("live-2"), QStringLiteral("Live")),
+                      fixture::category(14, 10, QStringLiteral("konzerte"), QStringLiteral("Konzerte")),
+                      fixture::category(20, 4, QStringLiteral("abenteuer"), QStringLiteral("Abenteuer"))};
 }
 
 QJsonObject sitePost(const SitePost &post)
@@ -74,8 +53,8 @@ void serveScreensSite(FakeSite &site, const QList<SitePost> &posts)
     QJsonArray items;
     for (const SitePost &post : posts)
         items.append(sitePost(post));
-    serveOnePage(site, "categories", screensCategories());
-    serveOnePage(site, "posts", items);
+    fixture::servePages(site, "categories", {fixture::page(screensCategories())});
+    fixture::servePages(site, "posts", {fixture::page(items)});
 }
 
 } // namespace testsupport
