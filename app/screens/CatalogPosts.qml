@@ -12,8 +12,8 @@ Column {
     id: posts
 
     property CatalogPostsModel model
-    // Where album pages are pushed.
-    property StackView pageStack
+    // Where album pages are pushed; the nearest page stack unless given.
+    property StackView pageStack: null
 
     spacing: 10
 
@@ -103,8 +103,9 @@ Column {
 
             onClicked: {
                 if (card.hasAudio) {
-                    if (ScreenSlots.albumPlayer && posts.pageStack)
-                        posts.pageStack.push(ScreenSlots.albumPlayer, { story: card.story })
+                    const stack = posts.pageStack || PageStacks.nearest(posts)
+                    if (ScreenSlots.albumPlayer && stack)
+                        stack.push(ScreenSlots.albumPlayer, { story: card.story })
                 } else {
                     link.open(card.article)
                 }

@@ -22,7 +22,7 @@ Flow {
     Repeater {
         model: LibrarySections.all
 
-        delegate: ItemDelegate {
+        delegate: AbstractButton {
             id: tile
 
             required property var modelData
@@ -30,7 +30,6 @@ Flow {
             objectName: "tile-" + tile.modelData.name
             width: layout.tileWidth
             padding: 0
-            verticalPadding: 0
             Accessible.name: tile.modelData.name
 
             background: Rectangle {

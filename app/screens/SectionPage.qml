@@ -10,6 +10,7 @@ import Quillfen.Screens
 Window {
     id: page
 
+    objectName: "section-page"
     property string title
     property string emptyText
     // The section's number (CatalogSection).
@@ -32,14 +33,15 @@ Window {
         HomeLink {
             visible: page.categoryId === undefined
         }
-        ToolButton {
+        TextButton {
             objectName: "back"
             visible: page.categoryId !== undefined
-            icon.source: "qrc:/Quillfen/Toolkit/icons/back.svg"
+            glyph: "←"
             Accessible.name: "Zurück"
+            ToolTip.visible: hovered
+            ToolTip.delay: 500
+            ToolTip.text: "Zurück"
             onClicked: page.StackView.view.pop()
-
-            FocusRing { }
         }
         Item { Layout.preferredHeight: 16 }
         Heading {

@@ -6,81 +6,89 @@ import Quillfen.Screens
 
 // The label's social-media pages as picture tiles, in a row or a column; a tap opens the page
 // in the browser, and a refusal is told while the tile is still there.
-Flow {
+Item {
     id: links
 
     property bool horizontal: true
 
-    flow: links.horizontal ? Flow.LeftToRight : Flow.TopToBottom
-    spacing: 12
+    implicitWidth: tiles.width
+    implicitHeight: tiles.height
 
-    Repeater {
-        model: SocialLinkTable.rows
+    // A column is a flow one tile wide.
+    Flow {
+        id: tiles
 
-        // A link for assistive technology, which a control would not be.
-        delegate: Item {
-            id: tile
+        width: links.horizontal ? links.width : 188
+        spacing: 12
 
-            required property var modelData
+        Repeater {
+            model: SocialLinkTable.rows
 
-            function activate() {
-                link.open(tile.modelData.url)
-            }
+            // A link for assistive technology, which a control would not be.
+            delegate: Item {
+                id: tile
 
-            objectName: tile.modelData.name
-            width: 188
-            height: width / 1.73
-            activeFocusOnTab: true
-            ToolTip.visible: pointer.containsMouse || tile.activeFocus
-            ToolTip.delay: 500
-            ToolTip.text: tile.modelData.name + " im Browser öffnen"
-            Accessible.role: Accessible.Link
-            Accessible.name: "QUILLFEN auf " + tile.modelData.name
-            Accessible.focusable: true
-            Accessible.onPressAction: tile.activate()
-            Keys.onSpacePressed: tile.activate()
-            Keys.onReturnPressed: tile.activate()
-            Keys.onEnterPressed: tile.activate()
+                required property var modelData
 
-            Rectangle {
-                anchors.fill: parent
-                radius: 9
-                color: Theme.surface
-                border.width: 1
-                border.color: pointer.containsMouse ? Theme.primary : Theme.outline
-            }
-            Image {
-                id: picture
-                anchors.fill: parent
-                anchors.margins: 1
-                source: tile.modelData.imageUrl
-                fillMode: Image.PreserveAspectCrop
-                asynchronous: true
-                Accessible.ignored: true
-            }
-            CornerMask {
-                anchors.fill: picture
-                color: Theme.surface
-                topRadius: 8
-                bottomRadius: 8
-            }
-            MouseArea {
-                id: pointer
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: tile.activate()
-            }
+                function activate() {
+                    link.open(tile.modelData.url)
+                }
 
-            ExternalLink {
-                id: link
-                onFailed: QuillfenAppState.messages.show(tile, tile.modelData.name + " konnte nicht geöffnet werden.")
-            }
+                objectName: tile.modelData.name
+                width: 188
+                height: width / 1.73
+                activeFocusOnTab: true
+                ToolTip.visible: pointer.containsMouse || tile.activeFocus
+                ToolTip.delay: 500
+                ToolTip.text: tile.modelData.name + " im Browser öffnen"
+                Accessible.role: Accessible.Link
+                Accessible.name: "QUILLFEN auf " + tile.modelData.name
+                Accessible.focusable: true
+                Accessible.onPressAction: tile.activate()
+                Keys.onSpacePressed: tile.activate()
+                Keys.onReturnPressed: tile.activate()
+                Keys.onEnterPressed: tile.activate()
 
-            FocusRing {
-                control: tile
-                anchors.fill: tile
-                radius: 11
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 9
+                    color: Theme.surface
+                    border.width: 1
+                    border.color: pointer.containsMouse ? Theme.primary : Theme.outline
+                }
+                Image {
+                    id: picture
+                    anchors.fill: parent
+                    anchors.margins: 1
+                    source: tile.modelData.imageUrl
+                    fillMode: Image.PreserveAspectCrop
+                    asynchronous: true
+                    Accessible.ignored: true
+                }
+                CornerMask {
+                    anchors.fill: picture
+                    color: Theme.surface
+                    topRadius: 8
+                    bottomRadius: 8
+                }
+                MouseArea {
+                    id: pointer
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: tile.activate()
+                }
+
+                ExternalLink {
+                    id: link
+                    onFailed: QuillfenAppState.messages.show(tile, tile.modelData.name + " konnte nicht geöffnet werden.")
+                }
+
+                FocusRing {
+                    control: tile
+                    anchors.fill: tile
+                    radius: 11
+                }
             }
         }
     }

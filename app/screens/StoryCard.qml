@@ -12,7 +12,8 @@ ItemDelegate {
     required property var story
     // The heading of the shelf, which becomes the story page's back label.
     required property string backLabel
-    property StackView pageStack
+    // Where the story page is pushed; the nearest page stack unless given.
+    property StackView pageStack: null
 
     objectName: "story-" + card.story.slug
     padding: 14
@@ -62,8 +63,9 @@ ItemDelegate {
     }
 
     onClicked: {
-        if (card.pageStack)
-            card.pageStack.push(Qt.resolvedUrl("StoryPage.qml"), { story: card.story, backLabel: card.backLabel })
+        const stack = card.pageStack || PageStacks.nearest(card)
+        if (stack)
+            stack.push(Qt.resolvedUrl("StoryPage.qml"), { story: card.story, backLabel: card.backLabel })
     }
 
     Keys.onReturnPressed: card.clicked()

@@ -11,6 +11,7 @@ import Quillfen.Screens
 Window {
     id: page
 
+    objectName: "story-page"
     // A Story value.
     property var story
     // The heading of the shelf the page was opened from.
@@ -30,7 +31,7 @@ Window {
         TextButton {
             objectName: "back"
             text: page.backLabel
-            icon.source: "qrc:/Quillfen/Toolkit/icons/back.svg"
+            glyph: "←"
             onClicked: page.StackView.view.pop()
         }
         Item { Layout.preferredHeight: 18 }

@@ -10,6 +10,7 @@ import Quillfen.Screens
 Window {
     id: page
 
+    objectName: "story-shelf"
     property CatalogController controller
     // The youth category shown, and its name; undefined on the top level.
     property var categoryId
@@ -33,7 +34,7 @@ Window {
             objectName: "back"
             visible: page.categoryId !== undefined
             text: "Zurück"
-            icon.source: "qrc:/Quillfen/Toolkit/icons/back.svg"
+            glyph: "←"
             onClicked: page.StackView.view.pop()
         }
         Item { Layout.preferredHeight: 16 }

@@ -85,7 +85,6 @@ private Q_SLOTS:
 
 void TestSectionPageView::musicFoldersAndCards()
 {
-    QUILLFEN_NEEDS_SHELL_PAGES();
     SiteAppState site(musicPosts);
     QmlScene scene(QSize(1100, 900));
     QQuickItem *stack = scene.loadText(screensStackQml());
@@ -110,7 +109,6 @@ void TestSectionPageView::musicFoldersAndCards()
 
 void TestSectionPageView::folderPageAndBack()
 {
-    QUILLFEN_NEEDS_SHELL_PAGES();
     SiteAppState site(musicPosts);
     QmlScene scene(QSize(1100, 800));
     QQuickItem *stack = scene.loadText(screensStackQml());
@@ -139,7 +137,6 @@ void TestSectionPageView::folderPageAndBack()
 
 void TestSectionPageView::emptyTextWithoutCatalog()
 {
-    QUILLFEN_NEEDS_SHELL_PAGES();
     TestAppState app;
     QmlScene scene(QSize(900, 600));
     QQuickItem *stack = scene.loadText(screensStackQml());
@@ -166,7 +163,6 @@ void TestSectionPageView::gridColumns_data()
 
 void TestSectionPageView::gridColumns()
 {
-    QUILLFEN_NEEDS_SHELL_PAGES();
     QFETCH(int, width);
     QFETCH(int, columns);
     TestAppState app;

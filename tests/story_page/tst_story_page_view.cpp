@@ -41,8 +41,7 @@ private Q_SLOTS:
 
     void audioSlotOnlyWithAudio()
     {
-        QUILLFEN_NEEDS_SHELL_PAGES();
-        QFETCH(bool, audio);
+            QFETCH(bool, audio);
         TestAppState app;
         const Story story = audio ? withAudio(builtInStories()[0]) : builtInStories()[0];
         QmlScene scene(QSize(1100, 820));
@@ -80,8 +79,7 @@ private Q_SLOTS:
 
     void readButtonPushesTheReaderWithTheBook()
     {
-        QUILLFEN_NEEDS_SHELL_PAGES();
-        TestAppState app;
+            TestAppState app;
         const Story story = builtInStories()[1];
         QmlScene scene(QSize(1100, 900));
         QQuickItem *stack = scene.loadText(screensStackQml());

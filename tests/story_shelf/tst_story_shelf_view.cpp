@@ -123,8 +123,7 @@ private Q_SLOTS:
 
     void builtInBooksBeforeAnyCatalog()
     {
-        QUILLFEN_NEEDS_SHELL_PAGES();
-        TestAppState app;
+            TestAppState app;
         QmlScene scene(QSize(1280, 1000));
         QQuickItem *stack = scene.loadText(screensStackQml());
         QVERIFY2(stack, qPrintable(scene.errors()));
@@ -163,8 +162,7 @@ private Q_SLOTS:
 
     void columnsFollowTheTextScale()
     {
-        QUILLFEN_NEEDS_SHELL_PAGES();
-        QFETCH(qreal, textScale);
+            QFETCH(qreal, textScale);
         QFETCH(int, columns);
         TestAppState app;
         // The page frame leaves 24 px at each side: the shelf gets 900 units.
@@ -190,8 +188,7 @@ private Q_SLOTS:
 
     void cardOpensTheStoryPage()
     {
-        QUILLFEN_NEEDS_SHELL_PAGES();
-        TestAppState app;
+            TestAppState app;
         QmlScene scene(QSize(1280, 1000));
         QQuickItem *stack = scene.loadText(screensStackQml());
         QVERIFY2(stack, qPrintable(scene.errors()));
@@ -209,8 +206,7 @@ private Q_SLOTS:
 
     void catalogShelfWithFoldersAndPlainCards()
     {
-        QUILLFEN_NEEDS_SHELL_PAGES();
-        SiteAppState site({{QStringLiteral("buch"), {4}, QStringLiteral("Ein Buch."), false, true},
+            SiteAppState site({{QStringLiteral("buch"), {4}, QStringLiteral("Ein Buch."), false, true},
                            {QStringLiteral("hoerspiel"), {4}, QStringLiteral("Nur zum Hören."), true, false},
                            {QStringLiteral("reise"), {20}, QStringLiteral("Eine Reise."), true, true}});
         QmlScene scene(QSize(1280, 1000));

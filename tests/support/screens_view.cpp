@@ -4,7 +4,6 @@
 #include "linux/external_links.h"
 #include "task_runner.h"
 
-#include <QFile>
 #include <QQmlComponent>
 #include <QTimer>
 
@@ -66,13 +65,6 @@ StackView {
     }
 }
 )";
-}
-
-bool shellPagePiecesPresent()
-{
-    return QFile::exists(QStringLiteral(":/Quillfen/Screens/Window.qml"))
-        && QFile::exists(QStringLiteral(":/Quillfen/Screens/Heading.qml"))
-        && QFile::exists(QStringLiteral(":/Quillfen/Screens/HomeLink.qml"));
 }
 
 QQuickItem *pushScreen(QQuickItem *stack, const QString &page, const QVariantMap &properties)

@@ -26,15 +26,6 @@ namespace testsupport {
 // ("testReader", with its `book`).
 [[nodiscard]] QByteArray screensStackQml();
 
-// Whether the shell's page frame, heading and home link are built in; the pages stand on them.
-[[nodiscard]] bool shellPagePiecesPresent();
-
-#define QUILLFEN_NEEDS_SHELL_PAGES()                                                                    \
-    do {                                                                                               \
-        if (!testsupport::shellPagePiecesPresent())                                                     \
-            QSKIP("The shell's Window, Heading and HomeLink are not built in yet");                     \
-    } while (false)
-
 // Pushes `page` (a file of Quillfen.Screens, e.g. "SectionPage.qml") onto the stack that
 // screensStackQml() made; returns the page item.
 QQuickItem *pushScreen(QQuickItem *stack, const QString &page, const QVariantMap &properties);
