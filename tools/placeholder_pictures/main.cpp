@@ -6,6 +6,7 @@
 // name's extension (WebP or PNG).
 
 #include "external_links.h"
+#include "library_sections.h"
 #include "story.h"
 
 #include <QCoreApplication>
@@ -39,20 +40,12 @@ struct Picture
     QSize size;
 };
 
-// The section tiles' file names and names, in the order of the section table.
-const QList<std::pair<QString, QString>> sectionTiles{
-    {QStringLiteral("musik.webp"), QStringLiteral("Musik")},
-    {QStringLiteral("audiothek.webp"), QStringLiteral("Audiothek")},
-    {QStringLiteral("literatur.webp"), QStringLiteral("Literatur")},
-    {QStringLiteral("jugend-geschichten.webp"), QStringLiteral("Jugend-Geschichten")},
-};
-
 QList<Picture> pictures()
 {
     QList<Picture> all;
     // Bands of 2.65 for the section tiles, 1.73 for the social tiles, 16:9 for the books.
-    for (const auto &[file, name] : sectionTiles)
-        all.append({QStringLiteral("menu/") + file, name, QSize(1060, 400)});
+    for (const LibrarySection &section : librarySections())
+        all.append({QStringLiteral("menu/") + section.image, section.name, QSize(1060, 400)});
     for (const SocialLink &link : socialLinks())
         all.append({QStringLiteral("social/") + link.image, link.name, QSize(692, 400)});
     for (const Story &story : builtInStories())
