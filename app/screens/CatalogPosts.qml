@@ -39,6 +39,8 @@ Column {
             required property var story
 
             objectName: "post-" + card.slug
+            // Reached with Tab, as every control of the app.
+            focusPolicy: Qt.StrongFocus
             width: posts.width
             padding: 14
             verticalPadding: 14

@@ -12,6 +12,8 @@ ItemDelegate {
     required property string name
 
     objectName: "folder-" + tile.categoryId
+    // Reached with Tab, as every control of the app.
+    focusPolicy: Qt.StrongFocus
     padding: 14
     verticalPadding: 14
     leftPadding: 16

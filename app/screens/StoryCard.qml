@@ -16,6 +16,8 @@ ItemDelegate {
     property StackView pageStack: null
 
     objectName: "story-" + card.story.slug
+    // Reached with Tab, as every control of the app.
+    focusPolicy: Qt.StrongFocus
     padding: 14
     verticalPadding: 14
     Accessible.name: card.story.title

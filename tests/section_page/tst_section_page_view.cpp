@@ -4,6 +4,7 @@
 #include "screens_view.h"
 #include "transient_message.h"
 
+#include <QAccessible>
 #include <QSet>
 #include <QTest>
 
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void musicFoldersAndCards();
     void folderPageAndBack();
     void emptyTextWithoutCatalog();
+    void keyboardReachesEveryTileAndCard();
     void gridColumns_data();
     void gridColumns();
     void cardsShowTheirSymbols();
@@ -151,6 +153,36 @@ void TestSectionPageView::emptyTextWithoutCatalog()
     QQuickItem *empty = scene.find(QStringLiteral("emptyText"));
     QVERIFY(empty && empty->isVisible());
     QCOMPARE(empty->property("text").toString(), musicEmpty);
+}
+
+void TestSectionPageView::keyboardReachesEveryTileAndCard()
+{
+    SiteAppState site(musicPosts);
+    HostLinks host(true);
+    QmlScene scene(QSize(1100, 900));
+    QQuickItem *stack = scene.loadText(screensStackQml());
+    QVERIFY2(stack, qPrintable(scene.errors()));
+    pushScreen(stack, QStringLiteral("SectionPage.qml"), musicPage(site));
+    QTRY_VERIFY(!stack->property("busy").toBool());
+    QVERIFY(scene.waitForFrames(2));
+    QStringList order;
+    for (int step = 0; step < 7; ++step) {
+        scene.key(Qt::Key_Tab);
+        QQuickItem *focused = scene.window().activeFocusItem();
+        order.append(focused ? focused->objectName() : QString());
+    }
+    QCOMPARE(order, (QStringList{"home-link", "folder-11", "folder-10", "folder-12", "folder-13", "post-sommer-ep",
+                                 "post-notizen"}));
+    QAccessibleInterface *card = QAccessible::queryAccessibleInterface(scene.window().activeFocusItem());
+    QVERIFY(card);
+    QCOMPARE(card->text(QAccessible::Name), QStringLiteral("Titel von notizen"));
+    // Enter opens the focused card's article.
+    scene.key(Qt::Key_Return);
+    QTRY_COMPARE(host.opened(), QStringList{QStringLiteral("https://quillfen.example/notizen/")});
+    // Space on a folder opens it.
+    scene.find(QStringLiteral("folder-10"))->forceActiveFocus(Qt::TabFocusReason);
+    scene.key(Qt::Key_Space);
+    QTRY_COMPARE(stack->property("depth").toInt(), 2);
 }
 
 void TestSectionPageView::gridColumns_data()

@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QSet>
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QImage>
 #include <QTest>
@@ -202,6 +203,30 @@ private Q_SLOTS:
         QVERIFY(page);
         QCOMPARE(page->property("story").value<Story>(), second);
         QCOMPARE(page->property("backLabel").toString(), QStringLiteral("Jugend-Geschichten"));
+    }
+
+    void keyboardOpensACard()
+    {
+        TestAppState app;
+        QmlScene scene(QSize(1280, 1000));
+        QQuickItem *stack = scene.loadText(screensStackQml());
+        QVERIFY2(stack, qPrintable(scene.errors()));
+        pushScreen(stack, QStringLiteral("StoryShelf.qml"), {{QStringLiteral("controller"), QVariant::fromValue(&app.catalog())}});
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QStringList order;
+        for (int step = 0; step < 4; ++step) {
+            scene.key(Qt::Key_Tab);
+            QQuickItem *focused = scene.window().activeFocusItem();
+            order.append(focused ? focused->objectName() : QString());
+        }
+        QStringList expected{QStringLiteral("home-link")};
+        for (const Story &story : builtInStories())
+            expected.append(QStringLiteral("story-") + story.slug);
+        QCOMPARE(order, expected);
+        QAccessibleInterface *card = QAccessible::queryAccessibleInterface(scene.window().activeFocusItem());
+        QCOMPARE(card->text(QAccessible::Name), builtInStories()[2].title);
+        scene.key(Qt::Key_Return);
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
     }
 
     void catalogShelfWithFoldersAndPlainCards()
