@@ -39,6 +39,7 @@ Window {
         }
         Item { Layout.preferredHeight: 16 }
         Heading {
+            objectName: "shelf-heading"
             Layout.fillWidth: true
             text: shelf.heading
             compact: false

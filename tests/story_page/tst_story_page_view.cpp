@@ -57,6 +57,10 @@ private Q_SLOTS:
             QCOMPARE(topToBottom(scene, {"readBook", "storyPicture", "summary"}),
                      (QStringList{"readBook", "storyPicture", "summary"}));
             QTRY_COMPARE(scene.find(QStringLiteral("storyPicture"))->property("status").toInt(), 1);
+            // The picture at most 780 wide in 16:9, the summary at most 660.
+            QCOMPARE(scene.find(QStringLiteral("storyPicture"))->width(), 780.0);
+            QCOMPARE(scene.find(QStringLiteral("storyPicture"))->height(), 780.0 * 9 / 16);
+            QCOMPARE(scene.find(QStringLiteral("summary"))->width(), 660.0);
             QVERIFY(scene.waitForFrames(2));
             scene.screenshot(QStringLiteral("story_page"));
             return;

@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QBuffer>
+#include <QFont>
 #include <QImage>
 #include <QTest>
 
@@ -184,6 +185,9 @@ private Q_SLOTS:
         for (const Story &story : builtInStories())
             lefts.insert(qRound(scene.find(QStringLiteral("story-") + story.slug)->x()));
         QCOMPARE(lefts.size(), columns);
+        // Text sizes follow the scale too.
+        QCOMPARE(scene.find(QStringLiteral("shelf-heading"))->property("font").value<QFont>().pixelSize(),
+                 int(38 * textScale));
         scale->source()->setFactor(1.0);
     }
 
