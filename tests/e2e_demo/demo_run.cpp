@@ -17,9 +17,13 @@ namespace {
 
 const QString bundle = QStringLiteral(BUNDLE_DIR);
 
+// The first object of that name, leaving out hidden items and what they hold: the pages
+// below the one on screen, for one, have objects of the same names.
 QObject *findByName(QObject *object, const QString &name)
 {
     if (!object)
+        return nullptr;
+    if (auto *item = qobject_cast<QQuickItem *>(object); item && !item->isVisible())
         return nullptr;
     if (object->objectName() == name)
         return object;
@@ -51,7 +55,7 @@ QString DemoSite::start()
     m_process->start(QStringLiteral(DEMO_SITE),
                      {QStringLiteral("--port"), QString::number(DEMO_PORT), QStringLiteral("--certificates"),
                       QStringLiteral(DEMO_CERTIFICATES), QStringLiteral("--audio"), QStringLiteral(DEMO_AUDIO),
-                      QStringLiteral("--release"), QStringLiteral(DEMO_RELEASE)});
+                      QStringLiteral("--release"), QStringLiteral(DEMO_RELEASE), QStringLiteral("--exit-with-input")});
     QByteArray output;
     for (int waited = 0; waited < 20'000; waited += 50) {
         output += m_process->readAll();

@@ -46,7 +46,8 @@ public:
     [[nodiscard]] QString start();
     // The app's root item, once it shows one; null before.
     [[nodiscard]] QObject *root() const;
-    // The first object of the QML tree with this object name, waiting up to `timeoutMs` for it.
+    // The first object of the QML tree with this object name that is not hidden, waiting up
+    // to `timeoutMs` for it.
     [[nodiscard]] QObject *waitForObject(const QString &objectName, int timeoutMs = 10'000) const;
     // The value of a QML expression in the root's context (its imports: Quillfen.App and
     // the rest), e.g. "QuillfenAppState.catalog.hasCatalog"; invalid when it fails.

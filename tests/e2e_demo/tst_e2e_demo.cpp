@@ -40,6 +40,11 @@ QString objectExpression(const QString &objectName)
         .arg(objectName);
 }
 
+QString depthExpression()
+{
+    return objectExpression(QStringLiteral("shell-pages")) + QStringLiteral(".depth");
+}
+
 // Whether the shell's page stack shows the page with this object name, its transition done.
 QString currentPageIs(const QString &objectName)
 {
@@ -106,31 +111,84 @@ private Q_SLOTS:
     void catalogAppearsInAllSections_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("section");
         QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QString>("screenshot");
-        QTest::addRow("Musik") << QStringLiteral("Musik") << 0 << QStringLiteral("section-page") << QStringLiteral("music");
-        QTest::addRow("Audiothek") << QStringLiteral("Audiothek") << 1 << QStringLiteral("section-page")
+        QTest::addRow("Musik") << QStringLiteral("Musik") << QStringLiteral("section-page")
+                               << QStringList{QStringLiteral("folder-3"), QStringLiteral("folder-6"),
+                                              QStringLiteral("post-freie-musik-fuer-videos")}
+                               << QStringLiteral("music");
+        QTest::addRow("Audiothek") << QStringLiteral("Audiothek") << QStringLiteral("section-page")
+                                   << QStringList{QStringLiteral("post-der-alte-kapitaen"),
+                                                  QStringLiteral("post-stimmen-im-nebel"),
+                                                  QStringLiteral("post-ein-abend-im-leuchtturm")}
                                    << QStringLiteral("audio");
-        QTest::addRow("Literatur") << QStringLiteral("Literatur") << 2 << QStringLiteral("section-page")
+        QTest::addRow("Literatur") << QStringLiteral("Literatur") << QStringLiteral("section-page")
+                                   << QStringList{QStringLiteral("post-der-letzte-faehrmann"),
+                                                  QStringLiteral("post-leseprobe-das-gruene-zimmer"),
+                                                  QStringLiteral("post-gedichte-aus-dem-hafen")}
                                    << QStringLiteral("literature");
-        QTest::addRow("Jugend-Geschichten") << QStringLiteral("Jugend-Geschichten") << 3 << QStringLiteral("story-shelf")
+        QTest::addRow("Jugend-Geschichten") << QStringLiteral("Jugend-Geschichten") << QStringLiteral("story-shelf")
+                                            << QStringList{QStringLiteral("story-der-leuchtturm-von-hallig-nord"),
+                                                           QStringLiteral("folder-12"), QStringLiteral("folder-14")}
                                             << QStringLiteral("youth");
     }
 
     void catalogAppearsInAllSections()
     {
         QFETCH(QString, name);
-        QFETCH(int, section);
         QFETCH(QString, page);
+        QFETCH(QStringList, shown);
         QFETCH(QString, screenshot);
 
         QVERIFY(m_app.waitUntil(catalogShown));
-        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("navigation-") + name)));
-        QVERIFY(m_app.waitUntil(currentPageIs(page)));
-        QVERIFY(m_app.waitUntil(QStringLiteral("QuillfenAppState.catalog.stories(%1).length > 0").arg(section)));
+        openSection(name, page);
+        for (const QString &objectName : shown)
+            QVERIFY2(m_app.waitForObject(objectName), qPrintable(objectName));
         QVERIFY(QFile::exists(QDir(m_data.path()).filePath(QStringLiteral("QUILLFEN/Katalog/wordpress.json"))));
         m_app.saveScreenshot(QStringLiteral("e2e_demo_") + screenshot);
+    }
+
+    void foldersLeadToTheNestedStories_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QString>("story");
+        QTest::addRow("music: Alben, Elektronisch") << QStringLiteral("Musik") << QStringLiteral("section-page")
+                                                    << QStringList{QStringLiteral("folder-3"), QStringLiteral("folder-4")}
+                                                    << QStringLiteral("post-nachtzug-nach-norden");
+        QTest::addRow("youth: Abenteuer, Fantasy") << QStringLiteral("Jugend-Geschichten") << QStringLiteral("story-shelf")
+                                                   << QStringList{QStringLiteral("folder-12"), QStringLiteral("folder-13")}
+                                                   << QStringLiteral("story-die-stadt-unter-dem-eis");
+    }
+
+    void foldersLeadToTheNestedStories()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, page);
+        QFETCH(QStringList, folders);
+        QFETCH(QString, story);
+
+        openSection(name, page);
+        for (const QString &folder : folders) {
+            const int depth = pageDepth();
+            QVERIFY2(m_app.click(m_app.waitForObject(folder)), qPrintable(folder));
+            QVERIFY(m_app.waitUntil(QStringLiteral("%1 === %2 && %3").arg(depthExpression(), QString::number(depth + 1),
+                                                                          currentPageIs(page))));
+        }
+        QVERIFY2(m_app.waitForObject(story), qPrintable(story));
+        m_app.saveScreenshot(QStringLiteral("e2e_demo_folder_") + page);
+    }
+
+    void youthStoryOpensItsPage()
+    {
+        openSection(QStringLiteral("Jugend-Geschichten"), QStringLiteral("story-shelf"));
+        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("story-der-leuchtturm-von-hallig-nord"))));
+        QVERIFY(m_app.waitUntil(currentPageIs(QStringLiteral("story-page"))));
+        QVERIFY(m_app.waitForObject(QStringLiteral("readBook")));
+        QVERIFY(m_app.waitForObject(QStringLiteral("storyPicture")));
+        m_app.saveScreenshot(QStringLiteral("e2e_demo_story_page"));
     }
 
     void catalogHoldsTheDemoContent()
@@ -189,6 +247,15 @@ private Q_SLOTS:
     }
 
 private:
+    // Opens a section from the navigation bar, as a user does, and waits for its page.
+    void openSection(const QString &name, const QString &page)
+    {
+        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("navigation-") + name)));
+        QVERIFY(m_app.waitUntil(currentPageIs(page)));
+    }
+
+    [[nodiscard]] int pageDepth() const { return m_app.evaluate(depthExpression()).toInt(); }
+
     QTemporaryDir m_data;
     e2e::DemoSite m_site;
     e2e::AppRun m_app;

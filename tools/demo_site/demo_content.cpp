@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRect>
 #include <QStringList>
 
 #include <stdexcept>
@@ -39,8 +40,10 @@ QByteArray picture(const QString &title, int hue, QSize size)
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(QColor(245, 245, 240));
-    painter.drawText(image.rect().adjusted(size.width() / 12, 0, -size.width() / 12, -size.height() / 12),
-                     Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, title);
+    // The title sits in the middle band, which survives a square picture cut to 16:9 as well.
+    const int band = size.height() * 9 / 16;
+    painter.drawText(QRect(size.width() / 12, (size.height() - band) / 2, size.width() * 10 / 12, band),
+                     Qt::AlignCenter | Qt::TextWordWrap, title);
     painter.end();
     QByteArray png;
     QBuffer buffer(&png);
@@ -466,7 +469,7 @@ DemoContent buildDemoContent(const QString &origin, const QString &audioFolder, 
                    + link(site.audio(nov, QStringLiteral("leuchtturm-von-hallig-nord-kapitel-1")),
                           QStringLiteral("Kapitel 1, gelesen von Erika Beispiel"))
                    + QStringLiteral("</p>"),
-               {11, 12}, site.cover(nov, QStringLiteral("leuchtturm"), QStringLiteral("Der Leuchtturm von Hallig Nord"), 350),
+               {11}, site.cover(nov, QStringLiteral("leuchtturm"), QStringLiteral("Der Leuchtturm von Hallig Nord"), 350),
                QStringLiteral("Ein rot-weißer Leuchtturm auf einer flachen Insel")});
     const QString iceBook = site.epub(sep, QStringLiteral("die-stadt-unter-dem-eis"),
                                       book(QStringLiteral("Die Stadt unter dem Eis"), QStringLiteral("2.0"), 200,

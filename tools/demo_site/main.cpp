@@ -9,9 +9,12 @@
 #include <QGuiApplication>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QSocketNotifier>
 #include <QTcpServer>
 
 #include <cstdio>
+#include <memory>
+#include <unistd.h>
 #include <stdexcept>
 
 namespace {
@@ -56,7 +59,9 @@ int main(int argc, char *argv[])
                                    QStringLiteral("folder"));
     const QCommandLineOption release(QStringLiteral("release"), QStringLiteral("Version the release manifest announces."),
                                      QStringLiteral("version"));
-    parser.addOptions({port, certificates, audio, release});
+    const QCommandLineOption exitWithInput(QStringLiteral("exit-with-input"),
+                                           QStringLiteral("Stop when standard input ends (the caller is gone)."));
+    parser.addOptions({port, certificates, audio, release, exitWithInput});
     parser.process(app);
     if (!parser.isSet(certificates) || !parser.isSet(audio) || !parser.isSet(release)) {
         std::fputs("quillfen_demo_site: --certificates, --audio and --release are required\n", stderr);
@@ -90,6 +95,18 @@ int main(int argc, char *argv[])
         }
         std::printf("QUILLFEN demo site: %s/\n", qPrintable(origin));
         std::fflush(stdout);
+        // A test that dies leaves no site behind holding the port.
+        std::unique_ptr<QSocketNotifier> input;
+        if (parser.isSet(exitWithInput)) {
+            input = std::make_unique<QSocketNotifier>(0, QSocketNotifier::Read);
+            QObject::connect(input.get(), &QSocketNotifier::activated, &app, [&input] {
+                char byte = 0;
+                if (::read(0, &byte, 1) <= 0) {
+                    input->setEnabled(false);
+                    QCoreApplication::quit();
+                }
+            });
+        }
         return app.exec();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "quillfen_demo_site: %s\n", error.what());
