@@ -1,0 +1,111 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quillfen.Audio
+
+// The album page of a story with audio: title bar, cover, summary and the audio block.
+Page {
+    id: page
+
+    // A CatalogStoryRef as a variant made by C++.
+    property alias story: album.story
+    // Empty: the app's playback.
+    property Playback playback: null
+    // Goes into the title bar's action slot (the legal menu).
+    property Component titleActions: null
+
+    title: album.title
+
+    AlbumPlayerState {
+        id: album
+    }
+
+    header: ToolBar {
+        Material.background: Material.dialogColor
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+
+            ToolButton {
+                objectName: "back"
+                text: "‹"
+                font.pixelSize: 24
+                visible: page.StackView.index > 0
+                onClicked: page.StackView.view.pop()
+                Accessible.name: qsTr("Zurück")
+            }
+
+            Label {
+                Layout.fillWidth: true
+                leftPadding: 8
+                text: album.title
+                elide: Text.ElideRight
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+
+            Loader {
+                sourceComponent: page.titleActions
+            }
+        }
+    }
+
+    ScrollView {
+        id: scroll
+
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            id: column
+
+            x: (scroll.availableWidth - width) / 2
+            width: Math.min(700, scroll.availableWidth - 48)
+            spacing: 0
+
+            Item {
+                Layout.preferredHeight: 24
+            }
+
+            AlbumCover {
+                objectName: "cover"
+                Layout.fillWidth: true
+                image: album.image
+                description: album.coverDescription
+            }
+
+            Label {
+                objectName: "summary"
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                visible: album.summary !== ""
+                text: album.summary
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            CatalogAudioPlayer {
+                objectName: "audioPlayer"
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                playback: page.playback
+                albumTitle: album.title
+                cover: album.image
+                files: album.files
+                albumPage: Qt.resolvedUrl("AlbumPlayer.qml")
+                albumPageProperties: ({ story: page.story, playback: page.playback, titleActions: page.titleActions })
+            }
+
+            Item {
+                Layout.preferredHeight: 24
+            }
+        }
+    }
+}

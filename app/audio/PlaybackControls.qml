@@ -1,0 +1,163 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quillfen.Audio
+
+// The control block of one audio file: play/pause, time, slider, busy line, failure text and
+// the track list.
+ColumnLayout {
+    id: root
+
+    // Empty: the app's playback.
+    property alias playback: controls.playback
+    property alias albumTitle: controls.albumTitle
+    property alias cover: controls.cover
+    property alias coverAsset: controls.coverAsset
+    property alias audio: controls.audio
+    property alias files: controls.files
+    property alias albumPage: controls.albumPage
+    property alias albumPageProperties: controls.albumPageProperties
+    readonly property alias controlsState: controls
+
+    spacing: 16
+
+    PlaybackControlsState {
+        id: controls
+        block: root
+    }
+
+    Pane {
+        Layout.fillWidth: true
+        padding: 16
+        Material.elevation: 1
+        Material.background: Material.dialogColor
+
+        background: Rectangle {
+            color: Material.dialogColor
+            radius: 12
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 8
+
+            RowLayout {
+                Layout.fillWidth: true
+
+                Button {
+                    objectName: "playButton"
+                    highlighted: true
+                    enabled: controls.playEnabled
+                    text: controls.playText
+                    font.capitalization: Font.MixedCase
+                    icon.source: controls.playing ? "icons/pause.svg" : "icons/play.svg"
+                    onClicked: controls.togglePlay()
+                    Accessible.name: text
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                }
+
+                Label {
+                    objectName: "timeText"
+                    text: controls.timeText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+
+            Slider {
+                objectName: "slider"
+
+                Layout.fillWidth: true
+                from: 0
+                to: controls.sliderTo
+                value: controls.sliderValue
+                enabled: controls.sliderEnabled
+                onMoved: {
+                    controls.drag(value)
+                    if (!pressed)
+                        controls.release()
+                }
+                onPressedChanged: if (!pressed) controls.release()
+                Accessible.name: qsTr("Position")
+                Accessible.description: controls.spokenValue(value)
+            }
+
+            ProgressBar {
+                objectName: "busyLine"
+
+                Layout.fillWidth: true
+                visible: controls.busy
+                indeterminate: true
+            }
+
+            Label {
+                objectName: "failure"
+
+                Layout.fillWidth: true
+                visible: controls.failed
+                text: controls.failureText
+                wrapMode: Text.Wrap
+                color: Material.color(Material.Red, Material.Shade300)
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+        }
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        visible: controls.hasTracks
+        spacing: 4
+
+        Text {
+            text: controls.trackListHeading
+            color: Material.foreground
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+
+        Repeater {
+            objectName: "trackRows"
+            model: controls.tracks
+
+            delegate: ItemDelegate {
+                required property int index
+                required property int number
+                required property string title
+                required property string startText
+
+                objectName: "track" + number
+                Layout.fillWidth: true
+                enabled: controls.playEnabled
+                onClicked: controls.playTrack(index)
+                Accessible.name: number + ". " + title + ", " + startText
+
+                contentItem: RowLayout {
+                    spacing: 12
+
+                    Label {
+                        text: number
+                        opacity: 0.72
+                        Layout.preferredWidth: 24
+                        horizontalAlignment: Text.AlignRight
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: title
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        text: startText
+                        opacity: 0.72
+                    }
+                }
+            }
+        }
+    }
+}

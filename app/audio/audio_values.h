@@ -1,0 +1,17 @@
+#pragma once
+
+// Catalog values as the audio views receive them from QML: opaque variants made by C++.
+
+#include "catalog.h"
+
+#include <QList>
+#include <QVariant>
+
+#include <optional>
+
+// A variant holding an AudioItem; none for anything else.
+[[nodiscard]] std::optional<AudioItem> audioItemFrom(const QVariant &value);
+// A variant holding a QList<AudioItem>; empty for anything else.
+[[nodiscard]] QList<AudioItem> audioItemsFrom(const QVariant &value);
+// A variant holding a CatalogStoryRef or a CatalogStory; none for anything else.
+[[nodiscard]] CatalogStoryRef storyFrom(const QVariant &value);
