@@ -32,7 +32,7 @@ Rectangle {
         id: layout
 
         readonly property real buttonsWidth: previous.implicitWidth + playPause.implicitWidth + next.implicitWidth
-        readonly property real freeWidth: Math.max(0, width - buttonsWidth - 3 * columnSpacing - gap.width)
+        readonly property real freeWidth: Math.max(0, width - buttonsWidth - (columns - 1) * columnSpacing - gap.width)
 
         anchors.fill: parent
         anchors.leftMargin: bar.sideMargin
@@ -52,7 +52,7 @@ Rectangle {
             Layout.row: 0
             Layout.column: 0
             Layout.fillWidth: !bar.oneRow
-            Layout.preferredWidth: bar.oneRow ? layout.freeWidth * 4 / 7 : -1
+            Layout.preferredWidth: bar.oneRow ? layout.freeWidth * 4 / 7 : 0
             Layout.minimumWidth: 0
             padding: 4
             onClicked: barState.openAlbum()
@@ -155,7 +155,8 @@ Rectangle {
             Layout.column: bar.oneRow ? 5 : 0
             Layout.columnSpan: bar.oneRow ? 1 : 4
             Layout.fillWidth: !bar.oneRow
-            Layout.preferredWidth: bar.oneRow ? layout.freeWidth * 3 / 7 : -1
+            Layout.preferredWidth: bar.oneRow ? layout.freeWidth * 3 / 7 : 0
+            Layout.minimumWidth: 0
             spacing: 8
 
             Label {
@@ -170,6 +171,8 @@ Rectangle {
                 objectName: "slider"
 
                 Layout.fillWidth: true
+                Layout.preferredWidth: 0
+                Layout.minimumWidth: 48
                 from: 0
                 to: 1
                 enabled: barState.sliderEnabled

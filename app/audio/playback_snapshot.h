@@ -22,9 +22,9 @@ struct PlaybackSnapshot
     const PlaybackItem *current = nullptr;
     AudioPlayerState state = AudioPlayerState::stopped;
     qint64 positionMs = 0;
-    std::optional<qint64> durationMs;
+    std::optional<qint64> durationMs = std::nullopt;
     bool busy = false;
-    QUrl failedFile;
+    QUrl failedFile = {};
 
     [[nodiscard]] static PlaybackSnapshot of(const Playback &playback);
 };

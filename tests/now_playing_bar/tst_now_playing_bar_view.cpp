@@ -1,0 +1,323 @@
+#include "audio_view_support.h"
+#include "now_playing_bar_state.h"
+#include "task_runner.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using testsupport::audioFile;
+using testsupport::FakeAudioPlayer;
+using testsupport::FakePlayerFactoryScope;
+using testsupport::QmlScene;
+using testsupport::runTask;
+
+namespace {
+
+// The bar below a page stack, as the shell places it.
+const QByteArray shellScene = R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quillfen.Audio
+
+Rectangle {
+    id: root
+    property Playback playback
+    Material.theme: Material.Dark
+    color: Material.backgroundColor
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        StackView {
+            id: stack
+            objectName: "stack"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            initialItem: Page {
+                objectName: "home"
+                TextField { objectName: "field"; width: 200 }
+            }
+        }
+
+        NowPlayingBar {
+            objectName: "bar"
+            Layout.fillWidth: true
+            playback: root.playback
+        }
+    }
+
+    Component {
+        id: otherPage
+        Page { objectName: "other" }
+    }
+
+    function pushOther() { stack.push(otherPage) }
+    function popOther() { stack.pop() }
+}
+)";
+
+// Two albums of two tracks each.
+const AudioItem sideA = audioFile(QStringLiteral("SeiteA"), 180'000,
+                                  {{0, QStringLiteral("A eins")}, {60'000, QStringLiteral("A zwei")}});
+const AudioItem sideB = audioFile(QStringLiteral("SeiteB"), 400'000,
+                                  {{0, QStringLiteral("B eins")}, {60'000, QStringLiteral("B zwei")}});
+
+PlaybackItem itemOf(const AudioItem &audio, std::function<void()> openAlbum = [] {})
+{
+    return PlaybackItem{QStringLiteral("Doppelalbum"), std::nullopt, audio, std::nullopt, {sideA, sideB},
+                        std::move(openAlbum)};
+}
+
+qint64 us(qint64 ms)
+{
+    return ms * 1000;
+}
+
+// A key without text, such as a media key, pressed and let go.
+void pressKey(QWindow *window, Qt::Key key)
+{
+    QTest::sendKeyEvent(QTest::Press, window, key, QString(), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, window, key, QString(), Qt::NoModifier);
+}
+
+} // namespace
+
+class TestNowPlayingBarView : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakePlayerFactoryScope> m_players;
+    std::unique_ptr<Playback> m_playback;
+    std::unique_ptr<QmlScene> m_scene;
+
+    FakeAudioPlayer &fake() { return *m_players->player(); }
+    QQuickItem *bar() { return m_scene->item(QStringLiteral("bar")); }
+    QQuickItem *item(const char *name) { return m_scene->item(QString::fromLatin1(name)); }
+    bool enabled(const char *name) { return item(name)->isEnabled(); }
+
+    // Plays the item and waits until the shown bar is laid out.
+    void start(const PlaybackItem &item, qint64 startMs)
+    {
+        runTask(m_playback->play(item, startMs));
+        fake().calls.clear();
+        QTRY_VERIFY(bar()->width() > 0 && this->item("timeRow")->width() > 0);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_players = std::make_unique<FakePlayerFactoryScope>();
+        m_playback = std::make_unique<Playback>();
+        m_scene = std::make_unique<QmlScene>(shellScene,
+            QVariantMap{{QStringLiteral("playback"), QVariant::fromValue(m_playback.get())}}, QSize(1000, 600));
+    }
+
+    void cleanup()
+    {
+        m_scene.reset();
+        m_playback.reset();
+        m_players.reset();
+    }
+
+    void takesNoSpaceWhileNothingPlays()
+    {
+        QVERIFY(!bar()->isVisible());
+        QCOMPARE(bar()->height(), 0.0);
+        start(itemOf(sideA), 0);
+        QTRY_VERIFY(bar()->isVisible());
+        QVERIFY(bar()->height() >= 48);
+        QCOMPARE(item("title")->property("text").toString(), QStringLiteral("A eins"));
+        QCOMPARE(item("albumTitle")->property("text").toString(), QStringLiteral("Doppelalbum"));
+    }
+
+    void skipsAreEnabledUpToTheFirstAndLastTrack()
+    {
+        start(itemOf(sideA), 0);
+        QVERIFY(!enabled("previous"));
+        QVERIFY(enabled("next"));
+
+        testsupport::click(item("next"));
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(us(60'000)),
+                                                              FakeAudioPlayer::resumeCall()}));
+        QCOMPARE(item("title")->property("text").toString(), QStringLiteral("A zwei"));
+        QVERIFY(enabled("previous"));
+
+        fake().calls.clear();
+        testsupport::click(item("next"));
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::playCall(sideB.url.toString(), 0)}));
+        QCOMPARE(m_playback->current()->audio, sideB);
+        QCOMPARE(m_playback->current()->albumTitle, QStringLiteral("Doppelalbum"));
+
+        testsupport::click(item("next"));
+        QCOMPARE(m_playback->positionMs(), 60'000);
+        QVERIFY(!enabled("next"));
+        QVERIFY(enabled("previous"));
+
+        // While an operation runs both are off.
+        fake().hold = true;
+        testsupport::click(item("previous"));
+        QVERIFY(fake().waiting());
+        QVERIFY(!enabled("previous"));
+        QVERIFY(!enabled("next"));
+        QVERIFY(!enabled("playPause"));
+        QVERIFY(!enabled("slider"));
+        fake().hold = false;
+        fake().complete();
+        QTRY_VERIFY(enabled("previous"));
+        QVERIFY(enabled("next"));
+        QCOMPARE(m_playback->positionMs(), 0);
+    }
+
+    void playPauseNamesWhatItDoes()
+    {
+        start(itemOf(sideA), 0);
+        auto *state = bar()->property("barState").value<NowPlayingBarState *>();
+        QVERIFY(state);
+        QCOMPARE(state->playPauseText(), QStringLiteral("Pausieren"));
+        testsupport::click(item("playPause"));
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::pauseCall()}));
+        QCOMPARE(state->playPauseText(), QStringLiteral("Abspielen"));
+        testsupport::click(item("playPause"));
+        QCOMPARE(fake().calls.last(), FakeAudioPlayer::resumeCall());
+        QCOMPARE(state->playPauseText(), QStringLiteral("Pausieren"));
+    }
+
+    void dragToTheFarRightSeeksOneMillisecondBeforeTheTrackEnds()
+    {
+        // The second track of side B runs from 60,000 to 240,000 ms when side B is 240 s long.
+        const AudioItem side = audioFile(QStringLiteral("Lang"), 240'000,
+                                         {{0, QStringLiteral("Vorspiel")}, {60'000, QStringLiteral("Hauptteil")}});
+        start(PlaybackItem{QStringLiteral("Lang"), std::nullopt, side, std::nullopt, {side}, [] {}}, 90'000);
+        QQuickItem *slider = item("slider");
+        QTRY_VERIFY(slider->isEnabled());
+        QQuickWindow *window = slider->window();
+        const QPointF left = slider->mapToScene(QPointF(slider->width() * 0.3, slider->height() / 2));
+        QPointF beyond = slider->mapToScene(QPointF(slider->width() + 40, slider->height() / 2));
+        beyond.setX(std::min(beyond.x(), qreal(window->width() - 1)));
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, left.toPoint());
+        for (int step = 1; step <= 10; ++step) {
+            const QPointF at = left + (beyond - left) * step / 10.0;
+            QTest::mouseMove(window, at.toPoint());
+        }
+        QCOMPARE(item("title")->property("text").toString(), QStringLiteral("Hauptteil"));
+        QVERIFY(fake().calls.isEmpty());
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, beyond.toPoint());
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(us(60'000 + 179'999))}));
+        QCOMPARE(m_playback->positionMs(), 60'000 + 179'999);
+        QTRY_VERIFY(!bar()->property("barState").value<NowPlayingBarState *>()->dragging());
+        QCOMPARE(item("elapsed")->property("text").toString(), QStringLiteral("2:59"));
+    }
+
+    void twoRowsBelowSevenHundredPixels_data()
+    {
+        QTest::addColumn<int>("contentWidth");
+        QTest::addColumn<bool>("oneRow");
+        QTest::addRow("699") << 699 << false;
+        QTest::addRow("700") << 700 << true;
+    }
+
+    void twoRowsBelowSevenHundredPixels()
+    {
+        QFETCH(int, contentWidth);
+        QFETCH(bool, oneRow);
+        start(itemOf(sideA), 0);
+        const qreal margins = 2 * bar()->property("sideMargin").toReal();
+        m_scene->window().resize(contentWidth + int(margins), 600);
+        QTRY_COMPARE(bar()->width(), contentWidth + margins);
+        QTRY_COMPARE(bar()->property("oneRow").toBool(), oneRow);
+        QQuickItem *album = item("albumArea");
+        QQuickItem *time = item("timeRow");
+        const QRectF albumBox = album->mapRectToScene(album->boundingRect());
+        QTRY_VERIFY(!time->mapRectToScene(time->boundingRect()).isEmpty());
+        const QRectF timeBox = time->mapRectToScene(time->boundingRect());
+        if (oneRow) {
+            QVERIFY2(timeBox.left() >= albumBox.right(), "the time row stands beside the album area");
+            QVERIFY(timeBox.top() < albumBox.bottom());
+            QVERIFY(item("next")->mapToScene(QPointF()).x() < timeBox.left());
+        } else {
+            QVERIFY2(timeBox.top() >= albumBox.bottom(), "the time row stands below the album area");
+            QVERIFY(item("next")->mapToScene(QPointF()).x() > albumBox.right() - 1);
+        }
+        QVERIFY2(timeBox.right() <= bar()->width(), "the time row ends inside the bar");
+    }
+
+    void staysWhileTheUserMovesBetweenPages()
+    {
+        start(itemOf(sideA), 0);
+        QQuickItem *shown = bar();
+        QTRY_VERIFY(shown->isVisible());
+        const qreal height = shown->height();
+        QMetaObject::invokeMethod(m_scene->root(), "pushOther");
+        QTRY_VERIFY(m_scene->root()->findChild<QQuickItem *>(QStringLiteral("other")));
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->height(), height);
+        QMetaObject::invokeMethod(m_scene->root(), "popOther");
+        QTRY_VERIFY(!m_scene->root()->findChild<QQuickItem *>(QStringLiteral("other")));
+        QCOMPARE(bar(), shown);
+        QVERIFY(shown->isVisible());
+        QCOMPARE(item("title")->property("text").toString(), QStringLiteral("A eins"));
+    }
+
+    void albumAreaRunsTheItemsWayBack()
+    {
+        int runs = 0;
+        start(itemOf(sideA, [&runs] { ++runs; }), 0);
+        testsupport::click(item("albumArea"));
+        QCOMPARE(runs, 1);
+    }
+
+    void spaceTogglesUnlessATextFieldHasTheFocus()
+    {
+        start(itemOf(sideA), 0);
+        fake().currentState = AudioPlayerState::playing;
+        fake().events.stateChanged(AudioPlayerState::playing);
+        QQuickWindow &window = m_scene->window();
+        window.contentItem()->forceActiveFocus();
+        QTest::keyClick(&window, Qt::Key_Space);
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::pauseCall()}));
+
+        fake().calls.clear();
+        QQuickItem *field = item("field");
+        field->forceActiveFocus();
+        QTest::keyClick(&window, Qt::Key_Space);
+        QVERIFY(fake().calls.isEmpty());
+        QCOMPARE(field->property("text").toString(), QStringLiteral(" "));
+
+        // Media keys act wherever the focus is.
+        pressKey(&window, Qt::Key_MediaNext);
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(us(60'000)),
+                                                              FakeAudioPlayer::resumeCall()}));
+        fake().calls.clear();
+        pressKey(&window, Qt::Key_MediaPrevious);
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(0),
+                                                              FakeAudioPlayer::resumeCall()}));
+        fake().calls.clear();
+        pressKey(&window, Qt::Key_MediaTogglePlayPause);
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::pauseCall()}));
+        QCOMPARE(field->property("text").toString(), QStringLiteral(" "));
+    }
+
+    void spaceLeavesAFocusedButtonToItself()
+    {
+        start(itemOf(sideA), 0);
+        QQuickItem *next = item("next");
+        next->forceActiveFocus();
+        QVERIFY(next->hasActiveFocus());
+        QTest::keyClick(&m_scene->window(), Qt::Key_Space);
+        // The button pressed itself: a skip to the second track, no toggle.
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(us(60'000)),
+                                                              FakeAudioPlayer::resumeCall()}));
+    }
+};
+
+int runNowPlayingBarView(int argc, char **argv)
+{
+    TestNowPlayingBarView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_now_playing_bar_view.moc"
