@@ -30,8 +30,6 @@ ColumnLayout {
     Pane {
         Layout.fillWidth: true
         padding: 16
-        Material.elevation: 1
-        Material.background: Material.dialogColor
 
         background: Rectangle {
             color: Material.dialogColor
@@ -114,6 +112,7 @@ ColumnLayout {
         spacing: 4
 
         Text {
+            objectName: "trackHeading"
             text: controls.trackListHeading
             color: Material.foreground
             font.pixelSize: 20

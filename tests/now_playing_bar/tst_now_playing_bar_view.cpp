@@ -252,11 +252,11 @@ private Q_SLOTS:
         QTRY_VERIFY(shown->isVisible());
         const qreal height = shown->height();
         QMetaObject::invokeMethod(m_scene->root(), "pushOther");
-        QTRY_VERIFY(m_scene->root()->findChild<QQuickItem *>(QStringLiteral("other")));
+        QTRY_VERIFY(m_scene->find(QStringLiteral("other")));
         QVERIFY(shown->isVisible());
         QCOMPARE(shown->height(), height);
         QMetaObject::invokeMethod(m_scene->root(), "popOther");
-        QTRY_VERIFY(!m_scene->root()->findChild<QQuickItem *>(QStringLiteral("other")));
+        QTRY_VERIFY(!m_scene->find(QStringLiteral("other")));
         QCOMPARE(bar(), shown);
         QVERIFY(shown->isVisible());
         QCOMPARE(item("title")->property("text").toString(), QStringLiteral("A eins"));

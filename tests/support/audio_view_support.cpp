@@ -66,10 +66,31 @@ QmlScene::~QmlScene()
     delete m_root;
 }
 
+namespace {
+
+QQuickItem *findItem(QQuickItem *item, const QString &objectName)
+{
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QQuickItem *QmlScene::find(const QString &objectName) const
+{
+    return findItem(m_window.contentItem(), objectName);
+}
+
 QQuickItem *QmlScene::item(const QString &objectName) const
 {
-    auto *found = m_root->findChild<QQuickItem *>(objectName);
-    if (!found)
+    QQuickItem *found = nullptr;
+    // Views made by repeaters and layouts appear after the next polish.
+    if (!QTest::qWaitFor([&] { return (found = find(objectName)) != nullptr; }, 2000))
         qFatal("No item named %s", qPrintable(objectName));
     return found;
 }

@@ -50,8 +50,11 @@ public:
     [[nodiscard]] QQuickWindow &window() { return m_window; }
     [[nodiscard]] QQuickItem *root() const { return m_root; }
     [[nodiscard]] QQmlEngine &engine() { return m_engine; }
-    // The item with this objectName below the root; fails the test when there is none.
+    // The item with this objectName in the window, waiting for it a little; ends the test
+    // program when there is none.
     [[nodiscard]] QQuickItem *item(const QString &objectName) const;
+    // The same without waiting; none when there is none.
+    [[nodiscard]] QQuickItem *find(const QString &objectName) const;
     // Saves what the window shows as <name>.png into the screenshot folder.
     void saveScreenshot(const QString &name);
 
