@@ -22,7 +22,9 @@ Page {
     }
 
     header: ToolBar {
-        Material.background: Material.dialogColor
+        background: Rectangle {
+            color: Material.dialogColor
+        }
 
         RowLayout {
             anchors.fill: parent

@@ -43,10 +43,22 @@ ColumnLayout {
             RowLayout {
                 Layout.fillWidth: true
 
+                // A filled button of its own: the style's raised one draws its face through
+                // a layer effect, which the software renderer leaves out.
                 Button {
                     objectName: "playButton"
-                    highlighted: true
                     enabled: controls.playEnabled
+                    leftPadding: 16
+                    rightPadding: 20
+                    Material.foreground: enabled ? "#11151C" : Material.hintTextColor
+                    background: Rectangle {
+                        implicitWidth: 64
+                        implicitHeight: 40
+                        radius: height / 2
+                        color: parent.enabled ? parent.Material.accentColor : parent.Material.buttonDisabledColor
+                        border.width: parent.visualFocus ? 2 : 0
+                        border.color: parent.Material.foreground
+                    }
                     text: controls.playText
                     font.capitalization: Font.MixedCase
                     icon.source: controls.playing ? "icons/pause.svg" : "icons/play.svg"

@@ -1,0 +1,412 @@
+#include "album_player_state.h"
+#include "audio_view_support.h"
+#include "catalog_audio_player_state.h"
+#include "now_playing_bar_state.h"
+#include "playback_controls_state.h"
+#include "task_runner.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testsupport::audioFile;
+using testsupport::FakeAudioPlayer;
+using testsupport::FakePlayerFactoryScope;
+using testsupport::QmlScene;
+using testsupport::runTask;
+
+namespace {
+
+// The top-level page stack holding the shell's page, whose inner stack sits above the bar.
+const QByteArray shellScene = R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quillfen.Audio
+
+Rectangle {
+    id: root
+    property Playback playback
+    readonly property int innerDepth: inner.depth
+    readonly property int topDepth: top.depth
+    readonly property Item innerPage: inner.currentItem
+    readonly property bool moving: inner.busy || top.busy
+    Material.theme: Material.Dark
+    color: Material.backgroundColor
+
+    StackView {
+        id: top
+        anchors.fill: parent
+        initialItem: Page {
+            objectName: "shell"
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+                StackView {
+                    id: inner
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    initialItem: Page { objectName: "home" }
+                }
+                NowPlayingBar {
+                    objectName: "bar"
+                    Layout.fillWidth: true
+                    playback: root.playback
+                }
+            }
+        }
+    }
+
+    Component { id: plainPage; Page { objectName: "other" } }
+    Component { id: overlayPage; Page { objectName: "overlay" } }
+
+    function openAlbum(story) {
+        return inner.push("qrc:/Quillfen/Audio/AlbumPlayer.qml", { story: story, playback: root.playback })
+    }
+    function pushOther() { inner.push(plainPage) }
+    function pushOverlay() { top.push(overlayPage) }
+    function closeInnerPage() { inner.pop() }
+}
+)";
+
+AudioItem titled(AudioItem file, const QString &title)
+{
+    file.title = title;
+    return file;
+}
+
+// Three files of one story; the third has no title of its own.
+const AudioItem part1 = titled(audioFile(QStringLiteral("Teil1"), 180'000,
+                                         {{0, QStringLiteral("Aufbruch")}, {60'000, QStringLiteral("Am Fluss")}}),
+                               QStringLiteral("Erster Teil"));
+const AudioItem part2 = titled(audioFile(QStringLiteral("Teil2"), 240'000,
+                                         {{0, QStringLiteral("Die Brücke")}, {120'000, QStringLiteral("Der Turm")}}),
+                               QStringLiteral("Zweiter Teil"));
+const AudioItem part3 = AudioItem{200'000, std::nullopt, {{0, QStringLiteral("Heimkehr")}},
+                                  QUrl(QStringLiteral("https://quillfen.example/audio/Teil%203.mp3"))};
+const AudioItem foreignFile = audioFile(QStringLiteral("Fremd"), 60'000);
+
+CatalogStoryRef storyWith(QList<AudioItem> audio, std::optional<QUrl> image = std::nullopt,
+                          const QString &imageDescription = {})
+{
+    CatalogStory story;
+    story.title = QStringLiteral("Die lange Reise");
+    story.summary = QStringLiteral("Drei Folgen über eine Reise an den Fluss, über die Brücke und wieder nach Hause.");
+    story.audio = std::move(audio);
+    story.image = std::move(image);
+    story.imageDescription = imageDescription;
+    story.slug = QStringLiteral("die-lange-reise");
+    return std::make_shared<const CatalogStory>(std::move(story));
+}
+
+PlaybackItem foreignItem()
+{
+    return PlaybackItem{QStringLiteral("Andere Geschichte"), std::nullopt, foreignFile, std::nullopt, {foreignFile}, [] {}};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(AudioItem)
+
+class TestAlbumPlayer : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakePlayerFactoryScope> m_players;
+    std::unique_ptr<Playback> m_playback;
+    std::unique_ptr<QmlScene> m_scene;
+    QTemporaryDir m_pictures;
+
+    FakeAudioPlayer &fake() { return *m_players->player(); }
+    QQuickItem *root() { return m_scene->root(); }
+
+    QQuickItem *openAlbum(const CatalogStoryRef &story)
+    {
+        QVariant page;
+        QMetaObject::invokeMethod(root(), "openAlbum", Q_RETURN_ARG(QVariant, page),
+                                  Q_ARG(QVariant, QVariant::fromValue(story)));
+        auto *item = page.value<QQuickItem *>();
+        if (!item || !QTest::qWaitFor([&] { return innerPage() == item && !moving(); }, 2000))
+            qWarning("The album page was not opened");
+        return item;
+    }
+
+    QQuickItem *innerPage() { return root()->property("innerPage").value<QQuickItem *>(); }
+    bool moving() { return root()->property("moving").toBool(); }
+    int innerDepth() { return root()->property("innerDepth").toInt(); }
+    int topDepth() { return root()->property("topDepth").toInt(); }
+
+    static QQuickItem *below(QQuickItem *page, const char *name)
+    {
+        QList<QQuickItem *> open{page};
+        while (!open.isEmpty()) {
+            QQuickItem *item = open.takeFirst();
+            if (item->objectName() == QLatin1String(name))
+                return item;
+            open.append(item->childItems());
+        }
+        return nullptr;
+    }
+
+    static CatalogAudioPlayerState *playerOn(QQuickItem *page)
+    {
+        QQuickItem *player = below(page, "audioPlayer");
+        return player ? player->property("playerState").value<CatalogAudioPlayerState *>() : nullptr;
+    }
+
+    static PlaybackControlsState *blockOn(QQuickItem *page)
+    {
+        QQuickItem *block = nullptr;
+        if (!QTest::qWaitFor([&] { return (block = below(page, "playButton")) != nullptr; }, 2000))
+            return nullptr;
+        for (QQuickItem *item = block; item; item = item->parentItem()) {
+            if (auto *state = item->property("controlsState").value<PlaybackControlsState *>())
+                return state;
+        }
+        return nullptr;
+    }
+
+    // A picture for the cover, written as a file.
+    QUrl coverPicture()
+    {
+        QImage picture(640, 360, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        QLinearGradient sky(0, 0, 0, 360);
+        sky.setColorAt(0, QColor(0x2B, 0x4C, 0x7E));
+        sky.setColorAt(1, QColor(0xE0, 0x8E, 0x45));
+        painter.fillRect(picture.rect(), sky);
+        painter.setBrush(QColor(0x1B, 0x26, 0x3B));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(470, 250), 260, 120);
+        painter.setBrush(QColor(0xF4, 0xD3, 0x5E));
+        painter.drawEllipse(QPoint(180, 120), 46, 46);
+        painter.end();
+        const QString path = m_pictures.filePath(QStringLiteral("cover.png"));
+        picture.save(path);
+        return QUrl::fromLocalFile(path);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_players = std::make_unique<FakePlayerFactoryScope>();
+        m_playback = std::make_unique<Playback>();
+        m_scene = std::make_unique<QmlScene>(shellScene,
+            QVariantMap{{QStringLiteral("playback"), QVariant::fromValue(m_playback.get())}}, QSize(1000, 860));
+    }
+
+    void cleanup()
+    {
+        m_scene.reset();
+        m_playback.reset();
+        m_players.reset();
+    }
+
+    void fileLabel_data()
+    {
+        QTest::addColumn<AudioItem>("file");
+        QTest::addColumn<QString>("label");
+        QTest::addRow("its title") << part1 << QStringLiteral("Erster Teil");
+        QTest::addRow("no title: the decoded file name with .mp3") << part3 << QStringLiteral("Teil 3.mp3");
+        QTest::addRow("a blank title counts as none")
+            << titled(audioFile(QStringLiteral("Folge%20X")), QStringLiteral("  ")) << QStringLiteral("Folge X.mp3");
+        QTest::addRow("an encoded slash stays in the name")
+            << AudioItem{std::nullopt, std::nullopt, {}, QUrl(QStringLiteral("https://h/a/B%2FC.MP3"))}
+            << QStringLiteral("B/C.MP3");
+    }
+
+    void fileLabel()
+    {
+        QFETCH(AudioItem, file);
+        QFETCH(QString, label);
+        QCOMPARE(audioFileLabel(file), label);
+    }
+
+    void activeIndex_data()
+    {
+        QTest::addColumn<QUrl>("playing");
+        QTest::addColumn<int>("index");
+        QTest::addRow("nothing played yet") << QUrl() << 0;
+        QTest::addRow("the second file") << part2.url << 1;
+        QTest::addRow("the third file") << part3.url << 2;
+        QTest::addRow("another story's file") << foreignFile.url << 0;
+    }
+
+    void activeIndex()
+    {
+        QFETCH(QUrl, playing);
+        QFETCH(int, index);
+        QCOMPARE(activeFileIndex({part1, part2, part3}, playing), index);
+        QCOMPARE(activeFileIndex({part2, part1, part2}, part2.url), 0);
+    }
+
+    void coverDescription_data()
+    {
+        QTest::addColumn<QString>("imageDescription");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("the story's own") << QStringLiteral("Ein Fluss im Abendlicht") << QStringLiteral("Ein Fluss im Abendlicht");
+        QTest::addRow("empty") << QString() << QStringLiteral("Cover von Die lange Reise");
+    }
+
+    void coverDescription()
+    {
+        QFETCH(QString, imageDescription);
+        QFETCH(QString, expected);
+        QCOMPARE(::coverDescription(*storyWith({part1}, std::nullopt, imageDescription)), expected);
+        QQuickItem *page = openAlbum(storyWith({part1}, std::nullopt, imageDescription));
+        QCOMPARE(below(page, "cover")->property("description").toString(), expected);
+    }
+
+    void oneFileShowsNoChooser()
+    {
+        QQuickItem *page = openAlbum(storyWith({part1}));
+        QVERIFY(!below(page, "chooser")->isVisible());
+        QVERIFY(below(page, "playButton"));
+    }
+
+    void chooserListsTheFiles()
+    {
+        QQuickItem *page = openAlbum(storyWith({part1, part2, part3}));
+        QQuickItem *chooser = below(page, "chooser");
+        QVERIFY(chooser->isVisible());
+        QCOMPARE(chooser->property("model").toStringList(),
+                 (QStringList{QStringLiteral("Erster Teil"), QStringLiteral("Zweiter Teil"), QStringLiteral("Teil 3.mp3")}));
+        QCOMPARE(chooser->property("currentIndex").toInt(), 0);
+    }
+
+    void choosingGivesAFreshBlockAndPlaysNothing()
+    {
+        QQuickItem *page = openAlbum(storyWith({part1, part2, part3}));
+        QPointer<PlaybackControlsState> first = blockOn(page);
+        QVERIFY(first);
+        playerOn(page)->setSelected(2);
+        QTRY_VERIFY(!first);
+        PlaybackControlsState *third = blockOn(page);
+        QVERIFY(third);
+        QCOMPARE(third->audioValue().value<AudioItem>(), part3);
+        QCOMPARE(below(page, "chooser")->property("currentIndex").toInt(), 2);
+        QVERIFY(!m_players->player());
+        QVERIFY(!m_playback->current());
+    }
+
+    void opensOnThePlayingFileAndFollowsASkipIntoTheThird()
+    {
+        const CatalogStoryRef story = storyWith({part1, part2, part3});
+        runTask(m_playback->play(PlaybackItem{story->title, std::nullopt, part2, std::nullopt, story->audio, [] {}}, 130'000));
+        QQuickItem *page = openAlbum(story);
+        CatalogAudioPlayerState *player = playerOn(page);
+        QCOMPARE(player->selected(), 1);
+        QCOMPARE(blockOn(page)->audioValue().value<AudioItem>(), part2);
+
+        QQuickItem *next = m_scene->item(QStringLiteral("next"));
+        QTRY_VERIFY(next->isEnabled());
+        testsupport::click(next);
+        QCOMPARE(m_playback->current()->audio, part3);
+        QCOMPARE(player->selected(), 2);
+        QTRY_COMPARE(below(page, "chooser")->property("currentIndex").toInt(), 2);
+        QTRY_COMPARE(blockOn(page)->audioValue().value<AudioItem>(), part3);
+        QTRY_COMPARE(blockOn(page)->playText(), QStringLiteral("Pause"));
+    }
+
+    void anotherStorysFileLeavesTheChoice()
+    {
+        QQuickItem *page = openAlbum(storyWith({part1, part2, part3}));
+        CatalogAudioPlayerState *player = playerOn(page);
+        player->setSelected(2);
+        runTask(m_playback->play(foreignItem()));
+        QCOMPARE(m_playback->file(), foreignFile.url);
+        QCOMPARE(player->selected(), 2);
+        QCOMPARE(below(page, "chooser")->property("currentIndex").toInt(), 2);
+    }
+
+    void albumAreaReturnsToTheAlbumPage()
+    {
+        QQuickItem *album = openAlbum(storyWith({part1, part2}));
+        testsupport::click(below(album, "playButton"));
+        QVERIFY(m_playback->current());
+        QMetaObject::invokeMethod(root(), "pushOther");
+        QTRY_COMPARE(innerDepth(), 3);
+        QMetaObject::invokeMethod(root(), "pushOverlay");
+        QTRY_COMPARE(topDepth(), 2);
+        QTRY_VERIFY(!moving());
+
+        // The overlay covers the bar here; its action is what a tap runs.
+        auto *bar = m_scene->item(QStringLiteral("bar"))->property("barState").value<NowPlayingBarState *>();
+        bar->openAlbum();
+        QTRY_COMPARE(topDepth(), 1);
+        QTRY_COMPARE(innerDepth(), 2);
+        QCOMPARE(innerPage(), album);
+    }
+
+    void albumAreaOpensANewPageAfterTheOldOneClosedAndReturnsToIt()
+    {
+        const CatalogStoryRef story = storyWith({part1, part2});
+        QPointer<QQuickItem> album = openAlbum(story);
+        testsupport::click(below(album, "playButton"));
+        QMetaObject::invokeMethod(root(), "closeInnerPage");
+        QTRY_COMPARE(innerDepth(), 1);
+        QTRY_VERIFY(!album);
+        QTRY_VERIFY(!moving());
+
+        QQuickItem *albumArea = m_scene->item(QStringLiteral("albumArea"));
+        testsupport::click(albumArea);
+        QTRY_COMPARE(innerDepth(), 2);
+        QTRY_VERIFY(!moving());
+        QPointer<QQuickItem> reopened = innerPage();
+        QVERIFY(reopened);
+        QVERIFY(reopened->inherits("QQuickPage"));
+        QCOMPARE(reopened->property("title").toString(), story->title);
+        // The new page shows the playing file with its controls.
+        QTRY_COMPARE(blockOn(reopened)->playText(), QStringLiteral("Pause"));
+
+        QMetaObject::invokeMethod(root(), "pushOther");
+        QTRY_COMPARE(innerDepth(), 3);
+        QTRY_VERIFY(!moving());
+        testsupport::click(albumArea);
+        QTRY_COMPARE(innerDepth(), 2);
+        QCOMPARE(innerPage(), reopened.data());
+    }
+
+    void coverWithoutPictureIsASixteenByNinePlaceholder()
+    {
+        QQuickItem *page = openAlbum(storyWith({part1}));
+        QQuickItem *cover = below(page, "cover");
+        QTRY_VERIFY(cover->width() > 0);
+        QVERIFY(!cover->property("showsPicture").toBool());
+        QTRY_VERIFY(qAbs(cover->height() - cover->width() * 9 / 16) <= 1);
+    }
+
+    void aPictureThatFailsToLoadGivesThePlaceholder()
+    {
+        QQuickItem *page = openAlbum(storyWith({part1}, QUrl::fromLocalFile(m_pictures.filePath(QStringLiteral("fehlt.png")))));
+        QQuickItem *cover = below(page, "cover");
+        QTRY_VERIFY(cover->width() > 0);
+        QTest::qWait(50);
+        QVERIFY(!cover->property("showsPicture").toBool());
+        QTRY_VERIFY(qAbs(cover->height() - cover->width() * 9 / 16) <= 1);
+    }
+
+    void screenshotOfAPlayingAlbum()
+    {
+        m_scene->window().resize(1000, 1180);
+        const CatalogStoryRef story = storyWith({part1, part2, part3}, coverPicture(), QStringLiteral("Ein Fluss im Abendlicht"));
+        QQuickItem *page = openAlbum(story);
+        QQuickItem *cover = below(page, "cover");
+        QTRY_VERIFY(cover->property("showsPicture").toBool());
+        QTRY_VERIFY(qAbs(cover->height() - cover->width() * 360 / 640) <= 1);
+        testsupport::click(below(page, "track2"));
+        QCOMPARE(m_playback->positionMs(), 60'000);
+        fake().events.positionChanged(std::chrono::milliseconds(83'000));
+        QTRY_COMPARE(m_scene->item(QStringLiteral("title"))->property("text").toString(), QStringLiteral("Am Fluss"));
+        QTRY_COMPARE(m_scene->item(QStringLiteral("elapsed"))->property("text").toString(), QStringLiteral("0:23"));
+        QTest::qWait(400);
+        m_scene->saveScreenshot(QStringLiteral("album_player"));
+    }
+};
+
+QTEST_MAIN(TestAlbumPlayer)
+#include "tst_album_player.moc"
