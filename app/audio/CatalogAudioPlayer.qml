@@ -53,6 +53,16 @@ ColumnLayout {
             }
         }
 
+        // Outlined, so that it reads as a chooser with any renderer.
+        background: Rectangle {
+            implicitWidth: 120
+            implicitHeight: 48
+            radius: 8
+            color: "transparent"
+            border.width: chooser.visualFocus ? 2 : 1
+            border.color: chooser.visualFocus ? chooser.Material.accentColor : chooser.Material.hintTextColor
+        }
+
         contentItem: Label {
             leftPadding: 12
             rightPadding: chooser.indicator.width + 8

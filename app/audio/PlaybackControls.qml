@@ -146,6 +146,8 @@ ColumnLayout {
                 objectName: "track" + number
                 Layout.fillWidth: true
                 enabled: controls.playEnabled
+                highlighted: index === controls.currentTrack
+                Accessible.selected: highlighted
                 onClicked: controls.playTrack(index)
                 Accessible.name: number + ". " + title + ", " + startText
 
@@ -162,6 +164,8 @@ ColumnLayout {
                         Layout.fillWidth: true
                         text: title
                         elide: Text.ElideRight
+                        font.weight: parent.parent.highlighted ? Font.DemiBold : Font.Normal
+                        color: parent.parent.highlighted ? Material.accentColor : Material.foreground
                     }
                     Label {
                         text: startText

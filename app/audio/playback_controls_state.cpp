@@ -1,6 +1,7 @@
 #include "playback_controls_state.h"
 
 #include "audio_values.h"
+#include "track_functions.h"
 
 #include <cmath>
 
@@ -28,6 +29,8 @@ ControlValues controlValues(const PlaybackSnapshot &playback, const AudioItem &a
     values.busy = playback.busy;
     values.sliderEnabled = values.active && !playback.busy && values.durationMs != 0;
     values.playEnabled = !playback.busy;
+    if (values.active)
+        values.currentTrack = trackWindow(audio, values.shownPositionMs, std::nullopt).index;
     values.failed = !playback.failedFile.isEmpty() && audioFileKey(playback.failedFile) == audioFileKey(audio.url);
     return values;
 }

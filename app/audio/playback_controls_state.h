@@ -30,6 +30,7 @@ struct ControlValues
     bool playEnabled = false; // also the track rows
     bool busy = false;
     bool failed = false;
+    int currentTrack = -1; // the row of the track that plays; -1 when none of this file does
 
     bool operator==(const ControlValues &) const = default;
 };
@@ -86,6 +87,7 @@ class PlaybackControlsState : public QObject
     Q_PROPERTY(bool playEnabled READ playEnabled NOTIFY valuesChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY valuesChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY valuesChanged)
+    Q_PROPERTY(int currentTrack READ currentTrack NOTIFY valuesChanged)
     Q_PROPERTY(QString failureText READ failureText CONSTANT)
     Q_PROPERTY(QString trackListHeading READ trackListHeading CONSTANT)
 
@@ -114,6 +116,7 @@ public:
     [[nodiscard]] bool playEnabled() const { return m_values.playEnabled; }
     [[nodiscard]] bool busy() const { return m_values.busy; }
     [[nodiscard]] bool failed() const { return m_values.failed; }
+    [[nodiscard]] int currentTrack() const { return m_values.currentTrack; }
     [[nodiscard]] static QString failureText();
     [[nodiscard]] static QString trackListHeading();
 

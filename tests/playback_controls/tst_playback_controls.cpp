@@ -185,6 +185,26 @@ private Q_SLOTS:
         QCOMPARE(values.failed, expected.failed);
     }
 
+    void currentTrackRow_data()
+    {
+        QTest::addColumn<Moment>("moment");
+        QTest::addColumn<int>("row");
+        QTest::addRow("inactive") << Moment{.current = other, .positionMs = 130'000} << -1;
+        QTest::addRow("first track") << Moment{.current = album, .positionMs = 49'999} << 0;
+        QTest::addRow("third track from its start") << Moment{.current = album, .positionMs = 120'000} << 2;
+        QTest::addRow("a drag shows where it leads")
+            << Moment{.current = album, .positionMs = 0, .dragValue = 60'000.0} << 1;
+    }
+
+    void currentTrackRow()
+    {
+        QFETCH(Moment, moment);
+        QFETCH(int, row);
+        const PlaybackItem current = itemOf(*moment.current);
+        const PlaybackSnapshot snapshot{.current = &current, .positionMs = moment.positionMs};
+        QCOMPARE(controlValues(snapshot, album, moment.dragValue).currentTrack, row);
+    }
+
     void withoutAnyDurationTheTotalIsMissing()
     {
         const PlaybackItem current = itemOf(unknownLength);
