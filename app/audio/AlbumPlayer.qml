@@ -2,16 +2,17 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quillfen.App
 import Quillfen.Audio
+import Quillfen.Toolkit
 
 // The album page of a story with audio: title bar, cover, summary and the audio block.
 Page {
     id: page
 
-    // A CatalogStoryRef as a variant made by C++.
+    // The catalogStory record shown.
     property alias story: album.story
-    // Empty: the app's playback.
-    property Playback playback: null
+    property Playback playback: QuillfenAppState.playback
     // Goes into the title bar's action slot (the legal menu).
     property Component titleActions: null
 
@@ -23,7 +24,7 @@ Page {
 
     header: ToolBar {
         background: Rectangle {
-            color: Material.dialogColor
+            color: Theme.headerBackground
         }
 
         RowLayout {
@@ -33,11 +34,14 @@ Page {
 
             ToolButton {
                 objectName: "back"
-                text: "‹"
-                font.pixelSize: 24
+                icon.source: "qrc:/Quillfen/Toolkit/icons/back.svg"
                 visible: page.StackView.index > 0
                 onClicked: page.StackView.view.pop()
+                ToolTip.visible: hovered || visualFocus
+                ToolTip.text: qsTr("Zurück")
                 Accessible.name: qsTr("Zurück")
+
+                FocusRing {}
             }
 
             Label {
@@ -45,6 +49,7 @@ Page {
                 leftPadding: 8
                 text: album.title
                 elide: Text.ElideRight
+                font.family: Theme.headingFontFamily
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
                 Accessible.role: Accessible.Heading

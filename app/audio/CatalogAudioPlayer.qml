@@ -1,19 +1,21 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quillfen.App
 import Quillfen.Audio
+import Quillfen.Toolkit
 
 // The audio block of a story: a chooser among its files when there are several, and the
 // control block of the chosen file.
 ColumnLayout {
     id: root
 
-    // Empty: the app's playback.
-    property alias playback: player.playback
+    property Playback playback: QuillfenAppState.playback
     property string albumTitle
     property url cover
     property string coverAsset
-    // The story's QList<AudioItem>, as a variant made by C++.
+    // The story's audio files: its `audio` list of audioItem records.
     property alias files: player.files
     // The page that holds this player, made anew to lead back to it.
     property url albumPage
@@ -24,6 +26,7 @@ ColumnLayout {
 
     CatalogAudioPlayerState {
         id: player
+        playback: root.playback
     }
 
     ComboBox {
@@ -60,7 +63,7 @@ ColumnLayout {
             radius: 8
             color: "transparent"
             border.width: chooser.visualFocus ? 2 : 1
-            border.color: chooser.visualFocus ? chooser.Material.accentColor : chooser.Material.hintTextColor
+            border.color: chooser.visualFocus ? Theme.primary : Theme.outline
         }
 
         contentItem: Label {

@@ -1,38 +1,36 @@
 import QtQuick
-import QtQuick.Controls.Material
+import Quillfen.Toolkit
 
-// A cover: the network picture, else the asset picture, else the album symbol, which also
-// stands in when a picture cannot be loaded.
-Rectangle {
+// A square cover cropped to fill: the picture at `source` (network or asset), or the album
+// symbol when there is none or it cannot be loaded.
+Item {
     id: root
 
-    property url cover
-    property url asset
-    // Fills the area and crops when true; otherwise fits wholly inside it.
-    property bool crop: true
-    property real symbolSize: Math.min(width, height) * 0.5
-    readonly property bool showsPicture: picture.status === Image.Ready
-    readonly property size pictureSize: Qt.size(picture.implicitWidth, picture.implicitHeight)
+    property url source
 
-    radius: 6
-    clip: true
-    color: Material.dialogColor
+    readonly property bool showsPicture: picture.status === Image.Ready && !picture.failed
 
-    Image {
+    NetworkPicture {
         id: picture
         anchors.fill: parent
-        source: root.cover.toString() !== "" ? root.cover : root.asset
-        fillMode: root.crop ? Image.PreserveAspectCrop : Image.PreserveAspectFit
-        asynchronous: true
-        visible: status === Image.Ready
+        source: root.source
+        fillMode: Image.PreserveAspectCrop
+        visible: root.source.toString() !== ""
     }
 
-    Image {
+    // Rounds the corners over the picture in the bar's own colour.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -border.width
+        radius: 6 + border.width
+        color: "transparent"
+        border.width: 6
+        border.color: Theme.surface
+    }
+
+    AlbumSymbol {
         anchors.centerIn: parent
+        size: Math.min(root.width, root.height) * 0.55
         visible: !root.showsPicture
-        source: "icons/album.svg"
-        sourceSize.width: root.symbolSize
-        sourceSize.height: root.symbolSize
-        opacity: 0.7
     }
 }

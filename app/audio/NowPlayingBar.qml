@@ -2,29 +2,31 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quillfen.App
 import Quillfen.Audio
+import Quillfen.Toolkit
 
 // The strip at the bottom of the shell that shows what plays; it takes no space while
-// nothing does.
+// nothing does. Its keys (Space, the media keys) act in the whole window.
 Rectangle {
     id: bar
 
-    // Empty: the app's playback.
-    property alias playback: barState.playback
+    property Playback playback: QuillfenAppState.playback
     readonly property alias barState: barState
     readonly property real sideMargin: 8
     readonly property bool oneRow: barState.inOneRow(width - 2 * sideMargin)
 
     visible: barState.shown
     implicitHeight: barState.shown ? layout.implicitHeight + 16 : 0
-    color: Material.dialogColor
+    color: Theme.surface
 
     NowPlayingBarState {
         id: barState
+        playback: bar.playback
     }
 
     PlaybackKeys {
-        playback: barState.playback
+        playback: bar.playback
         window: bar.Window.window
     }
 
@@ -65,10 +67,10 @@ Rectangle {
                 spacing: 12
 
                 CoverPicture {
+                    objectName: "barCover"
                     Layout.preferredWidth: 48
                     Layout.preferredHeight: 48
-                    cover: barState.cover
-                    asset: barState.coverAsset
+                    source: barState.coverSource
                 }
 
                 ColumnLayout {
@@ -89,10 +91,12 @@ Rectangle {
                         text: barState.albumTitle
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        opacity: 0.72
+                        color: Theme.mutedText
                     }
                 }
             }
+
+            FocusRing {}
         }
 
         ToolButton {
@@ -107,6 +111,8 @@ Rectangle {
             ToolTip.visible: hovered || visualFocus
             ToolTip.text: qsTr("Vorheriger Titel")
             Accessible.name: qsTr("Vorheriger Titel")
+
+            FocusRing {}
         }
 
         ToolButton {
@@ -121,6 +127,8 @@ Rectangle {
             ToolTip.visible: hovered || visualFocus
             ToolTip.text: barState.playPauseText
             Accessible.name: barState.playPauseText
+
+            FocusRing {}
         }
 
         ToolButton {
@@ -135,6 +143,8 @@ Rectangle {
             ToolTip.visible: hovered || visualFocus
             ToolTip.text: qsTr("Nächster Titel")
             Accessible.name: qsTr("Nächster Titel")
+
+            FocusRing {}
         }
 
         Item {
@@ -186,6 +196,8 @@ Rectangle {
                 onPressedChanged: if (!pressed) barState.release()
                 Accessible.name: qsTr("Position im Titel")
                 Accessible.description: barState.spokenValue(value)
+
+                FocusRing {}
             }
 
             Label {

@@ -2,15 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Quillfen.App
 import Quillfen.Audio
+import Quillfen.Toolkit
 
 // The control block of one audio file: play/pause, time, slider, busy line, failure text and
 // the track list.
 ColumnLayout {
     id: root
 
-    // Empty: the app's playback.
-    property alias playback: controls.playback
+    property Playback playback: QuillfenAppState.playback
     property alias albumTitle: controls.albumTitle
     property alias cover: controls.cover
     property alias coverAsset: controls.coverAsset
@@ -24,6 +25,7 @@ ColumnLayout {
 
     PlaybackControlsState {
         id: controls
+        playback: root.playback
         block: root
     }
 
@@ -32,7 +34,7 @@ ColumnLayout {
         padding: 16
 
         background: Rectangle {
-            color: Material.dialogColor
+            color: Theme.surface
             radius: 12
         }
 
@@ -50,14 +52,16 @@ ColumnLayout {
                     enabled: controls.playEnabled
                     leftPadding: 16
                     rightPadding: 20
-                    Material.foreground: enabled ? "#11151C" : Material.hintTextColor
+                    Material.foreground: enabled ? Theme.onPrimary : Theme.mutedText
                     background: Rectangle {
                         implicitWidth: 64
                         implicitHeight: 40
                         radius: height / 2
-                        color: parent.enabled ? parent.Material.accentColor : parent.Material.buttonDisabledColor
-                        border.width: parent.visualFocus ? 2 : 0
-                        border.color: parent.Material.foreground
+                        color: parent.enabled ? Theme.primary : Theme.outline
+                    }
+
+                    FocusRing {
+                        radius: height / 2
                     }
                     text: controls.playText
                     font.capitalization: Font.MixedCase
@@ -94,6 +98,8 @@ ColumnLayout {
                 onPressedChanged: if (!pressed) controls.release()
                 Accessible.name: qsTr("Position")
                 Accessible.description: controls.spokenValue(value)
+
+                FocusRing {}
             }
 
             ProgressBar {
@@ -111,7 +117,7 @@ ColumnLayout {
                 visible: controls.failed
                 text: controls.failureText
                 wrapMode: Text.Wrap
-                color: Material.color(Material.Red, Material.Shade300)
+                color: Theme.error
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: text
             }
@@ -126,7 +132,8 @@ ColumnLayout {
         Text {
             objectName: "trackHeading"
             text: controls.trackListHeading
-            color: Material.foreground
+            color: Theme.onSurface
+            font.family: Theme.headingFontFamily
             font.pixelSize: 20
             font.weight: Font.DemiBold
             Accessible.role: Accessible.Heading
@@ -156,7 +163,7 @@ ColumnLayout {
 
                     Label {
                         text: number
-                        opacity: 0.72
+                        color: Theme.mutedText
                         Layout.preferredWidth: 24
                         horizontalAlignment: Text.AlignRight
                     }
@@ -165,13 +172,15 @@ ColumnLayout {
                         text: title
                         elide: Text.ElideRight
                         font.weight: parent.parent.highlighted ? Font.DemiBold : Font.Normal
-                        color: parent.parent.highlighted ? Material.accentColor : Material.foreground
+                        color: parent.parent.highlighted ? Theme.primary : Theme.onSurface
                     }
                     Label {
                         text: startText
-                        opacity: 0.72
+                        color: Theme.mutedText
                     }
                 }
+
+                FocusRing {}
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "audio_values.h"
 
+#include <QJSValue>
+
 std::optional<AudioItem> audioItemFrom(const QVariant &value)
 {
     if (value.metaType() != QMetaType::fromType<AudioItem>())
@@ -9,9 +11,18 @@ std::optional<AudioItem> audioItemFrom(const QVariant &value)
 
 QList<AudioItem> audioItemsFrom(const QVariant &value)
 {
-    if (value.metaType() != QMetaType::fromType<QList<AudioItem>>())
+    if (value.metaType() == QMetaType::fromType<QList<AudioItem>>())
+        return value.value<QList<AudioItem>>();
+    // A record's list as QML hands it on: an array of audioItem values.
+    const QVariant list = value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
+    if (list.metaType() != QMetaType::fromType<QVariantList>())
         return {};
-    return value.value<QList<AudioItem>>();
+    QList<AudioItem> files;
+    for (const QVariant &entry : list.toList()) {
+        if (std::optional<AudioItem> file = audioItemFrom(entry))
+            files.append(*file);
+    }
+    return files;
 }
 
 CatalogStoryRef storyFrom(const QVariant &value)

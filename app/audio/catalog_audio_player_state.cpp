@@ -25,23 +25,23 @@ int activeFileIndex(const QList<AudioItem> &files, const QUrl &playing)
 CatalogAudioPlayerState::CatalogAudioPlayerState(QObject *parent)
     : QObject(parent)
 {
-    setPlayback(nullptr);
 }
 
 void CatalogAudioPlayerState::setPlayback(Playback *playback)
 {
-    if (m_fileChanges && playback == m_playback)
+    if (playback == m_playback)
         return;
-    m_playback = playback;
     disconnect(m_fileChanges);
-    m_fileChanges = connect(&activePlayback(), &Playback::fileChanged, this, &CatalogAudioPlayerState::syncFile);
+    m_playback = playback;
+    if (m_playback)
+        m_fileChanges = connect(m_playback, &Playback::fileChanged, this, &CatalogAudioPlayerState::syncFile);
     setSelected(activeIndex());
     Q_EMIT playbackChanged();
 }
 
-Playback &CatalogAudioPlayerState::activePlayback() const
+QUrl CatalogAudioPlayerState::playingFile() const
 {
-    return m_playback ? *m_playback : playback();
+    return m_playback ? m_playback->file() : QUrl();
 }
 
 void CatalogAudioPlayerState::setFiles(const QVariant &files)
@@ -90,12 +90,12 @@ QString CatalogAudioPlayerState::selectedKey() const
 
 int CatalogAudioPlayerState::activeIndex() const
 {
-    return activeFileIndex(m_files, activePlayback().file());
+    return activeFileIndex(m_files, playingFile());
 }
 
 void CatalogAudioPlayerState::syncFile()
 {
-    const QString playing = audioFileKey(activePlayback().file());
+    const QString playing = audioFileKey(playingFile());
     for (const AudioItem &file : m_files) {
         if (audioFileKey(file.url) == playing) {
             setSelected(activeIndex());

@@ -21,7 +21,7 @@ class CatalogAudioPlayerState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    // Empty: the app's playback.
+    // Without one the view shows nothing playing and does nothing.
     Q_PROPERTY(Playback *playback READ playbackObject WRITE setPlayback NOTIFY playbackChanged)
     // The story's QList<AudioItem>, as a variant made by C++.
     Q_PROPERTY(QVariant files READ filesValue WRITE setFiles NOTIFY filesChanged)
@@ -59,7 +59,7 @@ Q_SIGNALS:
     void selectedChanged();
 
 private:
-    [[nodiscard]] Playback &activePlayback() const;
+    [[nodiscard]] QUrl playingFile() const;
 
     QPointer<Playback> m_playback;
     QMetaObject::Connection m_fileChanges;

@@ -1,5 +1,7 @@
 #include "now_playing_bar_state.h"
 
+#include "qml_engine_setup.h"
+
 #include <cmath>
 
 namespace {
@@ -73,47 +75,55 @@ bool nowPlayingInOneRow(qreal contentWidth)
 NowPlayingBarState::NowPlayingBarState(QObject *parent)
     : QObject(parent)
 {
-    setPlayback(nullptr);
 }
 
 void NowPlayingBarState::setPlayback(Playback *playback)
 {
-    if (m_changes && playback == m_playback)
+    if (playback == m_playback)
         return;
-    m_playback = playback;
     disconnect(m_changes);
-    m_changes = connect(&activePlayback(), &Playback::changed, this, &NowPlayingBarState::update);
+    m_playback = playback;
+    if (m_playback)
+        m_changes = connect(m_playback, &Playback::changed, this, &NowPlayingBarState::update);
     update();
     Q_EMIT playbackChanged();
 }
 
-Playback &NowPlayingBarState::activePlayback() const
+const PlaybackItem *NowPlayingBarState::current() const
 {
-    return m_playback ? *m_playback : playback();
+    return m_playback && m_playback->current() ? &*m_playback->current() : nullptr;
 }
 
 void NowPlayingBarState::update()
 {
-    m_values = nowPlayingValues(PlaybackSnapshot::of(activePlayback()), m_dragMs);
+    m_values = nowPlayingValues(PlaybackSnapshot::of(m_playback), m_dragMs);
     Q_EMIT valuesChanged();
 }
 
 QString NowPlayingBarState::albumTitle() const
 {
-    const auto &current = activePlayback().current();
-    return current ? current->albumTitle : QString();
+    return current() ? current()->albumTitle : QString();
 }
 
 QUrl NowPlayingBarState::cover() const
 {
-    const auto &current = activePlayback().current();
-    return current ? current->coverUrl() : QUrl();
+    return current() ? current()->coverUrl() : QUrl();
 }
 
 QString NowPlayingBarState::coverAsset() const
 {
-    const auto &current = activePlayback().current();
-    return current ? current->coverAssetPath() : QString();
+    return current() ? current()->coverAssetPath() : QString();
+}
+
+QUrl NowPlayingBarState::coverSource() const
+{
+    if (!current())
+        return {};
+    if (current()->cover)
+        return *current()->cover;
+    if (current()->coverAsset && !current()->coverAsset->isEmpty())
+        return QUrl(QStringLiteral("image://") + assetImageProviderId + QLatin1Char('/') + *current()->coverAsset);
+    return {};
 }
 
 QString NowPlayingBarState::playPauseText() const
@@ -123,12 +133,14 @@ QString NowPlayingBarState::playPauseText() const
 
 void NowPlayingBarState::togglePlay()
 {
-    activePlayback().togglePlay();
+    if (m_playback && !m_playback->busy())
+        m_playback->togglePlay();
 }
 
 void NowPlayingBarState::skip(bool forward)
 {
-    ::skip(activePlayback(), forward);
+    if (m_playback)
+        ::skip(*m_playback, forward);
 }
 
 void NowPlayingBarState::drag(double value)
@@ -141,9 +153,9 @@ void NowPlayingBarState::drag(double value)
 
 void NowPlayingBarState::release()
 {
-    if (!m_dragMs)
+    if (!m_dragMs || !m_playback)
         return;
-    QCoro::connect(activePlayback().seek(*m_dragMs), this, [this] {
+    QCoro::connect(m_playback->seek(*m_dragMs), this, [this] {
         m_dragMs.reset();
         update();
     });
@@ -156,10 +168,9 @@ QString NowPlayingBarState::spokenValue(double value) const
 
 void NowPlayingBarState::openAlbum()
 {
-    const auto &current = activePlayback().current();
-    if (!current || !current->openAlbum)
+    if (!current() || !current()->openAlbum)
         return;
     // A copy: the pages it closes and opens may end the item's life in the meantime.
-    const std::function<void()> action = current->openAlbum;
+    const std::function<void()> action = current()->openAlbum;
     action();
 }

@@ -67,13 +67,15 @@ class NowPlayingBarState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    // Empty: the app's playback.
+    // Without one the view shows nothing playing and does nothing.
     Q_PROPERTY(Playback *playback READ playbackObject WRITE setPlayback NOTIFY playbackChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY valuesChanged)
     Q_PROPERTY(QString title READ title NOTIFY valuesChanged)
     Q_PROPERTY(QString albumTitle READ albumTitle NOTIFY valuesChanged)
     Q_PROPERTY(QUrl cover READ cover NOTIFY valuesChanged)
     Q_PROPERTY(QString coverAsset READ coverAsset NOTIFY valuesChanged)
+    // The picture to show: the network cover, else the asset picture, else none.
+    Q_PROPERTY(QUrl coverSource READ coverSource NOTIFY valuesChanged)
     Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY valuesChanged)
     Q_PROPERTY(QString lengthText READ lengthText NOTIFY valuesChanged)
     Q_PROPERTY(double sliderValue READ sliderValue NOTIFY valuesChanged)
@@ -97,6 +99,7 @@ public:
     [[nodiscard]] QString albumTitle() const;
     [[nodiscard]] QUrl cover() const;
     [[nodiscard]] QString coverAsset() const;
+    [[nodiscard]] QUrl coverSource() const;
     [[nodiscard]] QString elapsedText() const { return m_values.elapsedText; }
     [[nodiscard]] QString lengthText() const { return m_values.lengthText; }
     [[nodiscard]] double sliderValue() const { return m_values.sliderValue; }
@@ -123,7 +126,7 @@ Q_SIGNALS:
     void valuesChanged();
 
 private:
-    [[nodiscard]] Playback &activePlayback() const;
+    [[nodiscard]] const PlaybackItem *current() const;
     void update();
 
     QPointer<Playback> m_playback;

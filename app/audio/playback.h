@@ -11,7 +11,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <qcorotask.h>
 
@@ -52,8 +52,6 @@ public:
 class Playback : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The app has one playback, made by C++")
     Q_PROPERTY(QUrl file READ file NOTIFY fileChanged)
     Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY currentChanged)
     // An empty item while nothing is current.

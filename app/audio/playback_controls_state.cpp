@@ -79,23 +79,18 @@ QHash<int, QByteArray> TrackRowsModel::roleNames() const
 PlaybackControlsState::PlaybackControlsState(QObject *parent)
     : QObject(parent)
 {
-    setPlayback(nullptr);
 }
 
 void PlaybackControlsState::setPlayback(Playback *playback)
 {
-    if (m_changes && playback == m_playback)
+    if (playback == m_playback)
         return;
-    m_playback = playback;
     disconnect(m_changes);
-    m_changes = connect(&activePlayback(), &Playback::changed, this, &PlaybackControlsState::update);
+    m_playback = playback;
+    if (m_playback)
+        m_changes = connect(m_playback, &Playback::changed, this, &PlaybackControlsState::update);
     update();
     Q_EMIT playbackChanged();
-}
-
-Playback &PlaybackControlsState::activePlayback() const
-{
-    return m_playback ? *m_playback : playback();
 }
 
 void PlaybackControlsState::setAudio(const QVariant &audio)
@@ -122,7 +117,7 @@ void PlaybackControlsState::setBlock(QQuickItem *block)
 
 void PlaybackControlsState::update()
 {
-    m_values = controlValues(PlaybackSnapshot::of(activePlayback()), m_audio, m_dragValue);
+    m_values = controlValues(PlaybackSnapshot::of(m_playback), m_audio, m_dragValue);
     Q_EMIT valuesChanged();
 }
 
@@ -150,16 +145,16 @@ PlaybackItem PlaybackControlsState::item() const
 
 void PlaybackControlsState::togglePlay()
 {
-    if (!m_values.playEnabled)
+    if (!m_playback || !m_values.playEnabled)
         return;
-    activePlayback().playItem(item(), {}, true);
+    m_playback->playItem(item(), {}, true);
 }
 
 void PlaybackControlsState::playTrack(int index)
 {
-    if (!m_values.playEnabled || index < 0 || index >= m_audio.tracks.size())
+    if (!m_playback || !m_values.playEnabled || index < 0 || index >= m_audio.tracks.size())
         return;
-    activePlayback().playItem(item(), m_audio.tracks[index].startMs);
+    m_playback->playItem(item(), m_audio.tracks[index].startMs);
 }
 
 void PlaybackControlsState::drag(double value)
@@ -172,9 +167,9 @@ void PlaybackControlsState::drag(double value)
 
 void PlaybackControlsState::release()
 {
-    if (!m_dragValue)
+    if (!m_dragValue || !m_playback)
         return;
-    QCoro::connect(activePlayback().seek(std::llround(*m_dragValue)), this, [this] {
+    QCoro::connect(m_playback->seek(std::llround(*m_dragValue)), this, [this] {
         m_dragValue.reset();
         update();
     });

@@ -62,7 +62,7 @@ class PlaybackControlsState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    // Empty: the app's playback.
+    // Without one the view shows nothing playing and does nothing.
     Q_PROPERTY(Playback *playback READ playbackObject WRITE setPlayback NOTIFY playbackChanged)
     Q_PROPERTY(QString albumTitle MEMBER m_albumTitle NOTIFY inputsChanged)
     Q_PROPERTY(QUrl cover MEMBER m_cover NOTIFY inputsChanged)
@@ -135,7 +135,6 @@ Q_SIGNALS:
     void valuesChanged();
 
 private:
-    [[nodiscard]] Playback &activePlayback() const;
     void update();
 
     QPointer<Playback> m_playback;

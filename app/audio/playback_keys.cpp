@@ -68,21 +68,15 @@ void PlaybackKeys::setWindow(QQuickWindow *window)
     Q_EMIT windowChanged();
 }
 
-Playback &PlaybackKeys::activePlayback() const
-{
-    return m_playback ? *m_playback : playback();
-}
-
 bool PlaybackKeys::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_window || event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     auto *keyEvent = static_cast<QKeyEvent *>(event);
-    Playback &playback = activePlayback();
-    if (!playback.current())
+    if (!m_playback || !m_playback->current())
         return false;
     const PlaybackKeyAction action = playbackKeyAction(keyEvent->key(), keyEvent->modifiers(),
-        focusHolder(m_window->activeFocusItem()), playback.state() == AudioPlayerState::playing);
+        focusHolder(m_window->activeFocusItem()), m_playback->state() == AudioPlayerState::playing);
     if (action == PlaybackKeyAction::none)
         return false;
     // Holding a key down must not toggle again and again.
@@ -93,7 +87,9 @@ bool PlaybackKeys::eventFilter(QObject *watched, QEvent *event)
 
 void PlaybackKeys::act(PlaybackKeyAction action)
 {
-    Playback &playback = activePlayback();
+    if (!m_playback)
+        return;
+    Playback &playback = *m_playback;
     switch (action) {
     case PlaybackKeyAction::togglePlay:
         if (!playback.busy())

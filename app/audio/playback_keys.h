@@ -25,7 +25,7 @@ class PlaybackKeys : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    // Empty: the app's playback.
+    // Without one the view shows nothing playing and does nothing.
     Q_PROPERTY(Playback *playback READ playbackObject WRITE setPlayback NOTIFY playbackChanged)
     Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
 
@@ -44,7 +44,6 @@ Q_SIGNALS:
     void windowChanged();
 
 private:
-    [[nodiscard]] Playback &activePlayback() const;
     void act(PlaybackKeyAction action);
 
     QPointer<Playback> m_playback;

@@ -9,15 +9,17 @@ QString time(qint64 ms)
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-PlaybackSnapshot PlaybackSnapshot::of(const Playback &playback)
+PlaybackSnapshot PlaybackSnapshot::of(const Playback *playback)
 {
-    const std::optional<PlaybackItem> &current = playback.current();
+    if (!playback)
+        return {};
+    const std::optional<PlaybackItem> &current = playback->current();
     return PlaybackSnapshot{
         .current = current ? &*current : nullptr,
-        .state = playback.state(),
-        .positionMs = playback.positionMs(),
-        .durationMs = playback.durationMs(),
-        .busy = playback.busy(),
-        .failedFile = playback.failedFile(),
+        .state = playback->state(),
+        .positionMs = playback->positionMs(),
+        .durationMs = playback->durationMs(),
+        .busy = playback->busy(),
+        .failedFile = playback->failedFile(),
     };
 }

@@ -26,5 +26,6 @@ struct PlaybackSnapshot
     bool busy = false;
     QUrl failedFile = {};
 
-    [[nodiscard]] static PlaybackSnapshot of(const Playback &playback);
+    // Nothing current, nothing busy when there is no playback.
+    [[nodiscard]] static PlaybackSnapshot of(const Playback *playback);
 };

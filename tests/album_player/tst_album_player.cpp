@@ -4,6 +4,7 @@
 #include "now_playing_bar_state.h"
 #include "playback_controls_state.h"
 #include "task_runner.h"
+#include "test_app_state.h"
 
 #include <QImage>
 #include <QPainter>
@@ -16,6 +17,7 @@ using testsupport::FakeAudioPlayer;
 using testsupport::FakePlayerFactoryScope;
 using testsupport::QmlScene;
 using testsupport::runTask;
+using testsupport::TestAppState;
 
 namespace {
 
@@ -27,15 +29,12 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillfen.Audio
 
-Rectangle {
+Item {
     id: root
-    property Playback playback
     readonly property int innerDepth: inner.depth
     readonly property int topDepth: top.depth
     readonly property Item innerPage: inner.currentItem
     readonly property bool moving: inner.busy || top.busy
-    Material.theme: Material.Dark
-    color: Material.backgroundColor
 
     StackView {
         id: top
@@ -54,7 +53,6 @@ Rectangle {
                 NowPlayingBar {
                     objectName: "bar"
                     Layout.fillWidth: true
-                    playback: root.playback
                 }
             }
         }
@@ -64,7 +62,7 @@ Rectangle {
     Component { id: overlayPage; Page { objectName: "overlay" } }
 
     function openAlbum(story) {
-        return inner.push("qrc:/Quillfen/Audio/AlbumPlayer.qml", { story: story, playback: root.playback })
+        return inner.push("qrc:/Quillfen/Audio/AlbumPlayer.qml", { story: story })
     }
     function pushOther() { inner.push(plainPage) }
     function pushOverlay() { top.push(overlayPage) }
@@ -117,8 +115,9 @@ class TestAlbumPlayer : public QObject
 
 private:
     std::unique_ptr<FakePlayerFactoryScope> m_players;
-    std::unique_ptr<Playback> m_playback;
+    std::unique_ptr<TestAppState> m_app;
     std::unique_ptr<QmlScene> m_scene;
+    Playback *m_playback = nullptr;
     QTemporaryDir m_pictures;
 
     FakeAudioPlayer &fake() { return *m_players->player(); }
@@ -128,7 +127,7 @@ private:
     {
         QVariant page;
         QMetaObject::invokeMethod(root(), "openAlbum", Q_RETURN_ARG(QVariant, page),
-                                  Q_ARG(QVariant, QVariant::fromValue(story)));
+                                  Q_ARG(QVariant, QVariant::fromValue(*story)));
         auto *item = page.value<QQuickItem *>();
         if (!item || !QTest::qWaitFor([&] { return innerPage() == item && !moving(); }, 2000))
             qWarning("The album page was not opened");
@@ -194,15 +193,16 @@ private Q_SLOTS:
     void init()
     {
         m_players = std::make_unique<FakePlayerFactoryScope>();
-        m_playback = std::make_unique<Playback>();
-        m_scene = std::make_unique<QmlScene>(shellScene,
-            QVariantMap{{QStringLiteral("playback"), QVariant::fromValue(m_playback.get())}}, QSize(1000, 860));
+        m_app = std::make_unique<TestAppState>();
+        m_playback = m_app->state().playback();
+        m_scene = std::make_unique<QmlScene>(QSize(1000, 860));
+        QVERIFY2(m_scene->loadText(shellScene), qPrintable(m_scene->errors()));
     }
 
     void cleanup()
     {
         m_scene.reset();
-        m_playback.reset();
+        m_app.reset();
         m_players.reset();
     }
 
@@ -302,9 +302,9 @@ private Q_SLOTS:
         QCOMPARE(player->selected(), 1);
         QCOMPARE(blockOn(page)->audioValue().value<AudioItem>(), part2);
 
-        QQuickItem *next = m_scene->item(QStringLiteral("next"));
+        QQuickItem *next = testsupport::itemSoon(*m_scene, QStringLiteral("next"));
         QTRY_VERIFY(next->isEnabled());
-        testsupport::click(next);
+        QVERIFY(m_scene->click(next));
         QCOMPARE(m_playback->current()->audio, part3);
         QCOMPARE(player->selected(), 2);
         QTRY_COMPARE(below(page, "chooser")->property("currentIndex").toInt(), 2);
@@ -326,7 +326,7 @@ private Q_SLOTS:
     void albumAreaReturnsToTheAlbumPage()
     {
         QQuickItem *album = openAlbum(storyWith({part1, part2}));
-        testsupport::click(below(album, "playButton"));
+        QVERIFY(m_scene->click(below(album, "playButton")));
         QVERIFY(m_playback->current());
         QMetaObject::invokeMethod(root(), "pushOther");
         QTRY_COMPARE(innerDepth(), 3);
@@ -335,7 +335,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!moving());
 
         // The overlay covers the bar here; its action is what a tap runs.
-        auto *bar = m_scene->item(QStringLiteral("bar"))->property("barState").value<NowPlayingBarState *>();
+        auto *bar = testsupport::itemSoon(*m_scene, QStringLiteral("bar"))->property("barState").value<NowPlayingBarState *>();
         bar->openAlbum();
         QTRY_COMPARE(topDepth(), 1);
         QTRY_COMPARE(innerDepth(), 2);
@@ -346,14 +346,14 @@ private Q_SLOTS:
     {
         const CatalogStoryRef story = storyWith({part1, part2});
         QPointer<QQuickItem> album = openAlbum(story);
-        testsupport::click(below(album, "playButton"));
+        QVERIFY(m_scene->click(below(album, "playButton")));
         QMetaObject::invokeMethod(root(), "closeInnerPage");
         QTRY_COMPARE(innerDepth(), 1);
         QTRY_VERIFY(!album);
         QTRY_VERIFY(!moving());
 
-        QQuickItem *albumArea = m_scene->item(QStringLiteral("albumArea"));
-        testsupport::click(albumArea);
+        QQuickItem *albumArea = testsupport::itemSoon(*m_scene, QStringLiteral("albumArea"));
+        QVERIFY(m_scene->click(albumArea));
         QTRY_COMPARE(innerDepth(), 2);
         QTRY_VERIFY(!moving());
         QPointer<QQuickItem> reopened = innerPage();
@@ -366,7 +366,7 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(root(), "pushOther");
         QTRY_COMPARE(innerDepth(), 3);
         QTRY_VERIFY(!moving());
-        testsupport::click(albumArea);
+        QVERIFY(m_scene->click(albumArea));
         QTRY_COMPARE(innerDepth(), 2);
         QCOMPARE(innerPage(), reopened.data());
     }
@@ -392,19 +392,20 @@ private Q_SLOTS:
 
     void screenshotOfAPlayingAlbum()
     {
-        m_scene->window().resize(1000, 1180);
+        m_scene->resize(QSize(1000, 1180));
         const CatalogStoryRef story = storyWith({part1, part2, part3}, coverPicture(), QStringLiteral("Ein Fluss im Abendlicht"));
         QQuickItem *page = openAlbum(story);
         QQuickItem *cover = below(page, "cover");
         QTRY_VERIFY(cover->property("showsPicture").toBool());
         QTRY_VERIFY(qAbs(cover->height() - cover->width() * 360 / 640) <= 1);
-        testsupport::click(below(page, "track2"));
+        QVERIFY(m_scene->click(below(page, "track2")));
         QCOMPARE(m_playback->positionMs(), 60'000);
         fake().events.positionChanged(std::chrono::milliseconds(83'000));
-        QTRY_COMPARE(m_scene->item(QStringLiteral("title"))->property("text").toString(), QStringLiteral("Am Fluss"));
-        QTRY_COMPARE(m_scene->item(QStringLiteral("elapsed"))->property("text").toString(), QStringLiteral("0:23"));
+        QTRY_COMPARE(testsupport::itemSoon(*m_scene, QStringLiteral("title"))->property("text").toString(), QStringLiteral("Am Fluss"));
+        QTRY_COMPARE(testsupport::itemSoon(*m_scene, QStringLiteral("elapsed"))->property("text").toString(), QStringLiteral("0:23"));
         QTest::qWait(400);
-        m_scene->saveScreenshot(QStringLiteral("album_player"));
+        QVERIFY(!m_scene->screenshot(QStringLiteral("album_player")).isEmpty()
+                || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
     }
 };
 

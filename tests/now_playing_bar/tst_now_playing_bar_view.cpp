@@ -1,6 +1,7 @@
 #include "audio_view_support.h"
 #include "now_playing_bar_state.h"
 #include "task_runner.h"
+#include "test_app_state.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -10,6 +11,7 @@ using testsupport::FakeAudioPlayer;
 using testsupport::FakePlayerFactoryScope;
 using testsupport::QmlScene;
 using testsupport::runTask;
+using testsupport::TestAppState;
 
 namespace {
 
@@ -21,11 +23,8 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillfen.Audio
 
-Rectangle {
+Item {
     id: root
-    property Playback playback
-    Material.theme: Material.Dark
-    color: Material.backgroundColor
 
     ColumnLayout {
         anchors.fill: parent
@@ -45,7 +44,6 @@ Rectangle {
         NowPlayingBar {
             objectName: "bar"
             Layout.fillWidth: true
-            playback: root.playback
         }
     }
 
@@ -91,13 +89,15 @@ class TestNowPlayingBarView : public QObject
 
 private:
     std::unique_ptr<FakePlayerFactoryScope> m_players;
-    std::unique_ptr<Playback> m_playback;
+    std::unique_ptr<TestAppState> m_app;
     std::unique_ptr<QmlScene> m_scene;
+    Playback *m_playback = nullptr;
 
     FakeAudioPlayer &fake() { return *m_players->player(); }
-    QQuickItem *bar() { return m_scene->item(QStringLiteral("bar")); }
-    QQuickItem *item(const char *name) { return m_scene->item(QString::fromLatin1(name)); }
+    QQuickItem *bar() { return item("bar"); }
+    QQuickItem *item(const char *name) { return testsupport::itemSoon(*m_scene, QString::fromLatin1(name)); }
     bool enabled(const char *name) { return item(name)->isEnabled(); }
+    void click(const char *name) { QVERIFY(m_scene->click(item(name))); }
 
     // Plays the item and waits until the shown bar is laid out.
     void start(const PlaybackItem &item, qint64 startMs)
@@ -111,15 +111,16 @@ private Q_SLOTS:
     void init()
     {
         m_players = std::make_unique<FakePlayerFactoryScope>();
-        m_playback = std::make_unique<Playback>();
-        m_scene = std::make_unique<QmlScene>(shellScene,
-            QVariantMap{{QStringLiteral("playback"), QVariant::fromValue(m_playback.get())}}, QSize(1000, 600));
+        m_app = std::make_unique<TestAppState>();
+        m_playback = m_app->state().playback();
+        m_scene = std::make_unique<QmlScene>(QSize(1000, 600));
+        QVERIFY2(m_scene->loadText(shellScene), qPrintable(m_scene->errors()));
     }
 
     void cleanup()
     {
         m_scene.reset();
-        m_playback.reset();
+        m_app.reset();
         m_players.reset();
     }
 
@@ -140,26 +141,26 @@ private Q_SLOTS:
         QVERIFY(!enabled("previous"));
         QVERIFY(enabled("next"));
 
-        testsupport::click(item("next"));
+        click("next");
         QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(us(60'000)),
                                                               FakeAudioPlayer::resumeCall()}));
         QCOMPARE(item("title")->property("text").toString(), QStringLiteral("A zwei"));
         QVERIFY(enabled("previous"));
 
         fake().calls.clear();
-        testsupport::click(item("next"));
+        click("next");
         QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::playCall(sideB.url.toString(), 0)}));
         QCOMPARE(m_playback->current()->audio, sideB);
         QCOMPARE(m_playback->current()->albumTitle, QStringLiteral("Doppelalbum"));
 
-        testsupport::click(item("next"));
+        click("next");
         QCOMPARE(m_playback->positionMs(), 60'000);
         QVERIFY(!enabled("next"));
         QVERIFY(enabled("previous"));
 
         // While an operation runs both are off.
         fake().hold = true;
-        testsupport::click(item("previous"));
+        click("previous");
         QVERIFY(fake().waiting());
         QVERIFY(!enabled("previous"));
         QVERIFY(!enabled("next"));
@@ -178,10 +179,10 @@ private Q_SLOTS:
         auto *state = bar()->property("barState").value<NowPlayingBarState *>();
         QVERIFY(state);
         QCOMPARE(state->playPauseText(), QStringLiteral("Pausieren"));
-        testsupport::click(item("playPause"));
+        click("playPause");
         QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::pauseCall()}));
         QCOMPARE(state->playPauseText(), QStringLiteral("Abspielen"));
-        testsupport::click(item("playPause"));
+        click("playPause");
         QCOMPARE(fake().calls.last(), FakeAudioPlayer::resumeCall());
         QCOMPARE(state->playPauseText(), QStringLiteral("Pausieren"));
     }
@@ -226,7 +227,7 @@ private Q_SLOTS:
         QFETCH(bool, oneRow);
         start(itemOf(sideA), 0);
         const qreal margins = 2 * bar()->property("sideMargin").toReal();
-        m_scene->window().resize(contentWidth + int(margins), 600);
+        m_scene->resize(QSize(contentWidth + int(margins), 600));
         QTRY_COMPARE(bar()->width(), contentWidth + margins);
         QTRY_COMPARE(bar()->property("oneRow").toBool(), oneRow);
         QQuickItem *album = item("albumArea");
@@ -266,7 +267,7 @@ private Q_SLOTS:
     {
         int runs = 0;
         start(itemOf(sideA, [&runs] { ++runs; }), 0);
-        testsupport::click(item("albumArea"));
+        click("albumArea");
         QCOMPARE(runs, 1);
     }
 

@@ -2,6 +2,7 @@
 #include "diagnostic_capture.h"
 #include "playback_controls_state.h"
 #include "task_runner.h"
+#include "test_app_state.h"
 
 #include <QTest>
 
@@ -10,6 +11,7 @@ using testsupport::FakeAudioPlayer;
 using testsupport::FakePlayerFactoryScope;
 using testsupport::QmlScene;
 using testsupport::runTask;
+using testsupport::TestAppState;
 
 namespace {
 
@@ -53,20 +55,16 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Quillfen.Audio
 
-Rectangle {
+Item {
     id: root
-    property Playback playback
     property var audio
     property var files
-    Material.theme: Material.Dark
-    color: Material.backgroundColor
 
     PlaybackControls {
         objectName: "block"
         x: 24
         y: 24
         width: parent.width - 48
-        playback: root.playback
         albumTitle: "Album"
         audio: root.audio
         files: root.files
@@ -90,37 +88,40 @@ class TestPlaybackControls : public QObject
 
 private:
     std::unique_ptr<FakePlayerFactoryScope> m_players;
-    std::unique_ptr<Playback> m_playback;
+    std::unique_ptr<TestAppState> m_app;
     std::unique_ptr<QmlScene> m_scene;
+    Playback *m_playback = nullptr;
 
     FakeAudioPlayer &fake() { return *m_players->player(); }
-    QQuickItem *item(const QString &name) { return m_scene->item(name); }
+    QQuickItem *item(const QString &name) { return testsupport::itemSoon(*m_scene, name); }
+    void click(const QString &name) { QVERIFY(m_scene->click(item(name))); }
 
     void showBlockFor(const AudioItem &audio)
     {
-        m_scene = std::make_unique<QmlScene>(blockScene,
-            QVariantMap{{QStringLiteral("playback"), QVariant::fromValue(m_playback.get())},
-                        {QStringLiteral("audio"), QVariant::fromValue(audio)},
-                        {QStringLiteral("files"), QVariant::fromValue(QList<AudioItem>{album, other, unknownLength})}},
-            QSize(700, 700));
+        m_scene = std::make_unique<QmlScene>(QSize(700, 700));
+        QVERIFY2(m_scene->loadText(blockScene,
+                     {{QStringLiteral("audio"), QVariant::fromValue(audio)},
+                      {QStringLiteral("files"), QVariant::fromValue(QList<AudioItem>{album, other, unknownLength})}}),
+                 qPrintable(m_scene->errors()));
     }
 
     [[nodiscard]] PlaybackControlsState *block() const
     {
-        return m_scene->item(QStringLiteral("block"))->property("controlsState").value<PlaybackControlsState *>();
+        return testsupport::itemSoon(*m_scene, QStringLiteral("block"))->property("controlsState").value<PlaybackControlsState *>();
     }
 
 private Q_SLOTS:
     void init()
     {
         m_players = std::make_unique<FakePlayerFactoryScope>();
-        m_playback = std::make_unique<Playback>();
+        m_app = std::make_unique<TestAppState>();
+        m_playback = m_app->state().playback();
     }
 
     void cleanup()
     {
         m_scene.reset();
-        m_playback.reset();
+        m_app.reset();
         m_players.reset();
     }
 
@@ -242,17 +243,17 @@ private Q_SLOTS:
         showBlockFor(album);
         QQuickItem *button = item(QStringLiteral("playButton"));
         QCOMPARE(button->property("text").toString(), QStringLiteral("Abspielen"));
-        testsupport::click(button);
+        QVERIFY(m_scene->click(button));
         QVERIFY(m_players->player());
         QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::playCall(album.url.toString(), 0)}));
         QCOMPARE(button->property("text").toString(), QStringLiteral("Pause"));
         QCOMPARE(m_playback->current()->albumTitle, QStringLiteral("Album"));
         QCOMPARE(m_playback->current()->files, (QList<AudioItem>{album, other, unknownLength}));
         QVERIFY(m_playback->current()->openAlbum);
-        testsupport::click(button);
+        QVERIFY(m_scene->click(button));
         QCOMPARE(fake().calls.last(), FakeAudioPlayer::pauseCall());
         QCOMPARE(button->property("text").toString(), QStringLiteral("Abspielen"));
-        testsupport::click(button);
+        QVERIFY(m_scene->click(button));
         QCOMPARE(fake().calls.last(), FakeAudioPlayer::resumeCall());
     }
 
@@ -260,7 +261,7 @@ private Q_SLOTS:
     {
         showBlockFor(album);
         QCOMPARE(item(QStringLiteral("timeText"))->property("text").toString(), QStringLiteral("0:00 / 3:00"));
-        testsupport::click(item(QStringLiteral("playButton")));
+        click(QStringLiteral("playButton"));
         fake().events.durationChanged(std::chrono::microseconds(us(185'000)));
         QCOMPARE(item(QStringLiteral("timeText"))->property("text").toString(), QStringLiteral("0:00 / 3:05"));
     }
@@ -277,12 +278,12 @@ private Q_SLOTS:
     void trackThreeOfThePausedFileSeeksAndResumes()
     {
         showBlockFor(album);
-        testsupport::click(item(QStringLiteral("playButton")));
-        testsupport::click(item(QStringLiteral("playButton")));
+        click(QStringLiteral("playButton"));
+        click(QStringLiteral("playButton"));
         QCOMPARE(m_playback->state(), AudioPlayerState::paused);
         fake().calls.clear();
         QTRY_VERIFY(m_scene->find(QStringLiteral("track3")));
-        testsupport::click(item(QStringLiteral("track3")));
+        click(QStringLiteral("track3"));
         QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(us(120'000)),
                                                               FakeAudioPlayer::resumeCall()}));
         QCOMPARE(m_playback->state(), AudioPlayerState::playing);
@@ -294,7 +295,7 @@ private Q_SLOTS:
         runTask(m_playback->play(itemOf(other)));
         fake().calls.clear();
         QTRY_VERIFY(m_scene->find(QStringLiteral("track3")));
-        testsupport::click(item(QStringLiteral("track3")));
+        click(QStringLiteral("track3"));
         QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::playCall(album.url.toString(), us(120'000))}));
         QCOMPARE(m_playback->current()->audio, album);
     }
@@ -305,7 +306,7 @@ private Q_SLOTS:
         QVERIFY(!item(QStringLiteral("busyLine"))->isVisible());
         runTask(m_playback->play(itemOf(other)));
         fake().hold = true;
-        testsupport::click(item(QStringLiteral("playButton")));
+        click(QStringLiteral("playButton"));
         QVERIFY(fake().waiting());
         QVERIFY(item(QStringLiteral("busyLine"))->isVisible());
         QVERIFY(!item(QStringLiteral("playButton"))->isEnabled());
@@ -325,12 +326,12 @@ private Q_SLOTS:
         QVERIFY(!failure->isVisible());
         runTask(m_playback->play(itemOf(other)));
         fake().failNext = QStringLiteral("kein Netz");
-        testsupport::click(item(QStringLiteral("playButton")));
+        click(QStringLiteral("playButton"));
         QVERIFY(failure->isVisible());
         QCOMPARE(failure->property("text").toString(),
                  QStringLiteral("Die Wiedergabe konnte nicht gestartet oder fortgesetzt werden."));
         QCOMPARE(log.lines(), QStringList{QStringLiteral("QUILLFEN-Audioplayer: kein Netz")});
-        testsupport::click(item(QStringLiteral("playButton")));
+        click(QStringLiteral("playButton"));
         QVERIFY(!failure->isVisible());
         QCOMPARE(m_playback->current()->audio, album);
     }
@@ -338,7 +339,7 @@ private Q_SLOTS:
     void sliderSeeksOnRelease()
     {
         showBlockFor(album);
-        testsupport::click(item(QStringLiteral("playButton")));
+        click(QStringLiteral("playButton"));
         fake().calls.clear();
         QQuickItem *slider = item(QStringLiteral("slider"));
         QTRY_VERIFY(slider->isEnabled());
