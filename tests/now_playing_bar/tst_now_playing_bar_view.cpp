@@ -3,7 +3,14 @@
 #include "task_runner.h"
 #include "test_app_state.h"
 
+#include "assets.h"
+#include "errors.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using testsupport::audioFile;
@@ -261,6 +268,67 @@ private Q_SLOTS:
         QCOMPARE(bar(), shown);
         QVERIFY(shown->isVisible());
         QCOMPARE(item("title")->property("text").toString(), QStringLiteral("A eins"));
+    }
+
+    void coverRules_data()
+    {
+        QTest::addColumn<QString>("cover");
+        QTest::addColumn<QString>("asset");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("picture");
+        QTest::addRow("the network picture") << QStringLiteral("cover.png") << QStringLiteral("assets/images/buch.png")
+                                             << QStringLiteral("cover.png") << true;
+        QTest::addRow("the asset picture without a network one")
+            << QString() << QStringLiteral("assets/images/buch.png")
+            << QStringLiteral("image://asset/assets/images/buch.png") << true;
+        QTest::addRow("the album symbol without either") << QString() << QString() << QString() << false;
+        QTest::addRow("the album symbol when the picture fails") << QStringLiteral("fehlt.png") << QString()
+                                                                 << QStringLiteral("fehlt.png") << false;
+        QTest::addRow("the album symbol when the asset is missing") << QString() << QStringLiteral("assets/images/fehlt.png")
+                                                                    << QStringLiteral("image://asset/assets/images/fehlt.png")
+                                                                    << false;
+    }
+
+    void coverRules()
+    {
+        QFETCH(QString, cover);
+        QFETCH(QString, asset);
+        QFETCH(QString, source);
+        QFETCH(bool, picture);
+        QImage square(96, 96, QImage::Format_RGB32);
+        square.fill(QColor(0x83, 0xBB, 0xED));
+        QTemporaryDir folder;
+        square.save(folder.filePath(QStringLiteral("cover.png")));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        square.save(&buffer, "PNG");
+        const AssetReader previous = setAssetReader([png](const QString &key) {
+            if (key != QLatin1String("assets/images/buch.png"))
+                throw FileSystemError(QStringLiteral("Asset nicht verfügbar"), key);
+            return png;
+        });
+        const auto restoreReader = qScopeGuard([&previous] { setAssetReader(previous); });
+        const auto inFolder = [&](const QString &name) {
+            return name.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder.filePath(name));
+        };
+
+        PlaybackItem played = itemOf(sideA);
+        if (!cover.isEmpty())
+            played.cover = inFolder(cover);
+        if (!asset.isEmpty())
+            played.coverAsset = asset;
+        start(played, 0);
+        auto *state = bar()->property("barState").value<NowPlayingBarState *>();
+        const QUrl expected = source.startsWith(QLatin1String("image:")) ? QUrl(source) : inFolder(source);
+        QCOMPARE(state->coverSource(), expected);
+        QQuickItem *shown = item("barCover");
+        if (picture)
+            QTRY_VERIFY(shown->property("showsPicture").toBool());
+        else {
+            QTest::qWait(100);
+            QVERIFY(!shown->property("showsPicture").toBool());
+        }
     }
 
     void albumAreaRunsTheItemsWayBack()
