@@ -4,7 +4,6 @@
 #include "now_playing_bar_state.h"
 #include "playback_controls_state.h"
 #include "task_runner.h"
-#include "test_app_state.h"
 
 #include <QImage>
 #include <QPainter>
@@ -14,10 +13,8 @@
 
 using testsupport::audioFile;
 using testsupport::FakeAudioPlayer;
-using testsupport::FakePlayerFactoryScope;
 using testsupport::QmlScene;
 using testsupport::runTask;
-using testsupport::TestAppState;
 
 namespace {
 
@@ -114,13 +111,12 @@ class TestAlbumPlayer : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<FakePlayerFactoryScope> m_players;
-    std::unique_ptr<TestAppState> m_app;
-    std::unique_ptr<QmlScene> m_scene;
+    std::unique_ptr<testsupport::AudioViewWorld> m_world;
+    QmlScene *m_scene = nullptr;
     Playback *m_playback = nullptr;
     QTemporaryDir m_pictures;
 
-    FakeAudioPlayer &fake() { return *m_players->player(); }
+    FakeAudioPlayer &fake() { return m_world->player(); }
     QQuickItem *root() { return m_scene->root(); }
 
     QQuickItem *openAlbum(const CatalogStoryRef &story)
@@ -192,19 +188,13 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_players = std::make_unique<FakePlayerFactoryScope>();
-        m_app = std::make_unique<TestAppState>();
-        m_playback = m_app->state().playback();
-        m_scene = std::make_unique<QmlScene>(QSize(1000, 860));
+        m_world = std::make_unique<testsupport::AudioViewWorld>(QSize(1000, 860));
+        m_scene = &m_world->scene();
+        m_playback = &m_world->playback();
         QVERIFY2(m_scene->loadText(shellScene), qPrintable(m_scene->errors()));
     }
 
-    void cleanup()
-    {
-        m_scene.reset();
-        m_app.reset();
-        m_players.reset();
-    }
+    void cleanup() { m_world.reset(); }
 
     void fileLabel_data()
     {
@@ -289,7 +279,7 @@ private Q_SLOTS:
         QVERIFY(third);
         QCOMPARE(third->audioValue().value<AudioItem>(), part3);
         QCOMPARE(below(page, "chooser")->property("currentIndex").toInt(), 2);
-        QVERIFY(!m_players->player());
+        QVERIFY(!m_world->hasPlayer());
         QVERIFY(!m_playback->current());
     }
 
@@ -302,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(player->selected(), 1);
         QCOMPARE(blockOn(page)->audioValue().value<AudioItem>(), part2);
 
-        QQuickItem *next = testsupport::itemSoon(*m_scene, QStringLiteral("next"));
+        QQuickItem *next = m_world->item(QStringLiteral("next"));
         QTRY_VERIFY(next->isEnabled());
         QVERIFY(m_scene->click(next));
         QCOMPARE(m_playback->current()->audio, part3);
@@ -335,7 +325,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!moving());
 
         // The overlay covers the bar here; its action is what a tap runs.
-        auto *bar = testsupport::itemSoon(*m_scene, QStringLiteral("bar"))->property("barState").value<NowPlayingBarState *>();
+        auto *bar = m_world->item(QStringLiteral("bar"))->property("barState").value<NowPlayingBarState *>();
         bar->openAlbum();
         QTRY_COMPARE(topDepth(), 1);
         QTRY_COMPARE(innerDepth(), 2);
@@ -352,7 +342,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!album);
         QTRY_VERIFY(!moving());
 
-        QQuickItem *albumArea = testsupport::itemSoon(*m_scene, QStringLiteral("albumArea"));
+        QQuickItem *albumArea = m_world->item(QStringLiteral("albumArea"));
         QVERIFY(m_scene->click(albumArea));
         QTRY_COMPARE(innerDepth(), 2);
         QTRY_VERIFY(!moving());
@@ -401,8 +391,8 @@ private Q_SLOTS:
         QVERIFY(m_scene->click(below(page, "track2")));
         QCOMPARE(m_playback->positionMs(), 60'000);
         fake().events.positionChanged(std::chrono::milliseconds(83'000));
-        QTRY_COMPARE(testsupport::itemSoon(*m_scene, QStringLiteral("title"))->property("text").toString(), QStringLiteral("Am Fluss"));
-        QTRY_COMPARE(testsupport::itemSoon(*m_scene, QStringLiteral("elapsed"))->property("text").toString(), QStringLiteral("0:23"));
+        QTRY_COMPARE(m_world->item(QStringLiteral("title"))->property("text").toString(), QStringLiteral("Am Fluss"));
+        QTRY_COMPARE(m_world->item(QStringLiteral("elapsed"))->property("text").toString(), QStringLiteral("0:23"));
         QTest::qWait(400);
         QVERIFY(!m_scene->screenshot(QStringLiteral("album_player")).isEmpty()
                 || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));

@@ -1,7 +1,6 @@
 #include "audio_view_support.h"
 #include "now_playing_bar_state.h"
 #include "task_runner.h"
-#include "test_app_state.h"
 
 #include "assets.h"
 #include "errors.h"
@@ -15,10 +14,8 @@
 
 using testsupport::audioFile;
 using testsupport::FakeAudioPlayer;
-using testsupport::FakePlayerFactoryScope;
 using testsupport::QmlScene;
 using testsupport::runTask;
-using testsupport::TestAppState;
 
 namespace {
 
@@ -95,14 +92,13 @@ class TestNowPlayingBarView : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<FakePlayerFactoryScope> m_players;
-    std::unique_ptr<TestAppState> m_app;
-    std::unique_ptr<QmlScene> m_scene;
+    std::unique_ptr<testsupport::AudioViewWorld> m_world;
+    QmlScene *m_scene = nullptr;
     Playback *m_playback = nullptr;
 
-    FakeAudioPlayer &fake() { return *m_players->player(); }
+    FakeAudioPlayer &fake() { return m_world->player(); }
     QQuickItem *bar() { return item("bar"); }
-    QQuickItem *item(const char *name) { return testsupport::itemSoon(*m_scene, QString::fromLatin1(name)); }
+    QQuickItem *item(const char *name) { return m_world->item(QString::fromLatin1(name)); }
     bool enabled(const char *name) { return item(name)->isEnabled(); }
     void click(const char *name) { QVERIFY(m_scene->click(item(name))); }
 
@@ -117,19 +113,13 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_players = std::make_unique<FakePlayerFactoryScope>();
-        m_app = std::make_unique<TestAppState>();
-        m_playback = m_app->state().playback();
-        m_scene = std::make_unique<QmlScene>(QSize(1000, 600));
+        m_world = std::make_unique<testsupport::AudioViewWorld>(QSize(1000, 600));
+        m_scene = &m_world->scene();
+        m_playback = &m_world->playback();
         QVERIFY2(m_scene->loadText(shellScene), qPrintable(m_scene->errors()));
     }
 
-    void cleanup()
-    {
-        m_scene.reset();
-        m_app.reset();
-        m_players.reset();
-    }
+    void cleanup() { m_world.reset(); }
 
     void takesNoSpaceWhileNothingPlays()
     {

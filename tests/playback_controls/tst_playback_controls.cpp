@@ -2,16 +2,13 @@
 #include "diagnostic_capture.h"
 #include "playback_controls_state.h"
 #include "task_runner.h"
-#include "test_app_state.h"
 
 #include <QTest>
 
 using testsupport::audioFile;
 using testsupport::FakeAudioPlayer;
-using testsupport::FakePlayerFactoryScope;
 using testsupport::QmlScene;
 using testsupport::runTask;
-using testsupport::TestAppState;
 
 namespace {
 
@@ -87,18 +84,16 @@ class TestPlaybackControls : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<FakePlayerFactoryScope> m_players;
-    std::unique_ptr<TestAppState> m_app;
-    std::unique_ptr<QmlScene> m_scene;
+    std::unique_ptr<testsupport::AudioViewWorld> m_world;
+    QmlScene *m_scene = nullptr;
     Playback *m_playback = nullptr;
 
-    FakeAudioPlayer &fake() { return *m_players->player(); }
-    QQuickItem *item(const QString &name) { return testsupport::itemSoon(*m_scene, name); }
+    FakeAudioPlayer &fake() { return m_world->player(); }
+    QQuickItem *item(const QString &name) { return m_world->item(name); }
     void click(const QString &name) { QVERIFY(m_scene->click(item(name))); }
 
     void showBlockFor(const AudioItem &audio)
     {
-        m_scene = std::make_unique<QmlScene>(QSize(700, 700));
         QVERIFY2(m_scene->loadText(blockScene,
                      {{QStringLiteral("audio"), QVariant::fromValue(audio)},
                       {QStringLiteral("files"), QVariant::fromValue(QList<AudioItem>{album, other, unknownLength})}}),
@@ -107,23 +102,18 @@ private:
 
     [[nodiscard]] PlaybackControlsState *block() const
     {
-        return testsupport::itemSoon(*m_scene, QStringLiteral("block"))->property("controlsState").value<PlaybackControlsState *>();
+        return m_world->item(QStringLiteral("block"))->property("controlsState").value<PlaybackControlsState *>();
     }
 
 private Q_SLOTS:
     void init()
     {
-        m_players = std::make_unique<FakePlayerFactoryScope>();
-        m_app = std::make_unique<TestAppState>();
-        m_playback = m_app->state().playback();
+        m_world = std::make_unique<testsupport::AudioViewWorld>(QSize(700, 700));
+        m_scene = &m_world->scene();
+        m_playback = &m_world->playback();
     }
 
-    void cleanup()
-    {
-        m_scene.reset();
-        m_app.reset();
-        m_players.reset();
-    }
+    void cleanup() { m_world.reset(); }
 
     void values_data()
     {
@@ -244,7 +234,7 @@ private Q_SLOTS:
         QQuickItem *button = item(QStringLiteral("playButton"));
         QCOMPARE(button->property("text").toString(), QStringLiteral("Abspielen"));
         QVERIFY(m_scene->click(button));
-        QVERIFY(m_players->player());
+        QVERIFY(m_world->hasPlayer());
         QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::playCall(album.url.toString(), 0)}));
         QCOMPARE(button->property("text").toString(), QStringLiteral("Pause"));
         QCOMPARE(m_playback->current()->albumTitle, QStringLiteral("Album"));

@@ -32,4 +32,9 @@ QQuickItem *itemSoon(const QmlScene &scene, const QString &objectName)
     return found;
 }
 
+AudioViewWorld::AudioViewWorld(QSize size)
+    : m_scene(size)
+{
+}
+
 } // namespace testsupport
