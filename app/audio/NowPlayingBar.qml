@@ -57,6 +57,7 @@ Rectangle {
             Layout.preferredWidth: bar.oneRow ? layout.freeWidth * 4 / 7 : 0
             Layout.minimumWidth: 0
             padding: 4
+            focusPolicy: Qt.StrongFocus
             onClicked: barState.openAlbum()
             ToolTip.visible: hovered || visualFocus
             ToolTip.text: qsTr("Album öffnen")

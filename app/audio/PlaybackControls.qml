@@ -153,6 +153,7 @@ ColumnLayout {
                 objectName: "track" + number
                 Layout.fillWidth: true
                 enabled: controls.playEnabled
+                focusPolicy: Qt.StrongFocus
                 highlighted: index === controls.currentTrack
                 Accessible.selected: highlighted
                 onClicked: controls.playTrack(index)

@@ -360,6 +360,27 @@ private Q_SLOTS:
         QCOMPARE(field->property("text").toString(), QStringLiteral(" "));
     }
 
+    void tabWalksThroughTheBarWithAVisibleRing()
+    {
+        // On the second track, so that previous is enabled too.
+        start(itemOf(sideA), 70'000);
+        item("field")->forceActiveFocus();
+        QStringList order;
+        for (int step = 0; step < 5; ++step) {
+            m_scene->key(Qt::Key_Tab);
+            QQuickItem *focused = m_scene->window().activeFocusItem();
+            QVERIFY(focused);
+            order.append(focused->objectName());
+            const QList<QQuickItem *> children = focused->childItems();
+            const bool ringShown = std::any_of(children.begin(), children.end(), [](QQuickItem *child) {
+                return child->inherits("QQuickRectangle") && child->isVisible() && child->z() >= 10;
+            });
+            QVERIFY2(ringShown, qPrintable(focused->objectName() + QStringLiteral(" shows no focus ring")));
+        }
+        QCOMPARE(order, (QStringList{QStringLiteral("albumArea"), QStringLiteral("previous"), QStringLiteral("playPause"),
+                                     QStringLiteral("next"), QStringLiteral("slider")}));
+    }
+
     void spaceLeavesAFocusedButtonToItself()
     {
         start(itemOf(sideA), 0);

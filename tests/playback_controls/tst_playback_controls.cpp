@@ -290,6 +290,19 @@ private Q_SLOTS:
         QCOMPARE(m_playback->current()->audio, album);
     }
 
+    void keyboardReachesTheTrackRows()
+    {
+        showBlockFor(album);
+        item(QStringLiteral("playButton"))->forceActiveFocus();
+        // The slider of a file that does not play is disabled and left out.
+        m_scene->key(Qt::Key_Tab);
+        QCOMPARE(m_scene->window().activeFocusItem()->objectName(), QStringLiteral("track1"));
+        m_scene->key(Qt::Key_Tab);
+        QCOMPARE(m_scene->window().activeFocusItem()->objectName(), QStringLiteral("track2"));
+        m_scene->key(Qt::Key_Space);
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::playCall(album.url.toString(), us(50'000))}));
+    }
+
     void busyLineAndDisabledControlsWhileAnOperationRuns()
     {
         showBlockFor(album);
