@@ -313,6 +313,37 @@ private Q_SLOTS:
         QCOMPARE(below(page, "chooser")->property("currentIndex").toInt(), 2);
     }
 
+    void takesTheStorysAudioListAsQmlHandsItOn()
+    {
+        const CatalogStoryRef story = storyWith({part1, part2, part3});
+        QQuickItem *slot = m_scene->loadText(R"(
+import QtQuick
+import Quillfen.Audio
+
+Item {
+    property var story
+    CatalogAudioPlayer {
+        objectName: "slotPlayer"
+        width: 600
+        albumTitle: story.title
+        cover: story.image
+        coverAsset: "assets/images/reise.png"
+        files: story.audio
+    }
+}
+)", {{QStringLiteral("story"), QVariant::fromValue(*story)}});
+        QVERIFY2(slot, qPrintable(m_scene->errors()));
+        auto *player = m_world->item(QStringLiteral("slotPlayer"))->property("playerState").value<CatalogAudioPlayerState *>();
+        QCOMPARE(player->labels(), (QStringList{QStringLiteral("Erster Teil"), QStringLiteral("Zweiter Teil"),
+                                                QStringLiteral("Teil 3.mp3")}));
+        QVERIFY(m_scene->click(m_world->item(QStringLiteral("playButton"))));
+        QCOMPARE(m_playback->current()->audio, part1);
+        QCOMPARE(m_playback->current()->files, story->audio);
+        QCOMPARE(m_playback->current()->albumTitle, story->title);
+        QCOMPARE(m_playback->current()->coverAsset, std::optional<QString>(QStringLiteral("assets/images/reise.png")));
+        QCOMPARE(m_playback->current()->cover, std::nullopt);
+    }
+
     void albumAreaReturnsToTheAlbumPage()
     {
         QQuickItem *album = openAlbum(storyWith({part1, part2}));

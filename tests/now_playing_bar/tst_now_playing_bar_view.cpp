@@ -381,6 +381,46 @@ private Q_SLOTS:
                                      QStringLiteral("next"), QStringLiteral("slider")}));
     }
 
+    void playbackReadsAsValuesInQml()
+    {
+        QQuickItem *reader = m_scene->loadText(R"(
+import QtQuick
+import Quillfen.App
+import Quillfen.Audio
+
+Item {
+    readonly property Playback playback: QuillfenAppState.playback
+    readonly property string album: playback.hasCurrent ? playback.current.albumTitle : "nichts"
+    readonly property url file: playback.current.audioUrl
+    readonly property bool playing: playback.state === Playback.Playing
+    readonly property bool paused: playback.state === Playback.Paused
+    function toggle() { playback.togglePlay() }
+    function playAt(ms) { playback.playItem(playback.current, ms) }
+    function seek(ms) { playback.seekTo(ms) }
+}
+)");
+        QVERIFY2(reader, qPrintable(m_scene->errors()));
+        QCOMPARE(reader->property("album").toString(), QStringLiteral("nichts"));
+        QVERIFY(!reader->property("playing").toBool());
+        runTask(m_playback->play(itemOf(sideA)));
+        fake().calls.clear();
+        QCOMPARE(reader->property("album").toString(), QStringLiteral("Doppelalbum"));
+        QCOMPARE(reader->property("file").toUrl(), sideA.url);
+        QVERIFY(reader->property("playing").toBool());
+
+        QMetaObject::invokeMethod(reader, "toggle");
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::pauseCall()}));
+        QVERIFY(reader->property("paused").toBool());
+        fake().calls.clear();
+        QMetaObject::invokeMethod(reader, "playAt", Q_ARG(QVariant, 60'000));
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(us(60'000)),
+                                                              FakeAudioPlayer::resumeCall()}));
+        fake().calls.clear();
+        QMetaObject::invokeMethod(reader, "seek", Q_ARG(QVariant, 1'500));
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(us(1'500))}));
+        QCOMPARE(m_playback->positionMs(), 1'500);
+    }
+
     void spaceLeavesAFocusedButtonToItself()
     {
         start(itemOf(sideA), 0);
