@@ -57,9 +57,10 @@ Item {
 
     Component { id: plainPage; Page { objectName: "other" } }
     Component { id: overlayPage; Page { objectName: "overlay" } }
+    Component { id: legalMenu; ToolButton { objectName: "legalMenu"; text: "Rechtliches" } }
 
     function openAlbum(story) {
-        return inner.push("qrc:/Quillfen/Audio/AlbumPlayer.qml", { story: story })
+        return inner.push("qrc:/Quillfen/Audio/AlbumPlayer.qml", { story: story, titleActions: legalMenu })
     }
     function pushOther() { inner.push(plainPage) }
     function pushOverlay() { top.push(overlayPage) }
@@ -254,6 +255,7 @@ private Q_SLOTS:
     void oneFileShowsNoChooser()
     {
         QQuickItem *page = openAlbum(storyWith({part1}));
+        QVERIFY(below(page, "legalMenu"));
         QVERIFY(!below(page, "chooser")->isVisible());
         QVERIFY(below(page, "playButton"));
     }
@@ -381,6 +383,7 @@ Item {
         QVERIFY(reopened);
         QVERIFY(reopened->inherits("QQuickPage"));
         QCOMPARE(reopened->property("title").toString(), story->title);
+        QVERIFY2(below(reopened, "legalMenu"), "the new page keeps the legal menu in its title bar");
         // The new page shows the playing file with its controls.
         QTRY_COMPARE(blockOn(reopened)->playText(), QStringLiteral("Pause"));
 
