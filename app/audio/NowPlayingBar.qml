@@ -170,8 +170,18 @@ Rectangle {
             Layout.minimumWidth: 0
             spacing: 8
 
+            TextMetrics {
+                id: timeWidth
+                font: elapsedLabel.font
+                text: "00:00"
+            }
+
             Label {
+                id: elapsedLabel
                 objectName: "elapsed"
+                // As wide as two-digit minutes, so that the slider does not move as time passes.
+                Layout.preferredWidth: Math.max(implicitWidth, timeWidth.advanceWidth)
+                horizontalAlignment: Text.AlignRight
                 text: barState.elapsedText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
@@ -203,6 +213,9 @@ Rectangle {
 
             Label {
                 objectName: "length"
+                // As wide as two-digit minutes, so that the slider does not move as time passes.
+                Layout.preferredWidth: Math.max(implicitWidth, timeWidth.advanceWidth)
+                horizontalAlignment: Text.AlignLeft
                 text: barState.lengthText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillfen.App
+import Quillfen.Audio
 import Quillfen.Toolkit
 import Quillfen.Screens
 
@@ -68,11 +69,15 @@ FocusScope {
                 }
             }
 
-            // Slot: the now-playing bar (sourceComponent: Component { NowPlayingBar { } }).
+            // The now-playing bar: no space while nothing plays.
             Loader {
                 objectName: "slot-now-playing"
                 Layout.fillWidth: true
-                sourceComponent: null
+                sourceComponent: Component {
+                    NowPlayingBar {
+                        objectName: "now-playing-bar"
+                    }
+                }
             }
 
             // Slot: the credits line, 3 px clear of what is above and below it.

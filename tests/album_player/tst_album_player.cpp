@@ -414,20 +414,65 @@ Item {
         QTRY_VERIFY(qAbs(cover->height() - cover->width() * 9 / 16) <= 1);
     }
 
-    void screenshotOfAPlayingAlbum()
+    void inTheShellTheBarStaysAndLeadsBackAfterTheUserMovedOn()
     {
-        m_scene->resize(QSize(1000, 1180));
+        m_scene->resize(QSize(1100, 1300));
+        QQuickItem *shell = m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml")));
+        QVERIFY2(shell, qPrintable(m_scene->errors()));
+        auto *pages = shell->property("pageStack").value<QQuickItem *>();
+        QVERIFY(pages);
+        const auto depth = [pages] { return pages->property("depth").toInt(); };
+        const auto topPage = [pages] { return pages->property("currentItem").value<QQuickItem *>(); };
+        const auto settled = [pages] { return !pages->property("busy").toBool(); };
+        QQuickItem *bar = m_world->item(QStringLiteral("now-playing-bar"));
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(bar->height(), 0.0);
+
+        // The album page as a story card pushes it.
         const CatalogStoryRef story = storyWith({part1, part2, part3}, coverPicture(), QStringLiteral("Ein Fluss im Abendlicht"));
-        QQuickItem *page = openAlbum(story);
-        QQuickItem *cover = below(page, "cover");
+        QJSValue stack = m_scene->engine().toScriptValue(pages);
+        stack.property(QStringLiteral("push")).callWithInstance(stack,
+            {QJSValue(QStringLiteral("qrc:/Quillfen/Audio/AlbumPlayer.qml")),
+             m_scene->engine().toScriptValue(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(*story)}})});
+        QTRY_COMPARE(depth(), 2);
+        QTRY_VERIFY(settled());
+        QPointer<QQuickItem> album = topPage();
+        QVERIFY(m_scene->click(below(album, "track2")));
+        QCOMPARE(m_playback->positionMs(), 60'000);
+        QTRY_VERIFY(bar->isVisible());
+
+        // Off to another section: the album page closes, the bar stays.
+        QVERIFY(m_scene->click(QStringLiteral("navigation-Audiothek")));
+        QTRY_VERIFY(!album);
+        QTRY_VERIFY(settled());
+        QCOMPARE(depth(), 2);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(m_world->item(QStringLiteral("title"))->property("text").toString(), QStringLiteral("Am Fluss"));
+
+        QVERIFY(m_scene->click(m_world->item(QStringLiteral("albumArea"))));
+        QTRY_COMPARE(depth(), 3);
+        QTRY_VERIFY(settled());
+        QQuickItem *reopened = topPage();
+        QCOMPARE(reopened->property("title").toString(), story->title);
+        QTRY_COMPARE(blockOn(reopened)->playText(), QStringLiteral("Pause"));
+
+        // A listener's view: the playing album with its track list and the bar.
+        QQuickItem *cover = below(reopened, "cover");
         QTRY_VERIFY(cover->property("showsPicture").toBool());
         QTRY_VERIFY(qAbs(cover->height() - cover->width() * 360 / 640) <= 1);
-        QVERIFY(m_scene->click(below(page, "track2")));
-        QCOMPARE(m_playback->positionMs(), 60'000);
         fake().events.positionChanged(std::chrono::milliseconds(83'000));
-        QTRY_COMPARE(m_world->item(QStringLiteral("title"))->property("text").toString(), QStringLiteral("Am Fluss"));
         QTRY_COMPARE(m_world->item(QStringLiteral("elapsed"))->property("text").toString(), QStringLiteral("0:23"));
-        QTest::qWait(400);
+        QTest::qWait(300);
+        // The bar was laid out while hidden; its time texts still stand clear of its slider.
+        const auto box = [](QQuickItem *item) { return item->mapRectToScene(item->boundingRect()); };
+        const QRectF elapsed = box(m_world->item(QStringLiteral("elapsed")));
+        const QRectF length = box(m_world->item(QStringLiteral("length")));
+        const QList<QQuickItem *> sliders = m_scene->findAll(QStringLiteral("slider"));
+        const auto barSlider = std::find_if(sliders.begin(), sliders.end(),
+            [&](QQuickItem *slider) { return qAbs(box(slider).center().y() - elapsed.center().y()) < 2; });
+        QVERIFY(barSlider != sliders.end());
+        QVERIFY(elapsed.right() <= box(*barSlider).left());
+        QVERIFY(box(*barSlider).right() <= length.left());
         QVERIFY(!m_scene->screenshot(QStringLiteral("album_player")).isEmpty()
                 || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
     }
