@@ -34,7 +34,7 @@ Page {
 
             ToolButton {
                 objectName: "back"
-                icon.source: "qrc:/Quillfen/Toolkit/icons/back.svg"
+                icon.source: "icons/back.svg"
                 visible: page.StackView.index > 0
                 onClicked: page.StackView.view.pop()
                 ToolTip.visible: hovered || visualFocus

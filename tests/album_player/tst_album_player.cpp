@@ -455,6 +455,7 @@ Item {
         QQuickItem *reopened = topPage();
         QCOMPARE(reopened->property("title").toString(), story->title);
         QTRY_COMPARE(blockOn(reopened)->playText(), QStringLiteral("Pause"));
+        QVERIFY(below(reopened, "back")->isVisible());
 
         // A listener's view: the playing album with its track list and the bar.
         QQuickItem *cover = below(reopened, "cover");
