@@ -16,6 +16,31 @@ FocusScope {
     readonly property alias shellState: shellState
     readonly property alias pageStack: pages
 
+    // The audio views in the screens' slots: the cards' covers, the album page and the story
+    // page's player.
+    Component.onCompleted: {
+        ScreenSlots.albumCover = albumCoverView
+        ScreenSlots.albumPlayer = albumPlayerPage
+        ScreenSlots.storyAudio = storyAudioPlayer
+    }
+
+    Component {
+        id: albumCoverView
+        AlbumCover {
+            backdrop: Theme.surface
+        }
+    }
+
+    Component {
+        id: albumPlayerPage
+        AlbumPlayer {}
+    }
+
+    Component {
+        id: storyAudioPlayer
+        CatalogAudioPlayer {}
+    }
+
     LibraryShellState {
         id: shellState
         controller: shell.controller
