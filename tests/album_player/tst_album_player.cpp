@@ -3,9 +3,13 @@
 #include "catalog_audio_player_state.h"
 #include "now_playing_bar_state.h"
 #include "playback_controls_state.h"
+#include "story.h"
 #include "task_runner.h"
 
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -476,6 +480,62 @@ Item {
         QVERIFY(box(*barSlider).right() <= length.left());
         QVERIFY(!m_scene->screenshot(QStringLiteral("album_player")).isEmpty()
                 || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
+    }
+
+    void theShellPutsTheAudioViewsIntoTheScreensSlots()
+    {
+        QQuickItem *shell = m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml")));
+        QVERIFY2(shell, qPrintable(m_scene->errors()));
+        QQmlExpression lookup(qmlContext(shell), shell, QStringLiteral("ScreenSlots"));
+        auto *slots = lookup.evaluate().value<QObject *>();
+        QVERIFY(slots);
+        for (const auto &[slot, view] : {std::pair{"albumCover", "AlbumCover"}, std::pair{"albumPlayer", "AlbumPlayer"},
+                                         std::pair{"storyAudio", "CatalogAudioPlayer"}}) {
+            auto *component = slots->property(slot).value<QQmlComponent *>();
+            QVERIFY2(component, slot);
+            std::unique_ptr<QObject> made(component->create());
+            QVERIFY2(made && QString::fromLatin1(made->metaObject()->className()).startsWith(QLatin1String(view)), slot);
+        }
+    }
+
+    void theStoryPagesPlayerLeadsBackToANewStoryPage()
+    {
+        m_scene->resize(QSize(1100, 1000));
+        QQuickItem *shell = m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml")));
+        QVERIFY2(shell, qPrintable(m_scene->errors()));
+        auto *pages = shell->property("pageStack").value<QQuickItem *>();
+        const auto depth = [pages] { return pages->property("depth").toInt(); };
+        const auto topPage = [pages] { return pages->property("currentItem").value<QQuickItem *>(); };
+        const auto settled = [pages] { return !pages->property("busy").toBool(); };
+
+        Story story;
+        story.title = QStringLiteral("Der Leuchtturm");
+        story.slug = QStringLiteral("der-leuchtturm");
+        story.epub = QStringLiteral("https://quillfen.example/buch/leuchtturm.epub");
+        story.audio = {part1, part2};
+        QJSValue stack = m_scene->engine().toScriptValue(pages);
+        stack.property(QStringLiteral("push")).callWithInstance(stack,
+            {QJSValue(QStringLiteral("qrc:/Quillfen/Screens/StoryPage.qml")),
+             m_scene->engine().toScriptValue(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(story)},
+                                                         {QStringLiteral("backLabel"), QStringLiteral("Jugend-Geschichten")}})});
+        QTRY_COMPARE(depth(), 2);
+        QTRY_VERIFY(settled());
+        QPointer<QQuickItem> storyPage = topPage();
+        QVERIFY(below(storyPage, "chooser"));
+        QVERIFY(m_scene->click(below(storyPage, "playButton")));
+        QCOMPARE(m_playback->current()->albumTitle, story.title);
+
+        QVERIFY(m_scene->click(QStringLiteral("navigation-Musik")));
+        QTRY_VERIFY(!storyPage);
+        QTRY_VERIFY(settled());
+        QVERIFY(m_scene->click(m_world->item(QStringLiteral("albumArea"))));
+        QTRY_COMPARE(depth(), 3);
+        QTRY_VERIFY(settled());
+        QQuickItem *reopened = topPage();
+        QCOMPARE(reopened->objectName(), QStringLiteral("story-page"));
+        QCOMPARE(reopened->property("backLabel").toString(), QStringLiteral("Jugend-Geschichten"));
+        QCOMPARE(reopened->property("story").value<Story>().title, story.title);
+        QTRY_COMPARE(blockOn(reopened)->playText(), QStringLiteral("Pause"));
     }
 };
 
