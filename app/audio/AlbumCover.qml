@@ -45,7 +45,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         anchors.margins: -border.width
-        radius: 8 + border.width
+        radius: Math.min(8, root.width / 12) + border.width
         color: "transparent"
         border.width: 8
         border.color: root.backdrop
