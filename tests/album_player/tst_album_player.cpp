@@ -536,6 +536,8 @@ Item {
         QCOMPARE(reopened->property("backLabel").toString(), QStringLiteral("Jugend-Geschichten"));
         QCOMPARE(reopened->property("story").value<Story>().title, story.title);
         QTRY_COMPARE(blockOn(reopened)->playText(), QStringLiteral("Pause"));
+        QVERIFY(!m_scene->screenshot(QStringLiteral("story_page_audio")).isEmpty()
+                || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
     }
 };
 
