@@ -11,6 +11,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+
 namespace e2e {
 
 namespace {
@@ -39,6 +41,26 @@ QObject *findByName(QObject *object, const QString &name)
             return found;
     }
     return nullptr;
+}
+
+// Scrolls the nearest flickable around the item, as a user would before a click, so that the
+// item's top lies within the flickable's view.
+void scrollIntoView(QQuickItem *item)
+{
+    for (QQuickItem *parent = item->parentItem(); parent; parent = parent->parentItem()) {
+        const QVariant contentY = parent->property("contentY");
+        auto *content = parent->property("contentItem").value<QQuickItem *>();
+        if (!contentY.isValid() || !content || !parent->property("contentHeight").isValid())
+            continue;
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal view = parent->height();
+        if (top >= contentY.toReal() && top + item->height() <= contentY.toReal() + view)
+            return;
+        const qreal most = std::max<qreal>(0, parent->property("contentHeight").toReal() - view);
+        parent->setProperty("contentY", std::clamp<qreal>(top - view / 3, 0, most));
+        QTest::qWait(50);
+        return;
+    }
 }
 
 } // namespace
@@ -148,6 +170,7 @@ bool AppRun::click(QObject *object) const
     const Engine *engine = Engine::current();
     if (!item || !item->isVisible() || !engine || !engine->view())
         return false;
+    scrollIntoView(item);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(engine->view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     return true;

@@ -191,6 +191,38 @@ private Q_SLOTS:
         m_app.saveScreenshot(QStringLiteral("e2e_demo_story_page"));
     }
 
+    void albumPlaysItsFirstTrack()
+    {
+        openSection(QStringLiteral("Musik"), QStringLiteral("section-page"));
+        for (const QString &folder : {QStringLiteral("folder-3"), QStringLiteral("folder-4")}) {
+            const int depth = pageDepth();
+            QVERIFY2(m_app.click(m_app.waitForObject(folder)), qPrintable(folder));
+            QVERIFY(m_app.waitUntil(QStringLiteral("%1 === %2 && %3")
+                                        .arg(depthExpression(), QString::number(depth + 1),
+                                             currentPageIs(QStringLiteral("section-page")))));
+        }
+        const int depth = pageDepth();
+        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("post-nachtzug-nach-norden"))));
+        QVERIFY(m_app.waitUntil(QStringLiteral("%1 === %2 && !%3.busy")
+                                    .arg(depthExpression(), QString::number(depth + 1),
+                                         objectExpression(QStringLiteral("shell-pages")))));
+        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("playButton"))));
+
+        // Into GStreamer's fake sink, which keeps real time: the position moves on.
+        const QString playback = QStringLiteral("QuillfenAppState.playback");
+        QVERIFY(m_app.waitUntil(playback + QStringLiteral(".state === 1 && ") + playback + QStringLiteral(".positionMs > 500")));
+        QCOMPARE(m_app.evaluate(playback + QStringLiteral(".failedFile.toString()")).toString(), QString());
+        QVERIFY(m_app.evaluate(playback + QStringLiteral(".file.toString()"))
+                    .toString()
+                    .endsWith(QStringLiteral("/nachtzug-nach-norden.mp3")));
+        QObject *title = m_app.waitForObject(QStringLiteral("title"));
+        QVERIFY(title);
+        QTRY_COMPARE(title->property("text").toString(), QStringLiteral("Abfahrt"));
+        QCOMPARE(m_app.waitForObject(QStringLiteral("albumTitle"))->property("text").toString(),
+                 QStringLiteral("Nachtzug nach Norden"));
+        m_app.saveScreenshot(QStringLiteral("e2e_demo_album"));
+    }
+
     void catalogHoldsTheDemoContent()
     {
         m_counts = sectionCounts(m_app);
