@@ -142,7 +142,7 @@ private Q_SLOTS:
         QFETCH(QString, screenshot);
 
         QVERIFY(m_app.waitUntil(catalogShown));
-        openSection(name, page);
+        QVERIFY(openSection(name, page));
         for (const QString &objectName : shown)
             QVERIFY2(m_app.waitForObject(objectName), qPrintable(objectName));
         QVERIFY(QFile::exists(QDir(m_data.path()).filePath(QStringLiteral("QUILLFEN/Katalog/wordpress.json"))));
@@ -170,20 +170,15 @@ private Q_SLOTS:
         QFETCH(QStringList, folders);
         QFETCH(QString, story);
 
-        openSection(name, page);
-        for (const QString &folder : folders) {
-            const int depth = pageDepth();
-            QVERIFY2(m_app.click(m_app.waitForObject(folder)), qPrintable(folder));
-            QVERIFY(m_app.waitUntil(QStringLiteral("%1 === %2 && %3").arg(depthExpression(), QString::number(depth + 1),
-                                                                          currentPageIs(page))));
-        }
+        QVERIFY(openSection(name, page));
+        QVERIFY(openFolders(folders, page));
         QVERIFY2(m_app.waitForObject(story), qPrintable(story));
         m_app.saveScreenshot(QStringLiteral("e2e_demo_folder_") + page);
     }
 
     void youthStoryOpensItsPage()
     {
-        openSection(QStringLiteral("Jugend-Geschichten"), QStringLiteral("story-shelf"));
+        QVERIFY(openSection(QStringLiteral("Jugend-Geschichten"), QStringLiteral("story-shelf")));
         QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("story-der-leuchtturm-von-hallig-nord"))));
         QVERIFY(m_app.waitUntil(currentPageIs(QStringLiteral("story-page"))));
         QVERIFY(m_app.waitForObject(QStringLiteral("readBook")));
@@ -193,14 +188,8 @@ private Q_SLOTS:
 
     void albumPlaysItsFirstTrack()
     {
-        openSection(QStringLiteral("Musik"), QStringLiteral("section-page"));
-        for (const QString &folder : {QStringLiteral("folder-3"), QStringLiteral("folder-4")}) {
-            const int depth = pageDepth();
-            QVERIFY2(m_app.click(m_app.waitForObject(folder)), qPrintable(folder));
-            QVERIFY(m_app.waitUntil(QStringLiteral("%1 === %2 && %3")
-                                        .arg(depthExpression(), QString::number(depth + 1),
-                                             currentPageIs(QStringLiteral("section-page")))));
-        }
+        QVERIFY(openSection(QStringLiteral("Musik"), QStringLiteral("section-page")));
+        QVERIFY(openFolders({QStringLiteral("folder-3"), QStringLiteral("folder-4")}, QStringLiteral("section-page")));
         const int depth = pageDepth();
         QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("post-nachtzug-nach-norden"))));
         QVERIFY(m_app.waitUntil(QStringLiteral("%1 === %2 && !%3.busy")
@@ -280,10 +269,24 @@ private Q_SLOTS:
 
 private:
     // Opens a section from the navigation bar, as a user does, and waits for its page.
-    void openSection(const QString &name, const QString &page)
+    [[nodiscard]] bool openSection(const QString &name, const QString &page) const
     {
-        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("navigation-") + name)));
-        QVERIFY(m_app.waitUntil(currentPageIs(page)));
+        return m_app.click(m_app.waitForObject(QStringLiteral("navigation-") + name)) && m_app.waitUntil(currentPageIs(page));
+    }
+
+    // Opens the folders one inside the other; each pushes a page of this object name.
+    [[nodiscard]] bool openFolders(const QStringList &folders, const QString &page) const
+    {
+        for (const QString &folder : folders) {
+            const int depth = pageDepth();
+            if (!m_app.click(m_app.waitForObject(folder))
+                || !m_app.waitUntil(QStringLiteral("%1 === %2 && %3")
+                                        .arg(depthExpression(), QString::number(depth + 1), currentPageIs(page)))) {
+                qWarning() << "e2e: folder not opened:" << folder;
+                return false;
+            }
+        }
+        return true;
     }
 
     [[nodiscard]] int pageDepth() const { return m_app.evaluate(depthExpression()).toInt(); }
