@@ -1,0 +1,371 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quillfen.Books
+
+// The screen on which a book is read, pushed by the story page's "Buch lesen":
+//
+//     stack.push(readerComponent, {
+//         title: story.title,                 // shown in the app bar
+//         loader: bookLoader,                 // a BookLoader: key = story slug, address = its EPUB
+//         startChapter: story.startChapter,   // opened when no reading position is saved
+//         progress: progressStore             // the book's ReadingProgressStore (key = slug)
+//     })
+//
+// It opens the book after its first frame, shows one chapter at a time and saves the reading
+// position whenever a scroll ends, the chapter changes or the screen closes.
+Page {
+    id: page
+
+    property BookLoader loader
+    property string startChapter: "ch1"
+    property ReadingProgressStore progress
+    // The app bar's action: the legal menu.
+    property Component legalMenu
+    readonly property BookReaderState readerState: readerState
+
+    // The paragraph column: the whole width up to this, centred.
+    readonly property int columnWidth: 700
+    readonly property int sideMargin: 20
+
+    // Closes the page: pops it from its stack view.
+    function close() {
+        if (page.StackView.view)
+            page.StackView.view.pop()
+    }
+
+    BookReaderState {
+        id: readerState
+        loader: page.loader
+        startChapter: page.startChapter
+        progress: page.progress
+    }
+
+    // The book opens once the loading view has been on screen, so that its first text shows
+    // even when the local copy opens at once.
+    Connections {
+        id: firstFrame
+        target: page.Window.window
+        function onFrameSwapped() {
+            firstFrame.enabled = false
+            readerState.open()
+        }
+    }
+    Component.onCompleted: {
+        if (!page.Window.window)
+            readerState.open()
+    }
+    StackView.onRemoved: readerState.close()
+    Component.onDestruction: readerState.close()
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            spacing: 4
+
+            ToolButton {
+                id: backButton
+                objectName: "backButton"
+                Accessible.name: "Zurück"
+                contentItem: ReaderIcon {
+                    kind: "back"
+                    color: backButton.enabled ? Material.foreground : Material.hintTextColor
+                }
+                onClicked: page.close()
+            }
+            Label {
+                objectName: "titleLabel"
+                Layout.fillWidth: true
+                text: page.title
+                elide: Text.ElideRight
+                font.family: "Bricolage Grotesque"
+                font.pixelSize: 22
+                font.weight: Font.DemiBold
+                Accessible.role: Accessible.Heading
+                Accessible.name: page.title
+            }
+            Loader {
+                objectName: "legalMenuSlot"
+                sourceComponent: page.legalMenu
+            }
+        }
+    }
+
+    // Failure view.
+    ColumnLayout {
+        objectName: "failureView"
+        visible: readerState.failureShown
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 520)
+        spacing: 20
+
+        Label {
+            Layout.fillWidth: true
+            text: readerState.failureText
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 17
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Button {
+            objectName: "retryButton"
+            Layout.alignment: Qt.AlignHCenter
+            highlighted: true
+            text: readerState.retryText
+            font.capitalization: Font.MixedCase
+            Accessible.name: text
+            onClicked: readerState.retry()
+        }
+    }
+
+    // Loading view.
+    ColumnLayout {
+        objectName: "loadingView"
+        visible: readerState.loadingShown
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 520)
+        spacing: 18
+
+        ProgressRing {
+            objectName: "progressRing"
+            Layout.alignment: Qt.AlignHCenter
+            indeterminate: readerState.downloadIndeterminate
+            value: readerState.downloadProgress
+            Accessible.name: readerState.loadingText
+        }
+        Label {
+            objectName: "loadingLabel"
+            Layout.fillWidth: true
+            text: readerState.loadingText
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 16
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
+    // Reading view.
+    ColumnLayout {
+        objectName: "readingView"
+        visible: readerState.readingShown
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 6
+            Layout.bottomMargin: 6
+            Layout.maximumWidth: page.width - 16
+            spacing: 8
+
+            ToolButton {
+                id: previousButton
+                objectName: "previousButton"
+                enabled: readerState.hasPreviousChapter
+                contentItem: ReaderIcon {
+                    kind: "previous"
+                    color: previousButton.enabled ? Material.foreground : Material.hintTextColor
+                }
+                ToolTip.visible: (hovered || visualFocus) && enabled
+                ToolTip.text: readerState.previousChapterText
+                ToolTip.delay: 500
+                Accessible.name: readerState.previousChapterText
+                onClicked: readerState.selectPreviousChapter()
+            }
+            ComboBox {
+                id: chapterBox
+                objectName: "chapterBox"
+                Layout.preferredWidth: Math.min(440, page.width - 140)
+                model: readerState.chapterTitles
+                currentIndex: readerState.chapterIndex
+                displayText: currentIndex >= 0 ? readerState.chapterTitles[currentIndex] : ""
+                Accessible.name: "Kapitel"
+                Accessible.description: displayText
+                onActivated: (index) => readerState.selectChapter(index)
+
+                contentItem: Label {
+                    leftPadding: 12
+                    rightPadding: chapterBox.indicator.width + 4
+                    text: chapterBox.displayText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    verticalAlignment: Text.AlignVCenter
+                    font: chapterBox.font
+                }
+                delegate: ItemDelegate {
+                    required property int index
+                    required property string modelData
+                    width: chapterBox.popup.width
+                    highlighted: chapterBox.highlightedIndex === index
+                    text: modelData
+                    Accessible.name: modelData
+                    contentItem: Label {
+                        text: modelData
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.weight: index === readerState.chapterIndex ? Font.DemiBold : Font.Normal
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                }
+            }
+            ToolButton {
+                id: nextButton
+                objectName: "nextButton"
+                enabled: readerState.hasNextChapter
+                contentItem: ReaderIcon {
+                    kind: "next"
+                    color: nextButton.enabled ? Material.foreground : Material.hintTextColor
+                }
+                ToolTip.visible: (hovered || visualFocus) && enabled
+                ToolTip.text: readerState.nextChapterText
+                ToolTip.delay: 500
+                Accessible.name: readerState.nextChapterText
+                onClicked: readerState.selectNextChapter()
+            }
+        }
+        Label {
+            objectName: "progressNote"
+            visible: readerState.progressError
+            Layout.fillWidth: true
+            Layout.leftMargin: page.sideMargin
+            Layout.rightMargin: page.sideMargin
+            Layout.bottomMargin: 6
+            text: readerState.progressNoteText
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+            color: Material.color(Material.Amber, Material.Shade200)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: Material.dividerColor
+        }
+        Loader {
+            id: listLoader
+            objectName: "listLoader"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            active: readerState.readingShown
+            sourceComponent: paragraphList
+
+            // A chapter change brings a new list that starts at its own first paragraph.
+            Connections {
+                target: readerState
+                function onChapterChanged() {
+                    listLoader.sourceComponent = undefined
+                    listLoader.sourceComponent = paragraphList
+                }
+            }
+        }
+    }
+
+    Component {
+        id: paragraphList
+
+        Control {
+            id: listHost
+            focus: true
+            focusPolicy: Qt.TabFocus
+            padding: 0
+            Accessible.role: Accessible.List
+            Accessible.name: chapterBox.displayText
+
+            background: Rectangle {
+                color: "transparent"
+                border.width: 2
+                border.color: Material.accent
+                visible: listHost.visualFocus
+            }
+
+            contentItem: ListView {
+                id: list
+                objectName: "paragraphList"
+
+                // The list reports under the generation it was made for.
+                property int generation: -1
+                signal scrollEnded()
+
+                focus: true
+                clip: true
+                model: readerState.paragraphs
+                boundsBehavior: Flickable.StopAtBounds
+                // Room below the last paragraph, so that any paragraph can stand at the top.
+                footer: Item {
+                    width: 1
+                    height: Math.max(0, list.height - 48)
+                }
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "scrollBar"
+                    onPressedChanged: if (!pressed) list.scrollEnded()
+                }
+
+                delegate: Item {
+                    id: paragraph
+                    required property int index
+                    required property string html
+                    required property string plainText
+                    readonly property int paragraphIndex: index
+
+                    width: ListView.view.width
+                    height: text.height
+                    Accessible.role: Accessible.Paragraph
+                    Accessible.name: plainText
+
+                    ParagraphText {
+                        id: text
+                        x: Math.round((parent.width - width) / 2)
+                        width: Math.min(page.columnWidth, parent.width - 2 * page.sideMargin)
+                        height: implicitHeight
+                        html: paragraph.html
+                        color: Material.foreground
+                        linkColor: Material.accent
+                        visibleTop: list.contentY - paragraph.y
+                        visibleBottom: list.contentY + list.height - paragraph.y
+                    }
+                }
+
+                function reportPositions() {
+                    if (generation < 0 || height <= 0)
+                        return
+                    const indices = [], leading = [], trailing = []
+                    const items = contentItem.children
+                    for (let i = 0; i < items.length; ++i) {
+                        const item = items[i]
+                        if (item.paragraphIndex === undefined || !item.visible)
+                            continue
+                        indices.push(item.paragraphIndex)
+                        leading.push((item.y - contentY) / height)
+                        trailing.push((item.y + item.height - contentY) / height)
+                    }
+                    readerState.reportPositions(generation, indices, leading, trailing)
+                }
+
+                onContentYChanged: reportPositions()
+                onHeightChanged: reportPositions()
+                onMovementEnded: scrollEnded()
+                onScrollEnded: {
+                    forceLayout()
+                    reportPositions()
+                    readerState.savePosition()
+                }
+                Keys.onPressed: (event) => {
+                    if (readerState.scrollForKey(list, event.key, event.modifiers)) {
+                        event.accepted = true
+                        list.scrollEnded()
+                    }
+                }
+                Component.onCompleted: {
+                    generation = readerState.listGeneration
+                    positionViewAtIndex(readerState.initialParagraph, ListView.Beginning)
+                    reportPositions()
+                    listHost.forceActiveFocus()
+                }
+            }
+        }
+    }
+}

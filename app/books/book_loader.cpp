@@ -1,0 +1,75 @@
+#include "book_loader.h"
+
+#include "errors.h"
+
+BookLoader::BookLoader(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void BookLoader::setKey(const QString &key)
+{
+    if (key == m_key)
+        return;
+    m_key = key;
+    Q_EMIT keyChanged();
+}
+
+void BookLoader::setAddress(const QString &address)
+{
+    if (address == m_address)
+        return;
+    m_address = address;
+    Q_EMIT addressChanged();
+}
+
+QCoro::Task<QList<Chapter>> BookLoader::open(DownloadProgress onProgress)
+{
+    // Everything taken from this object is copied before the first suspension: the loader
+    // may go before the load ends.
+    BookCache *cache = m_cache ? m_cache : &bookCache();
+    const QString key = m_key;
+    const QUrl address = epubAddress(m_address);
+    co_return co_await cache->open(key, address, std::move(onProgress));
+}
+
+QUrl epubAddress(const QString &text)
+{
+    const QUrl address(text, QUrl::StrictMode);
+    const QString scheme = address.scheme();
+    if (!address.isValid() || address.host().isEmpty()
+        || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        throw FormatError(QStringLiteral("Ungültige EPUB-Adresse: ") + text);
+    }
+    return address;
+}
+
+ReadingProgressStore::ReadingProgressStore(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ReadingProgressStore::ReadingProgressStore(std::shared_ptr<ReadingProgress> store, QObject *parent)
+    : QObject(parent)
+    , m_store(std::move(store))
+{
+}
+
+void ReadingProgressStore::setKey(const QString &key)
+{
+    if (key == m_key)
+        return;
+    m_key = key;
+    m_store.reset();
+    Q_EMIT keyChanged();
+}
+
+std::shared_ptr<ReadingProgress> ReadingProgressStore::store()
+{
+    if (!m_store) {
+        if (m_key.isEmpty())
+            throw FormatError(QStringLiteral("Kein Lesestand-Speicher angegeben"));
+        m_store = readingProgress().forKey(m_key);
+    }
+    return m_store;
+}
