@@ -159,10 +159,13 @@ QCoro::Task<> BookReaderState::openBook()
             throw FormatError(QStringLiteral("Kein Lesestand-Speicher angegeben"));
         const QString startChapter = m_startChapter;
 
-        QList<Chapter> chapters = co_await m_loader->open([self](std::optional<double> fraction) {
+        // Named rather than a temporary inside the co_await expression: g++ 12 destroys such
+        // temporaries twice.
+        DownloadProgress onProgress = [self](std::optional<double> fraction) {
             if (self)
                 self->onDownloadProgress(fraction);
-        });
+        };
+        QList<Chapter> chapters = co_await m_loader->open(std::move(onProgress));
         if (chapters.isEmpty())
             throw FormatError(QStringLiteral("Leeres EPUB"));
 

@@ -29,9 +29,11 @@ QString readableText(const QString &html)
 {
     const html::Document document = html::parseFragment(html);
     QString text;
-    const auto breakLine = [&text] {
-        if (!text.isEmpty() && !text.endsWith(u'\n'))
-            text += u'\n';
+    // Blocks are cut with a character that never comes from the markup's own white space.
+    const QChar blockBreak(QChar::ParagraphSeparator);
+    const auto breakLine = [&text, blockBreak] {
+        if (!text.isEmpty() && !text.endsWith(blockBreak))
+            text += blockBreak;
     };
     // Walked without recursion: a chapter's markup may nest deeply.
     const html::Node *node = document.root()->firstChild();
@@ -46,7 +48,7 @@ QString readableText(const QString &html)
                 descend = false;
             }
         } else if (node->kind() == html::Node::Kind::text) {
-            text += node->data();
+            text += QString(node->data()).replace(blockBreak, u' ');
         }
         if (descend && node->firstChild()) {
             node = node->firstChild();
@@ -64,7 +66,7 @@ QString readableText(const QString &html)
             node = node->nextSibling();
     }
     QStringList lines;
-    for (const QString &line : text.split(u'\n')) {
+    for (const QString &line : text.split(blockBreak)) {
         const QString simplified = line.simplified();
         if (!simplified.isEmpty())
             lines.append(simplified);
@@ -92,7 +94,7 @@ int ParagraphModel::rowCount(const QModelIndex &parent) const
 
 QVariant ParagraphModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() || index.parent().isValid() || index.row() >= m_paragraphs.size())
         return {};
     const int row = index.row();
     switch (role) {
