@@ -28,6 +28,8 @@ Page {
     // The paragraph column: the whole width up to this, centred.
     readonly property int columnWidth: 700
     readonly property int sideMargin: 20
+    // Between two paragraphs of the list.
+    readonly property int paragraphSpacing: 16
 
     // Closes the page: pops it from its stack view.
     function close() {
@@ -43,11 +45,15 @@ Page {
     }
 
     // The book opens once the loading view has been on screen, so that its first text shows
-    // even when the local copy opens at once.
+    // even when the local copy opens at once. The first swap after the page was made may
+    // still be of a frame that the render thread drew before it, so the second one counts.
     Connections {
         id: firstFrame
+        property int swaps: 0
         target: page.Window.window
         function onFrameSwapped() {
+            if (++firstFrame.swaps < 2)
+                return
             firstFrame.enabled = false
             readerState.open()
         }
@@ -81,7 +87,7 @@ Page {
                 elide: Text.ElideRight
                 font.family: "Bricolage Grotesque"
                 font.pixelSize: 22
-                font.weight: Font.DemiBold
+                font.weight: Font.Bold
                 Accessible.role: Accessible.Heading
                 Accessible.name: page.title
             }
@@ -155,6 +161,7 @@ Page {
         spacing: 0
 
         RowLayout {
+            Layout.fillWidth: false
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
             Layout.bottomMargin: 6
@@ -165,6 +172,7 @@ Page {
                 id: previousButton
                 objectName: "previousButton"
                 enabled: readerState.hasPreviousChapter
+                hoverEnabled: true
                 contentItem: ReaderIcon {
                     kind: "previous"
                     color: previousButton.enabled ? Material.foreground : Material.hintTextColor
@@ -215,6 +223,7 @@ Page {
                 id: nextButton
                 objectName: "nextButton"
                 enabled: readerState.hasNextChapter
+                hoverEnabled: true
                 contentItem: ReaderIcon {
                     kind: "next"
                     color: nextButton.enabled ? Material.foreground : Material.hintTextColor
@@ -252,6 +261,8 @@ Page {
             Layout.fillHeight: true
             active: readerState.readingShown
             sourceComponent: paragraphList
+            // The keys scroll the text as soon as it shows.
+            onLoaded: item.forceActiveFocus()
 
             // A chapter change brings a new list that starts at its own first paragraph.
             Connections {
@@ -269,9 +280,17 @@ Page {
 
         Control {
             id: listHost
+            objectName: "paragraphListHost"
             focus: true
             focusPolicy: Qt.TabFocus
             padding: 0
+
+            Keys.onPressed: (event) => {
+                if (readerState.scrollForKey(list, event.key, event.modifiers)) {
+                    event.accepted = true
+                    list.scrollEnded()
+                }
+            }
             Accessible.role: Accessible.List
             Accessible.name: chapterBox.displayText
 
@@ -290,9 +309,11 @@ Page {
                 property int generation: -1
                 signal scrollEnded()
 
-                focus: true
                 clip: true
                 model: readerState.paragraphs
+                // The list shows text; it has no current item and leaves the keys to its host.
+                currentIndex: -1
+                keyNavigationEnabled: false
                 boundsBehavior: Flickable.StopAtBounds
                 // Room below the last paragraph, so that any paragraph can stand at the top.
                 footer: Item {
@@ -311,8 +332,8 @@ Page {
                     required property string plainText
                     readonly property int paragraphIndex: index
 
-                    width: ListView.view.width
-                    height: text.height
+                    width: list.width
+                    height: text.height + page.paragraphSpacing
                     Accessible.role: Accessible.Paragraph
                     Accessible.name: plainText
 
@@ -353,17 +374,10 @@ Page {
                     reportPositions()
                     readerState.savePosition()
                 }
-                Keys.onPressed: (event) => {
-                    if (readerState.scrollForKey(list, event.key, event.modifiers)) {
-                        event.accepted = true
-                        list.scrollEnded()
-                    }
-                }
                 Component.onCompleted: {
                     generation = readerState.listGeneration
                     positionViewAtIndex(readerState.initialParagraph, ListView.Beginning)
                     reportPositions()
-                    listHost.forceActiveFocus()
                 }
             }
         }

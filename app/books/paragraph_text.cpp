@@ -1,6 +1,7 @@
 #include "paragraph_text.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
@@ -200,11 +201,15 @@ void ParagraphText::rebuild()
     m_document.setDefaultStyleSheet(styleSheet(m_linkColor));
     m_document.setHtml(m_html);
 
+    // A line as tall as the line height times the font size, as in CSS; the proportional
+    // height of QTextDocument would also stretch lines that hold a picture.
+    const double lineDistance = readerLineHeight * readerFontPixelSize
+                                - QFontMetricsF(m_document.defaultFont()).lineSpacing();
     QList<std::pair<int, QTextBlockFormat>> blockEdits;
     QList<FormatEdit> charEdits;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat blockFormat = block.blockFormat();
-        blockFormat.setLineHeight(readerLineHeightPercent, QTextBlockFormat::ProportionalHeight);
+        blockFormat.setLineHeight(lineDistance, QTextBlockFormat::LineDistanceHeight);
         // The reader's colours, not the book's: dark text on the dark page would vanish.
         blockFormat.clearBackground();
         blockEdits.append({block.position(), blockFormat});

@@ -11,7 +11,7 @@
 #include <QtQmlIntegration>
 
 inline constexpr int readerFontPixelSize = 18;
-inline constexpr int readerLineHeightPercent = 165;
+inline constexpr double readerLineHeight = 1.65;
 
 // A QTextDocument that loads data-URI pictures (JPEG, PNG, GIF, WebP) and nothing else. Every
 // other request gets an empty answer, so that neither the document's own fallbacks nor an

@@ -3,6 +3,7 @@
 #include "reader_position.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTest>
@@ -352,8 +353,9 @@ private Q_SLOTS:
         QCOMPARE(document.defaultFont().pixelSize(), readerFontPixelSize);
         QList<QSizeF> pictures;
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-            QCOMPARE(block.blockFormat().lineHeight(), double(readerLineHeightPercent));
-            QCOMPARE(block.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+            QCOMPARE(block.blockFormat().lineHeightType(), int(QTextBlockFormat::LineDistanceHeight));
+            QCOMPARE(block.blockFormat().lineHeight() + QFontMetricsF(document.defaultFont()).lineSpacing(),
+                     readerLineHeight * readerFontPixelSize);
             for (auto it = block.begin(); !it.atEnd(); ++it) {
                 const QTextCharFormat format = it.fragment().charFormat();
                 QVERIFY2(!format.hasProperty(QTextFormat::ForegroundBrush), qPrintable(it.fragment().text()));
