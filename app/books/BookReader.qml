@@ -3,15 +3,17 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillfen.Books
+import Quillfen.Toolkit
 
 // The screen on which a book is read, pushed by the story page's "Buch lesen":
 //
-//     stack.push(readerComponent, {
-//         title: story.title,                 // shown in the app bar
-//         loader: bookLoader,                 // a BookLoader: key = story slug, address = its EPUB
-//         startChapter: story.startChapter,   // opened when no reading position is saved
-//         progress: progressStore             // the book's ReadingProgressStore (key = slug)
-//     })
+//     BookReader {
+//         title: story.title                  // shown in the app bar
+//         loader: BookLoader { key: story.slug; address: story.epub; cache: QuillfenAppState.bookCache }
+//         startChapter: story.startChapter    // opened when no reading position is saved
+//         progress: ReadingProgressStore { key: story.slug; stores: QuillfenAppState.readingProgress }
+//         legalMenu: Component { AppLegalMenu { } }
+//     }
 //
 // It opens the book after its first frame, shows one chapter at a time and saves the reading
 // position whenever a scroll ends, the chapter changes or the screen closes.
@@ -45,27 +47,20 @@ Page {
     }
 
     // The book opens once the loading view has been on screen, so that its first text shows
-    // even when the local copy opens at once. The first swap after the page was made may
-    // still be of a frame that the render thread drew before it, so the second one counts.
-    Connections {
-        id: firstFrame
-        property int swaps: 0
-        target: page.Window.window
-        function onFrameSwapped() {
-            if (++firstFrame.swaps < 2)
-                return
-            firstFrame.enabled = false
-            readerState.open()
-        }
-    }
-    Component.onCompleted: {
-        if (!page.Window.window)
-            readerState.open()
-    }
+    // even when the local copy opens at once. The next frame after the page was made may be
+    // one the render thread drew before it, so the frame after that counts.
+    Component.onCompleted: NextFrame.after(page, () => NextFrame.after(page, () => readerState.open()))
     StackView.onRemoved: readerState.close()
     Component.onDestruction: readerState.close()
 
+    background: Rectangle {
+        color: Theme.pageBackground
+    }
+
     header: ToolBar {
+        Material.background: Theme.headerBackground
+        Material.foreground: Theme.onSurface
+
         RowLayout {
             anchors.fill: parent
             spacing: 4
@@ -74,18 +69,18 @@ Page {
                 id: backButton
                 objectName: "backButton"
                 Accessible.name: "Zurück"
-                contentItem: ReaderIcon {
-                    kind: "back"
-                    color: backButton.enabled ? Material.foreground : Material.hintTextColor
-                }
+                icon.source: "qrc:/Quillfen/Toolkit/icons/back.svg"
+                icon.color: Theme.onSurface
                 onClicked: page.close()
+
+                FocusRing { }
             }
             Label {
                 objectName: "titleLabel"
                 Layout.fillWidth: true
                 text: page.title
                 elide: Text.ElideRight
-                font.family: "Bricolage Grotesque"
+                font.family: Theme.headingFontFamily
                 font.pixelSize: 22
                 font.weight: Font.Bold
                 Accessible.role: Accessible.Heading
@@ -173,15 +168,15 @@ Page {
                 objectName: "previousButton"
                 enabled: readerState.hasPreviousChapter
                 hoverEnabled: true
-                contentItem: ReaderIcon {
-                    kind: "previous"
-                    color: previousButton.enabled ? Material.foreground : Material.hintTextColor
-                }
+                icon.source: "qrc:/Quillfen/Books/icons/chevron_left.svg"
+                icon.color: enabled ? Theme.onSurface : Theme.outline
                 ToolTip.visible: (hovered || visualFocus) && enabled
                 ToolTip.text: readerState.previousChapterText
                 ToolTip.delay: 500
                 Accessible.name: readerState.previousChapterText
                 onClicked: readerState.selectPreviousChapter()
+
+                FocusRing { }
             }
             ComboBox {
                 id: chapterBox
@@ -193,6 +188,8 @@ Page {
                 Accessible.name: "Kapitel"
                 Accessible.description: displayText
                 onActivated: (index) => readerState.selectChapter(index)
+
+                FocusRing { }
 
                 contentItem: Label {
                     leftPadding: 12
@@ -224,15 +221,15 @@ Page {
                 objectName: "nextButton"
                 enabled: readerState.hasNextChapter
                 hoverEnabled: true
-                contentItem: ReaderIcon {
-                    kind: "next"
-                    color: nextButton.enabled ? Material.foreground : Material.hintTextColor
-                }
+                icon.source: "qrc:/Quillfen/Books/icons/chevron_right.svg"
+                icon.color: enabled ? Theme.onSurface : Theme.outline
                 ToolTip.visible: (hovered || visualFocus) && enabled
                 ToolTip.text: readerState.nextChapterText
                 ToolTip.delay: 500
                 Accessible.name: readerState.nextChapterText
                 onClicked: readerState.selectNextChapter()
+
+                FocusRing { }
             }
         }
         Label {
@@ -245,14 +242,14 @@ Page {
             text: readerState.progressNoteText
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
-            color: Material.color(Material.Amber, Material.Shade200)
+            color: Theme.secondary
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 1
-            color: Material.dividerColor
+            color: Theme.outline
         }
         Loader {
             id: listLoader
@@ -294,11 +291,12 @@ Page {
             Accessible.role: Accessible.List
             Accessible.name: chapterBox.displayText
 
-            background: Rectangle {
+            background: FocusRing {
+                control: listHost
+                anchors.fill: parent
+                anchors.margins: 1
+                radius: 2
                 color: "transparent"
-                border.width: 2
-                border.color: Material.accent
-                visible: listHost.visualFocus
             }
 
             contentItem: ListView {
@@ -343,8 +341,8 @@ Page {
                         width: Math.min(page.columnWidth, parent.width - 2 * page.sideMargin)
                         height: implicitHeight
                         html: paragraph.html
-                        color: Material.foreground
-                        linkColor: Material.accent
+                        color: Theme.onSurface
+                        linkColor: Theme.primary
                         visibleTop: list.contentY - paragraph.y
                         visibleBottom: list.contentY + list.height - paragraph.y
                     }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
+import Quillfen.Toolkit
 
 // A circular progress indicator: it spins while the amount is unknown and fills as a ring
 // once a fraction is known.
@@ -10,7 +10,7 @@ Item {
     property bool indeterminate: true
     // 0 to 1; shown when not indeterminate.
     property real value: 0
-    property color color: Material.accent
+    property color color: Theme.primary
 
     implicitWidth: 48
     implicitHeight: 48

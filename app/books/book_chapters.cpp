@@ -1,6 +1,7 @@
 #include "book_chapters.h"
 
 #include "book.h"
+#include "chapter_prolog.h"
 #include "epub_paths.h"
 #include "errors.h"
 #include "html_document.h"
@@ -141,11 +142,16 @@ QList<Chapter> parseEpub(const QByteArray &bytes)
 {
     const Book book = Book::from(bytes);
     QList<Chapter> chapters;
+    // Spine entries for the sections of one file follow each other; the file is one chapter.
+    const ArchiveFile *previousFile = nullptr;
     for (const Spine &entry : book.spine()) {
         if (entry.idref == u"nav" || entry.linear == u"no")
             continue;
         const ArchiveFile &file = entry.file->file();
-        html::Document document = html::parseDocument(QString::fromUtf8(file.content));
+        if (&file == previousFile)
+            continue;
+        previousFile = &file;
+        html::Document document = html::parseDocument(withoutInternalSubset(QString::fromUtf8(file.content)));
         if (!document.isComplete())
             throw FormatError(QStringLiteral("EPUB-Kapitel nicht lesbar: ") + file.name);
         html::Element *body = document.body();

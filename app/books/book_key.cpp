@@ -1,13 +1,11 @@
 #include "book_key.h"
 
 #include "errors.h"
-
-#include <QRegularExpression>
+#include "text_input.h"
 
 bool isValidBookKey(const QString &key)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[a-z0-9-]+$"));
-    return pattern.match(key).hasMatch();
+    return isSlug(key);
 }
 
 void requireValidBookKey(const QString &key)

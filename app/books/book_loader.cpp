@@ -23,11 +23,21 @@ void BookLoader::setAddress(const QString &address)
     Q_EMIT addressChanged();
 }
 
+void BookLoader::setCache(BookCache *cache)
+{
+    if (cache == m_cache)
+        return;
+    m_cache = cache;
+    Q_EMIT cacheChanged();
+}
+
 QCoro::Task<QList<Chapter>> BookLoader::open(DownloadProgress onProgress)
 {
     // Everything taken from this object is copied before the first suspension: the loader
-    // may go before the load ends.
-    BookCache *cache = m_cache ? m_cache : &bookCache();
+    // may go before the load ends (the cache is app-wide and stays).
+    BookCache *cache = m_cache;
+    if (!cache)
+        throw FormatError(QStringLiteral("Kein Buch-Cache angegeben"));
     const QString key = m_key;
     const QUrl address = epubAddress(m_address);
     co_return co_await cache->open(key, address, std::move(onProgress));
@@ -64,12 +74,21 @@ void ReadingProgressStore::setKey(const QString &key)
     Q_EMIT keyChanged();
 }
 
+void ReadingProgressStore::setStores(ReadingProgressStores *stores)
+{
+    if (stores == m_stores)
+        return;
+    m_stores = stores;
+    m_store.reset();
+    Q_EMIT storesChanged();
+}
+
 std::shared_ptr<ReadingProgress> ReadingProgressStore::store()
 {
     if (!m_store) {
-        if (m_key.isEmpty())
+        if (!m_stores || m_key.isEmpty())
             throw FormatError(QStringLiteral("Kein Lesestand-Speicher angegeben"));
-        m_store = readingProgress().forKey(m_key);
+        m_store = m_stores->forKey(m_key);
     }
     return m_store;
 }

@@ -3,9 +3,12 @@
 #include "catalog_json.h"
 #include "html_document.h"
 #include "quillfen_url.h"
+#include "text_input.h"
 
 #include <QHash>
 #include <QJsonObject>
+#include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <memory>
@@ -21,8 +24,10 @@ struct Selectors
     html::Selector audio { u"audio" };
     html::Selector source { u"source[src]" };
     html::Selector image { u"img[src]" };
+    html::Selector smiley { u"img.wp-smiley, img.emoji" };
     html::Selector player { u".qf-album-player" };
     html::Selector track { u"[data-qf-track-ms]" };
+    html::Selector notSummary { u"a.more-link, .screen-reader-text" };
 };
 
 const Selectors &selectors()
@@ -51,19 +56,57 @@ QString trimmedPlainText(const QString &html)
     return html::plainText(html).trimmed();
 }
 
-bool isSlug(const QJsonValue &value)
+// The excerpt as plain text, without the theme's read-more link (an English "Continue
+// reading" with the title) and without text meant for screen readers only.
+QString summaryText(const QString &excerpt)
 {
-    if (!value.isString())
-        return false;
-    const QString slug = value.toString();
-    return !slug.isEmpty() && std::all_of(slug.cbegin(), slug.cend(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-';
-    });
+    const html::Document fragment = html::parseFragment(excerpt);
+    for (html::Element *element : fragment.all(selectors().notSummary))
+        element->remove();
+    return fragment.root()->textContent().trimmed();
 }
 
 bool pathEndsWith(const QUrl &url, QLatin1StringView extension)
 {
     return url.path(QUrl::FullyDecoded).endsWith(extension, Qt::CaseInsensitive);
+}
+
+// WordPress numbers the players of a rendered page in the query parameter "_" ("song.mp3?_=2"),
+// so the number moves whenever newer posts with players are published; it names no other file.
+QUrl withoutPlayerNumber(const QUrl &url)
+{
+    if (!url.hasQuery())
+        return url;
+    QStringList kept;
+    bool dropped = false;
+    for (const QString &item : url.query(QUrl::FullyEncoded).split(u'&')) {
+        if (QUrl::fromPercentEncoding(item.section(u'=', 0, 0).toUtf8()) == u"_")
+            dropped = true;
+        else
+            kept.append(item);
+    }
+    if (!dropped)
+        return url;
+    QUrl result = url;
+    result.setQuery(kept.isEmpty() ? QString() : kept.join(u'&'));
+    return result;
+}
+
+// An audio address of the story, or none when it is no label address.
+std::optional<QUrl> audioUrl(const std::optional<QString> &value, const QUrl &article)
+{
+    const std::optional<QUrl> url = quillfenUrl(value, article);
+    return url ? std::optional(withoutPlayerNumber(*url)) : std::nullopt;
+}
+
+// The audio element that holds `element`, or null.
+const html::Element *enclosingAudio(const html::Element &element)
+{
+    for (const html::Element *parent = element.parentElement(); parent != nullptr; parent = parent->parentElement()) {
+        if (parent->localName() == u"audio")
+            return parent;
+    }
+    return nullptr;
 }
 
 std::optional<QJsonObject> featuredMedia(const QJsonObject &post)
@@ -72,6 +115,17 @@ std::optional<QJsonObject> featuredMedia(const QJsonObject &post)
     if (!media.isArray() || media.toArray().isEmpty() || !media.toArray().first().isObject())
         return std::nullopt;
     return media.toArray().first().toObject();
+}
+
+// The first picture of the content; WordPress's smileys and emoji, which it turns into
+// pictures of their own, never stand for the story.
+const html::Element *firstPicture(const html::Document &content)
+{
+    for (const html::Element *img : content.all(selectors().image)) {
+        if (!selectors().smiley.matches(*img))
+            return img;
+    }
+    return nullptr;
 }
 
 std::optional<QUrl> storyImage(
@@ -170,14 +224,14 @@ std::optional<Post> readPost(const CatalogIndex &index, const QJsonObject &post)
     const QJsonValue slug = post.value(QLatin1StringView("slug"));
     const QString title = trimmedPlainText(rendered(post, QLatin1StringView("title")).value_or(QString()));
     const QJsonValue categories = post.value(QLatin1StringView("categories"));
-    if (!article || !isSlug(slug) || title.isEmpty() || !categories.isArray())
+    if (!article || !slug.isString() || !isSlug(slug.toString()) || title.isEmpty() || !categories.isArray())
         return std::nullopt;
     const QList<qint64> ids = categoryIds(categories.toArray());
 
     const html::Document content
         = html::parseFragment(rendered(post, QLatin1StringView("content")).value_or(QString()));
     const std::optional<QJsonObject> featured = featuredMedia(post);
-    const html::Element *img = content.first(selectors().image);
+    const html::Element *img = firstPicture(content);
     const html::Element *player = content.first(selectors().player);
 
     CatalogStory story;
@@ -188,7 +242,7 @@ std::optional<Post> readPost(const CatalogIndex &index, const QJsonObject &post)
     story.imageDescription = imageDescription(featured, img);
     story.musicPaths = musicPaths(index, ids);
     story.slug = slug.toString();
-    story.summary = trimmedPlainText(rendered(post, QLatin1StringView("excerpt")).value_or(QString()));
+    story.summary = summaryText(rendered(post, QLatin1StringView("excerpt")).value_or(QString()));
     story.title = title;
     story.youthPaths = youthPaths(index, ids);
     return Post { std::move(story), ids };
@@ -236,19 +290,24 @@ QList<AudioItem> readAudio(const html::Node &content, const QUrl &article, const
         return items.size() - 1;
     };
 
+    // Audio elements that gave an item: a link inside one is its fallback for browsers
+    // without audio and names the same file, however its address is written.
+    QSet<const html::Element *> playable;
     for (const html::Element *element : content.all(selectors().audioOrLink)) {
         if (element->localName() != u"audio") {
-            const std::optional<QUrl> url = quillfenUrl(element->attribute(u"href"), article);
+            if (playable.contains(enclosingAudio(*element)))
+                continue;
+            const std::optional<QUrl> url = audioUrl(element->attribute(u"href"), article);
             if (!url || !pathEndsWith(*url, QLatin1StringView(".mp3")))
                 continue;
             const QString text = element->textContent().trimmed();
             insert({ std::nullopt, text.isEmpty() ? std::nullopt : std::optional(text), {}, *url });
             continue;
         }
-        std::optional<QUrl> url = quillfenUrl(element->attribute(u"src"), article);
+        std::optional<QUrl> url = audioUrl(element->attribute(u"src"), article);
         if (!url) {
             for (const html::Element *source : element->all(selectors().source)) {
-                url = quillfenUrl(source->attribute(u"src"), article);
+                url = audioUrl(source->attribute(u"src"), article);
                 if (url)
                     break;
             }
@@ -258,6 +317,7 @@ QList<AudioItem> readAudio(const html::Node &content, const QUrl &article, const
         std::optional<QString> title = element->attribute(u"aria-label");
         if (!title)
             title = element->attribute(u"title");
+        playable.insert(element);
         const qsizetype position = insert({ std::nullopt, title, {}, *url });
         if (element == playerAudio)
             items[position] = withTracklist(items[position], *player);

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 std::optional<QString> decodeUtf8Strictly(const QByteArray &bytes)
 {
     // Stateless: a sequence cut short at the very end counts as broken instead of vanishing.
@@ -56,4 +58,12 @@ QByteArray readWholeFile(const QString &path, const QString &failure)
     if (file.error() != QFileDevice::NoError)
         throw FileSystemError(failure, path, file.errorString());
     return bytes;
+}
+
+bool isSlug(QStringView text)
+{
+    // A loop rather than "^[a-z0-9-]+$": Qt's "$" also matches before a final line break.
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-';
+    });
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -22,6 +23,11 @@
 // A JSON number with a whole value that fits 64 bits: 3, 3.0 and 3e0 are all 3 (Qt's reader
 // cannot tell them apart). Text such as "3" is not a number, and neither is 3.5.
 [[nodiscard]] std::optional<qint64> wholeNumber(const QJsonValue &value);
+
+// Whether the text is a slug: lower-case ASCII letters, digits and hyphens, at least one, and
+// nothing else anywhere (no final line break either). Stories' slugs and book keys alike,
+// as they become file names.
+[[nodiscard]] bool isSlug(QStringView text);
 
 // The file's bytes. Throws FileSystemError(`failure`, path, the system's reason).
 [[nodiscard]] QByteArray readWholeFile(const QString &path, const QString &failure);

@@ -92,6 +92,8 @@ QCoro::Task<> QtAudioPlayer::seek(microseconds position)
     // without a word.
     if (!m_player.isSeekable())
         throw AudioPlayerError(QStringLiteral("Datei erlaubt keinen Sprung, uri = %1").arg(m_url));
+    if (const std::optional<QString> failure = pastTheEnd(QStringLiteral("Sprungziel"), toPlayerMs(position)))
+        throw AudioPlayerError(*failure);
     // A seek lands later; a failure to land (a server without range requests) arrives as an
     // error event.
     m_player.setPosition(toPlayerMs(position));
@@ -135,6 +137,10 @@ void QtAudioPlayer::beginLanding()
         // The framework drops seeks asked for before the media turns seekable.
         if (!m_player.isSeekable())
             return;
+        if (const std::optional<QString> failure = pastTheEnd(QStringLiteral("Startposition"), m_start->positionMs)) {
+            settleStart(failure);
+            return;
+        }
         m_start->phase = StartPhase::seeking;
         m_player.setPosition(m_start->positionMs);
     }
@@ -146,6 +152,17 @@ bool QtAudioPlayer::mediaLoaded() const
     const QMediaPlayer::MediaStatus status = m_player.mediaStatus();
     return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferingMedia
            || status == QMediaPlayer::BufferedMedia;
+}
+
+std::optional<QString> QtAudioPlayer::pastTheEnd(const QString &what, qint64 positionMs) const
+{
+    // The framework cannot seek there: it complains, reports the position asked for and plays
+    // on from the beginning.
+    const qint64 lengthMs = m_player.duration();
+    if (lengthMs <= 0 || positionMs < lengthMs)
+        return std::nullopt;
+    return QStringLiteral("%1 %2 ms liegt nicht vor dem Ende der Datei bei %3 ms, uri = %4")
+        .arg(what, QString::number(positionMs), QString::number(lengthMs), m_url);
 }
 
 void QtAudioPlayer::onError(const QString &errorString)

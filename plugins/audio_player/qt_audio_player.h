@@ -48,6 +48,8 @@ private:
     void onPositionChanged(qint64 positionMs);
     void beginLanding();
     [[nodiscard]] bool mediaLoaded() const;
+    // The failure text when `positionMs` is not before the end of media of known length.
+    [[nodiscard]] std::optional<QString> pastTheEnd(const QString &what, qint64 positionMs) const;
     void onError(const QString &errorString);
     // Ends the start in flight; a failed one also stops the player, so nothing plays on
     // from where the framework happened to be.

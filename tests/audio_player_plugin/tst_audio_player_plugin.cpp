@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLibrary>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,6 +96,19 @@ bool reportsFrom(Playback &playback, qint64 ms)
         return false;
     }
     return true;
+}
+
+// The log line of a start or seek at or after the end of a file of about `lengthMs`.
+void verifyPastTheEndLine(const QString &line, const QString &what, qint64 positionMs, qint64 lengthMs, const QUrl &file)
+{
+    const QRegularExpression pattern(
+        QStringLiteral("^QUILLFEN-Audioplayer: %1 (\\d+) ms liegt nicht vor dem Ende der Datei bei (\\d+) ms, uri = %2$")
+            .arg(what, QRegularExpression::escape(file.toString())));
+    const QRegularExpressionMatch match = pattern.match(line);
+    QVERIFY2(match.hasMatch() && match.capturedEnd() == line.size(), qPrintable(line));
+    QCOMPARE(match.captured(1).toLongLong(), positionMs);
+    const qint64 endMs = match.captured(2).toLongLong();
+    QVERIFY2(qAbs(endMs - lengthMs) < 150 && endMs <= positionMs, qPrintable(line));
 }
 
 } // namespace
@@ -244,6 +258,64 @@ private Q_SLOTS:
         QCOMPARE(log.lines().size(), 1);
         QCOMPARE(playback.failedFile(), failing);
         QCOMPARE(playback.state(), AudioPlayerState::stopped);
+    }
+
+    // A track list that outlasts its recording, or a length the site gives wrongly: the start
+    // fails instead of playing the file from its beginning.
+    void startsAtOrAfterTheEnd_data()
+    {
+        QTest::addColumn<qint64>("afterEndMs");
+        QTest::addRow("at the end") << qint64(0);
+        QTest::addRow("far after the end") << qint64(60'000);
+    }
+
+    void startsAtOrAfterTheEnd()
+    {
+        QFETCH(qint64, afterEndMs);
+        Playback playback;
+        const PlaybackItem blip = itemFor(url("/ranges/blip.mp3"));
+        runTask(playback.play(blip));
+        QTRY_VERIFY_WITH_TIMEOUT(playback.durationMs() && *playback.durationMs() > 0, eventLimitMs);
+        const qint64 lengthMs = *playback.durationMs();
+        runTask(playback.play(itemFor(url("/ranges/tone.mp3"))));
+        QVERIFY(playback.failedFile().isEmpty());
+        DiagnosticCapture log;
+
+        const qint64 startMs = lengthMs + afterEndMs;
+        runTask(playback.play(blip, startMs));
+
+        QCOMPARE(playback.failedFile(), blip.audio.url);
+        QVERIFY(!playback.current());
+        QVERIFY(!playback.busy());
+        QCOMPARE(log.lines().size(), 1);
+        verifyPastTheEndLine(log.lines().first(), QStringLiteral("Startposition"), startMs, lengthMs, blip.audio.url);
+        // Nothing plays on from the beginning, and the framework's follow-ups stay silent.
+        QTest::qWait(300);
+        QCOMPARE(playback.state(), AudioPlayerState::stopped);
+        QCOMPARE(log.lines().size(), 1);
+    }
+
+    void seeksAtOrAfterTheEnd_data() { startsAtOrAfterTheEnd_data(); }
+
+    void seeksAtOrAfterTheEnd()
+    {
+        QFETCH(qint64, afterEndMs);
+        Playback playback;
+        const PlaybackItem item = itemFor(url("/ranges/tone.mp3"));
+        runTask(playback.play(item));
+        QTRY_VERIFY_WITH_TIMEOUT(playback.durationMs() && *playback.durationMs() > 3'000, eventLimitMs);
+        const qint64 lengthMs = *playback.durationMs();
+        DiagnosticCapture log;
+
+        const qint64 targetMs = lengthMs + afterEndMs;
+        runTask(playback.seek(targetMs));
+
+        QCOMPARE(playback.failedFile(), item.audio.url);
+        QVERIFY(playback.current());
+        QVERIFY(!playback.busy());
+        QCOMPARE(log.lines().size(), 1);
+        verifyPastTheEndLine(log.lines().first(), QStringLiteral("Sprungziel"), targetMs, lengthMs, item.audio.url);
+        QVERIFY(playback.positionMs() < lengthMs);
     }
 
     void seekWithoutRangeRequestsEndsInError()

@@ -298,6 +298,8 @@ private Q_SLOTS:
         QTest::addRow("capitals") << QStringLiteral("Der-Weg");
         QTest::addRow("empty") << QString();
         QTest::addRow("dot") << QStringLiteral("der.weg");
+        QTest::addRow("final line break") << QStringLiteral("der-weg\n");
+        QTest::addRow("line break inside") << QStringLiteral("der\nweg");
     }
 
     void invalidKeysNeverReachTheFileSystem()

@@ -165,6 +165,59 @@ private Q_SLOTS:
         QCOMPARE(titlesOf(chapters), (QStringList{"Erstes", "Abschnitt 2", "Drittes", "Abschnitt 4"}));
     }
 
+    // DocBook tool chains declare one item per section, each pointing into the file of its part.
+    void sectionsOfOneFileGiveOneChapter()
+    {
+        EpubFixture fixture;
+        const QString type = QStringLiteral("application/xhtml+xml");
+        const auto item = [&](const char *id, const char *href, const QString &body = {}) {
+            fixture.items.append(EpubItem(QString::fromLatin1(id), QString::fromLatin1(href), type,
+                                          body.isEmpty() ? QByteArray() : testsupport::xhtmlDocument(body)));
+            fixture.spine.append(EpubSpineRef(QString::fromLatin1(id)));
+        };
+        item("pre", "pre.xhtml", QStringLiteral("<h1>Vorwort</h1>"));
+        item("part2", "part2.xhtml#part2",
+             QStringLiteral("<h1>Teil 2</h1><div id=\"s1\"><p>Eins</p></div><div id=\"s2\"><p>Zwei</p></div>"));
+        item("s1", "part2.xhtml#s1");
+        item("s2", "part2.xhtml#s2");
+        item("post", "post.xhtml", QStringLiteral("<h1>Nachwort</h1>"));
+
+        const QList<Chapter> chapters = parseEpub(fixture.build());
+        QCOMPARE(idsOf(chapters), (QStringList{"pre", "part2", "post"}));
+        QCOMPARE(titlesOf(chapters), (QStringList{"Vorwort", "Teil 2", "Nachwort"}));
+        QCOMPARE(chapters[1].paragraphs, (QStringList{"<h1>Teil 2</h1>", "<div id=\"s1\"><p>Eins</p></div>",
+                                                      "<div id=\"s2\"><p>Zwei</p></div>"}));
+    }
+
+    void documentTypeWithInternalSubset_data()
+    {
+        QTest::addColumn<QString>("doctype");
+        QTest::addRow("entity declaration") << "<!DOCTYPE html [ <!ENTITY t \"x\"> ]>";
+        QTest::addRow("public identifier, comment and quotes holding > and ]")
+            << "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\" [\n"
+               "  <!-- a > b ]> c -->\n  <!ENTITY t 'x ]> y'>\n  <!ENTITY u \"<p>z</p>\">\n]>";
+        QTest::addRow("lower-case keyword, no space before the subset") << "<!doctype html[<!ENTITY t \"x\">]>";
+        QTest::addRow("no subset") << "<!-- [a] --><!DOCTYPE html>";
+        QTest::addRow("no document type") << "";
+    }
+
+    // The head stays the head, and what the subset declares is never expanded.
+    void documentTypeWithInternalSubset()
+    {
+        QFETCH(QString, doctype);
+        const QString chapter = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + doctype
+                              + QStringLiteral("\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
+                                               "<head><title>&t;</title></head>\n<body><p>Text &t;</p></body>\n</html>\n");
+        EpubFixture fixture;
+        fixture.items.append(EpubItem(QStringLiteral("c1"), QStringLiteral("c1.xhtml"),
+                                      QStringLiteral("application/xhtml+xml"), chapter.toUtf8()));
+        fixture.spine.append(EpubSpineRef(QStringLiteral("c1")));
+        const QList<Chapter> chapters = parseEpub(fixture.build());
+        QCOMPARE(chapters.size(), 1);
+        QCOMPARE(chapters[0].paragraphs, QStringList{"<p>Text &amp;t;</p>"});
+        QCOMPARE(chapters[0].title, QStringLiteral("Abschnitt 1"));
+    }
+
     void navigationEntryOnlyByItsId()
     {
         EpubFixture fixture;

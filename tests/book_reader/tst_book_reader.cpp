@@ -4,27 +4,24 @@
 #include "diagnostic_capture.h"
 #include "epub_fixture.h"
 #include "fake_site.h"
+#include "qml_scene.h"
 #include "task_runner.h"
 #include "test_files.h"
 
 #include <QAccessible>
 #include <QBuffer>
 #include <QDir>
-#include <QFontDatabase>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
-
-void qml_register_types_Quillfen_Books();
 
 using namespace std::chrono_literals;
 using testsupport::EpubFixture;
@@ -36,35 +33,24 @@ const QByteArray bookPath("/buch.epub");
 const ReadingPosition probe{QStringLiteral("probe"), 99};
 constexpr HttpLimits testLimits{2s, 2s, 2s, 2s};
 
-const char *windowQml = R"(
+// The reader is pushed onto a page stack, as the story page does.
+const char *stackQml = R"(
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
+import Quillfen.Toolkit
 
-ApplicationWindow {
-    width: 900
-    height: 700
-    visible: true
-    Material.theme: Material.Dark
-    Material.accent: "#83BBED"
-
-    property alias stack: stack
-
+PageStack {
     function pushReader(properties) {
         const component = Qt.createComponent("qrc:/Quillfen/Books/BookReader.qml")
         if (component.status !== Component.Ready)
             console.warn(component.errorString())
-        return stack.push(component, properties, StackView.Immediate)
+        return push(component, properties, StackView.Immediate)
     }
     function closeReader() {
-        stack.pop(StackView.Immediate)
+        pop(StackView.Immediate)
     }
 
-    StackView {
-        id: stack
-        anchors.fill: parent
-        initialItem: Item {}
-    }
+    initialItem: Item {}
 }
 )";
 
@@ -139,7 +125,8 @@ private:
     std::unique_ptr<BookLoader> m_loader;
     std::shared_ptr<ReadingProgress> m_store;
     std::unique_ptr<ReadingProgressStore> m_progress;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<testsupport::QmlScene> m_scene;
+    QQuickItem *m_stack = nullptr;
     QQuickWindow *m_window = nullptr;
 
     QString positionFile() const { return m_root->path() + QStringLiteral("/Lesestand/buch.json"); }
@@ -171,12 +158,12 @@ private:
             {QStringLiteral("progress"), QVariant::fromValue(m_progress.get())},
         };
         QVariant page;
-        QMetaObject::invokeMethod(m_window, "pushReader", Q_RETURN_ARG(QVariant, page),
+        QMetaObject::invokeMethod(m_stack, "pushReader", Q_RETURN_ARG(QVariant, page),
                                   Q_ARG(QVariant, QVariant(properties)));
         return qobject_cast<QQuickItem *>(page.value<QObject *>());
     }
 
-    void closeReader() { QMetaObject::invokeMethod(m_window, "closeReader"); }
+    void closeReader() { QMetaObject::invokeMethod(m_stack, "closeReader"); }
 
     static BookReaderState *stateOf(QQuickItem *page)
     {
@@ -268,11 +255,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        // The brand font for the title, as the engine loads it from the assets.
-        for (const QFileInfo &font : QDir(QStringLiteral(QUILLFEN_FONT_DIR)).entryInfoList({QStringLiteral("*.ttf")}))
-            QVERIFY(QFontDatabase::addApplicationFont(font.filePath()) >= 0);
-        qml_register_types_Quillfen_Books();
     }
 
     void init()
@@ -287,19 +269,17 @@ private Q_SLOTS:
         m_loader->setAddress(m_site->url(QString::fromLatin1(bookPath)).toString());
         useStore(positionFile());
 
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/"));
-        m_engine->loadData(windowQml);
-        QCOMPARE(m_engine->rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
-        QVERIFY(m_window);
-        m_window->requestActivate();
+        m_scene = std::make_unique<testsupport::QmlScene>(QSize(900, 700));
+        m_stack = m_scene->loadText(stackQml);
+        QVERIFY2(m_stack, qPrintable(m_scene->errors()));
+        m_window = &m_scene->window();
         QVERIFY(QTest::qWaitForWindowActive(m_window));
     }
 
     void cleanup()
     {
-        m_engine.reset();
+        m_scene.reset();
+        m_stack = nullptr;
         m_window = nullptr;
         // Saves that the closed screens queued end before their folder goes.
         if (m_store)
@@ -684,7 +664,7 @@ private Q_SLOTS:
         // The probe would see it: Qt's own rich text fetches the same markup's pictures.
         auto *plain = qobject_cast<QQuickItem *>(
             [&] {
-                QQmlComponent component(m_engine.get());
+                QQmlComponent component(&m_scene->engine());
                 component.setData("import QtQuick\nText { textFormat: Text.RichText; width: 400 }", QUrl());
                 return component.create();
             }());
@@ -723,11 +703,7 @@ private Q_SLOTS:
         QVERIFY(picture);
         QVERIFY(picture->height() < 460);
         QTest::qWait(200);
-        const QImage shot = m_window->grabWindow();
-        QVERIFY(!shot.isNull());
-        const QString dir = qEnvironmentVariable("QUILLFEN_SCREENSHOT_DIR", QDir::tempPath());
-        QVERIFY(QDir().mkpath(dir));
-        QVERIFY(shot.save(dir + QStringLiteral("/book_reader.png")));
+        QVERIFY(!m_scene->screenshot(QStringLiteral("book_reader")).isEmpty());
     }
 };
 

@@ -636,6 +636,35 @@ private Q_SLOTS:
         QCOMPARE(catalog.stories(CatalogSection::literature).size(), kept ? 1 : 0);
     }
 
+    void summaries_data()
+    {
+        QTest::addColumn<QString>("excerpt");
+        QTest::addColumn<QString>("summary");
+
+        QTest::addRow("plain excerpt") << u"<p>Kurz erz&auml;hlt.</p>\n"_s << u"Kurz erzählt."_s;
+        QTest::addRow("read-more link left out")
+            << withHosts(u"<p>Es war einmal ein Schiff &hellip; <a href=\"https://{site}/geschichten/die-reise/\" "
+                         "class=\"more-link\">Continue reading<span class=\"screen-reader-text\"> "
+                         "&#8220;Die Reise&#8221;</span></a></p>\n"_s)
+            << u"Es war einmal ein Schiff …"_s;
+        QTest::addRow("read-more link in a paragraph of its own")
+            << u"<p>Text</p>\n<p class=\"link-more\"><a href=\"x\" class=\"more-link\">Weiterlesen</a></p>"_s
+            << u"Text"_s;
+        QTest::addRow("screen-reader text left out")
+            << u"<p>Kurz<span class=\"screen-reader-text\"> (Auszug)</span> erz&auml;hlt.</p>"_s << u"Kurz erzählt."_s;
+        QTest::addRow("other links keep their text") << u"<p>Mit <a href=\"x\">Link</a>.</p>"_s << u"Mit Link."_s;
+    }
+
+    void summaries()
+    {
+        QFETCH(QString, excerpt);
+        QFETCH(QString, summary);
+        const std::optional<CatalogStory> story
+            = storyOf(replaced(post(), { u"excerpt"_s, u"rendered"_s }, excerpt).toObject());
+        QVERIFY(story);
+        QCOMPARE(story->summary, summary);
+    }
+
     void postsThatAreNoObjectsAreSkipped()
     {
         const Catalog catalog = parse({ u"post"_s, QJsonValue(), 3, QJsonArray { post() }, post(), true });
@@ -722,6 +751,16 @@ private Q_SLOTS:
         QTest::addRow("alt text taken unchanged")
             << QJsonValue() << withHosts(u"<img src=\"https://{site}/img.jpg\" alt=\" a&amp;b \">"_s) << imgUrl
             << u" a&b "_s;
+        QTest::addRow("smileys are no picture")
+            << QJsonValue()
+            << withHosts(u"<p>Hallo <img src=\"https://{site}/wp-includes/images/smilies/simple-smile.png\" "
+                         "alt=\":)\" class=\"wp-smiley\"> und <img class=\"emoji\" alt=\"\U0001F600\" "
+                         "src=\"https://{site}/emoji/1f600.svg\"></p><img src=\"https://{site}/img.jpg\" alt=\"Im Text\">"_s)
+            << imgUrl << u"Im Text"_s;
+        QTest::addRow("a smiley alone leaves the cover")
+            << QJsonValue()
+            << withHosts(u"<img src=\"https://{site}/smile.png\" alt=\":)\" class=\"wp-smiley\">"_s) + player
+            << coverUrl << QString();
         QTest::addRow("nothing") << QJsonValue() << u"<p>Text</p>"_s << QString() << QString();
     }
 
@@ -826,6 +865,24 @@ private Q_SLOTS:
         QTest::addRow("player audio without tracks still gets the length")
             << u"<div class=qf-album-player data-qf-duration-ms=5000><audio src=one.mp3></audio></div>"_s
             << QStringList { at(u"one.mp3 | - | 5000 | "_s) };
+        QTest::addRow("WordPress audio shortcode: one file, without the player's number")
+            << withHosts(u"<audio class=\"wp-audio-shortcode\" id=\"audio-12-1\" preload=\"none\" controls>"
+                         "<source type=\"audio/mpeg\" src=\"https://{site}/wp-content/uploads/song.mp3?_=1\" />"
+                         "<a href=\"https://{site}/wp-content/uploads/song.mp3\">"
+                         "https://{site}/wp-content/uploads/song.mp3</a></audio>"_s)
+            << QStringList { siteUrl(u"/wp-content/uploads/song.mp3 | - | - | "_s) };
+        QTest::addRow("player numbers of two renderings name one file")
+            << u"<a href=\"a.mp3?_=7\">A</a><audio src=\"a.mp3?_=2\"></audio>"_s
+            << QStringList { at(u"a.mp3 | A | - | "_s) };
+        QTest::addRow("only the parameter named _ goes")
+            << u"<audio src=\"a.mp3?v=2&amp;_=3&amp;__=4&amp;_x=5&amp;y=_\"></audio>"_s
+            << QStringList { at(u"a.mp3?v=2&__=4&_x=5&y=_ | - | - | "_s) };
+        QTest::addRow("fallback link is the audio's own file")
+            << u"<audio src=\"a.ogg\" title=\"Lied\"><a href=\"a.mp3\">a.mp3</a></audio><a href=\"b.mp3\">B</a>"_s
+            << QStringList { at(u"a.ogg | Lied | - | "_s), at(u"b.mp3 | B | - | "_s) };
+        QTest::addRow("link inside an audio without an acceptable source stands alone")
+            << u"<audio src=\"https://example.org/x.mp3\"><a href=\"a.mp3\">A</a></audio>"_s
+            << QStringList { at(u"a.mp3 | A | - | "_s) };
     }
 
     void audioFiles()

@@ -223,6 +223,10 @@ private Q_SLOTS:
         QTest::addRow("one up from A/B") << "A/B/content.opf" << "../c1.xhtml" << "A/c1.xhtml" << "a/c1.xhtml";
         QTest::addRow("dot segments inside stay") << "OEBPS/content.opf" << "Text/../c1.xhtml"
                                                   << "OEBPS/Text/../c1.xhtml" << "oebps/text/../c1.xhtml";
+        QTest::addRow("fragment names a place in the file") << "OEBPS/content.opf" << "Text/part2.xhtml#s4"
+                                                            << "OEBPS/Text/part2.xhtml" << "oebps/text/part2.xhtml";
+        QTest::addRow("escaped number sign is part of the name") << "OEBPS/content.opf" << "Text/a%23b.xhtml"
+                                                                 << "OEBPS/Text/a#b.xhtml" << "oebps/text/a#b.xhtml";
     }
 
     void manifestPaths()
@@ -248,6 +252,28 @@ private Q_SLOTS:
         QVERIFY(std::dynamic_pointer_cast<const Mfile>(file));
         QCOMPARE(book.spine()[0].file, book.manifest().value(QStringLiteral("c1")));
         QCOMPARE(book.spine()[0].file->entry(), file->entry());
+    }
+
+    // DocBook tool chains declare one item per section, each pointing into the file of its part.
+    void sectionsOfOneFile()
+    {
+        EpubFixture fixture;
+        const QString type = QStringLiteral("application/xhtml+xml");
+        fixture.items.append(EpubItem(QStringLiteral("s1"), QStringLiteral("part2.xhtml"), type, chapterBytes("Zwei")));
+        fixture.items.append(EpubItem(QStringLiteral("s2"), QStringLiteral("part2.xhtml#s2"), type, {}));
+        fixture.items.append(EpubItem(QStringLiteral("s3"), QStringLiteral("part2.xhtml#s3"), type, {}));
+        for (const char *id : {"s1", "s2", "s3"})
+            fixture.spine.append(EpubSpineRef(QString::fromLatin1(id)));
+
+        const ReaderLines lines;
+        const Book book = Book::from(fixture.build());
+        QCOMPARE(lines.lines(), QStringList());
+        QCOMPARE(book.spine().size(), 3);
+        const auto file = book.files().value(QStringLiteral("oebps/part2.xhtml"));
+        QVERIFY(file);
+        for (const Spine &entry : book.spine())
+            QCOMPARE(entry.file->entry(), file->entry());
+        QCOMPARE(book.spine()[2].idref, QStringLiteral("s3"));
     }
 
     void hrefsThatMatchNoEntry_data()

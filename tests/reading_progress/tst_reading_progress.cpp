@@ -144,7 +144,8 @@ private Q_SLOTS:
         const auto store = ReadingProgress::forBook(QStringLiteral("der-weg-2"));
         QCOMPARE(store->file(), m_root->path() + QStringLiteral("/QUILLFEN/Lesestand/der-weg-2.json"));
         for (const QString &key : {QString(), QStringLiteral("../x"), QStringLiteral("A"), QStringLiteral("a/b"),
-                                   QStringLiteral("a.b"), QStringLiteral("a b"), QStringLiteral("ä")}) {
+                                   QStringLiteral("a.b"), QStringLiteral("a b"), QStringLiteral("ä"),
+                                   QStringLiteral("abc\n")}) {
             try {
                 (void)ReadingProgress::forBook(key);
                 QFAIL(qPrintable(QStringLiteral("accepted the key '%1'").arg(key)));

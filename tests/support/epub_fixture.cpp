@@ -209,9 +209,13 @@ QByteArray EpubFixture::build() const
                                 xhtmlDocument(QStringLiteral("<nav epub:type=\"toc\" id=\"toc\"><ol>%1</ol></nav>").arg(links),
                                               QStringLiteral("Inhalt"))));
     }
+    QStringList written;
     for (const EpubItem &item : items) {
-        if (item.inArchive)
-            entries.append(ZipEntry(folder + QUrl::fromPercentEncoding(item.href.toUtf8()), item.content));
+        const QString name = folder + QUrl::fromPercentEncoding(item.href.section(u'#', 0, 0).toUtf8());
+        if (item.inArchive && !written.contains(name)) {
+            entries.append(ZipEntry(name, item.content));
+            written.append(name);
+        }
     }
     entries.append(extraEntries);
     return writeZip(entries);

@@ -42,7 +42,10 @@ struct EpubItem
     }
 
     QString id;
-    QString href; // as the manifest writes it, relative to the package document's folder; decoded for the archive
+    // As the manifest writes it, relative to the package document's folder. For the archive it
+    // loses its fragment ("part2.xhtml#s4") and is decoded; items that name one file share the
+    // first one's content.
+    QString href;
     QString mediaType; // empty: the item has no media-type attribute
     QByteArray content;
     QString properties; // empty: no properties attribute

@@ -140,7 +140,9 @@ void Book::readPackage(const Bfile &packageFile)
         const auto href = attr.constFind(QStringLiteral("href"));
         if (href == attr.constEnd() || key.isEmpty())
             continue;
-        const QString path = combineHref(decodeUri(*href), folder).toLower();
+        // A fragment names a place inside the file (DocBook declares one item per section);
+        // only an escaped "%23" belongs to the file's name.
+        const QString path = combineHref(decodeUri(href->section(u'#', 0, 0)), folder).toLower();
         const auto existing = m_files.constFind(path);
         if (existing == m_files.constEnd()) {
             epubDiagnostic(QStringLiteral("missing ") + m_origin + u'(' + path + u')');
