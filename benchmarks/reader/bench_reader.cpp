@@ -10,7 +10,6 @@
 #include "median_reporter.h"
 #include "qml_scene.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -82,11 +81,7 @@ QByteArray picture(int width, int height, int seed)
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRect(width / 3, height / 4, width / 3, height / 2));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::encodedImage(image);
 }
 
 QString sentence(int n)

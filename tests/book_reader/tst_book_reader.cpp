@@ -9,7 +9,6 @@
 #include "test_files.h"
 
 #include <QAccessible>
-#include <QBuffer>
 #include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
@@ -86,11 +85,7 @@ QByteArray pictureBytes(int width, int height)
     painter.setBrush(QColor(0x16, 0x2a, 0x3d));
     painter.drawRect(QRectF(0, height * 0.85, width, height * 0.15));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::encodedImage(image);
 }
 
 // A book of `chapters` chapters with `paragraphs` paragraphs each; the first chapter opens
@@ -673,6 +668,34 @@ private Q_SLOTS:
         plain->setProperty("text", chapter);
         QTRY_VERIFY_WITH_TIMEOUT(!m_site->requests().isEmpty(), 5000);
         delete plain;
+    }
+
+    void tabReachesEveryControlWithARing()
+    {
+        cacheBook(bookOf(3, 8));
+        QQuickItem *page = openedReader();
+        QVERIFY(page);
+        stateOf(page)->selectChapter(1);
+        settle();
+        QStringList reached;
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(m_window, Qt::Key_Tab);
+            settle();
+            QQuickItem *focused = m_window->activeFocusItem();
+            QVERIFY(focused);
+            while (focused && focused->objectName().isEmpty())
+                focused = focused->parentItem();
+            QVERIFY(focused);
+            if (!reached.contains(focused->objectName()))
+                reached.append(focused->objectName());
+            // The ring shows on whatever the keyboard reached.
+            const QQuickItem *ring = findItem(focused, [](QQuickItem *item) {
+                return QString::fromLatin1(item->metaObject()->className()).startsWith(u"FocusRing");
+            });
+            QVERIFY2(ring, qPrintable(focused->objectName()));
+        }
+        for (const char *name : {"backButton", "previousButton", "chapterBox", "nextButton", "paragraphListHost"})
+            QVERIFY2(reached.contains(QString::fromLatin1(name)), qPrintable(reached.join(u' ')));
     }
 
     void paragraphsReadAloudAsText()

@@ -1,8 +1,8 @@
+#include "epub_fixture.h"
 #include "paragraph_model.h"
 #include "paragraph_text.h"
 #include "reader_position.h"
 
-#include <QBuffer>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
@@ -26,11 +26,8 @@ QString pngDataUri(int width, int height, const char *format = "PNG", const QStr
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(200, 120, 40));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return QStringLiteral("data:%1;base64,").arg(mime) + QString::fromLatin1(bytes.toBase64());
+    return QStringLiteral("data:%1;base64,").arg(mime)
+           + QString::fromLatin1(testsupport::encodedImage(image, format).toBase64());
 }
 
 QList<Chapter> chapters(const QList<std::pair<QString, int>> &idsAndCounts)
