@@ -270,6 +270,7 @@ void scrollThroughChapter(benchmark::State &state)
         openReader(reader, QStringLiteral("lang"));
         QQuickItem *list = reader.list;
         double worst = 0;
+        QList<std::pair<double, double>> frames; // milliseconds, content offset
         QElapsedTimer timer;
         timer.start();
         // Down to the last paragraph at the rate of one step a frame.
@@ -280,11 +281,19 @@ void scrollThroughChapter(benchmark::State &state)
             list->setProperty("contentY", before + scrollStep);
             if (!waitForSwap(window))
                 break;
-            worst = std::max(worst, double(frame.nsecsElapsed()) / 1e6);
+            const double frameMs = double(frame.nsecsElapsed()) / 1e6;
+            worst = std::max(worst, frameMs);
+            frames.append({frameMs, before});
             if (list->property("atYEnd").toBool() || list->property("contentY").toDouble() <= before)
                 break;
         }
         QMetaObject::invokeMethod(list, "scrollEnded");
+        std::sort(frames.begin(), frames.end(), std::greater<>());
+        for (qsizetype i = 0; i < std::min<qsizetype>(5, frames.size()); ++i)
+            std::printf("slow frame: %.1f ms at offset %.0f\n", frames[i].first, frames[i].second);
+        if (!frames.isEmpty())
+            std::printf("frames: %lld, median %.1f ms\n", static_cast<long long>(frames.size()),
+                        frames[frames.size() / 2].first);
         bench->worstScrollFrameMs = std::max(bench->worstScrollFrameMs, worst);
         bench->scrolledParagraphs = reader.page->property("readerState").value<BookReaderState *>()->paragraphs()->rowCount();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
