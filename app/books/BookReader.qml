@@ -111,13 +111,35 @@ Page {
             Accessible.name: text
         }
         Button {
+            id: retryButton
             objectName: "retryButton"
             Layout.alignment: Qt.AlignHCenter
-            highlighted: true
             text: readerState.retryText
-            font.capitalization: Font.MixedCase
+            leftPadding: 24
+            rightPadding: 24
             Accessible.name: text
             onClicked: readerState.retry()
+
+            // Filled in the primary colour, drawn here: Material's own raised button draws
+            // its fill through a shader effect that not every renderer has.
+            contentItem: Label {
+                text: retryButton.text
+                font: retryButton.font
+                color: Theme.onPrimary
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                implicitWidth: 64
+                implicitHeight: 40
+                radius: 20
+                color: retryButton.down ? Qt.darker(Theme.primary, 1.2)
+                                        : retryButton.hovered ? Qt.lighter(Theme.primary, 1.08) : Theme.primary
+            }
+
+            FocusRing {
+                radius: 22
+            }
         }
     }
 
@@ -182,12 +204,23 @@ Page {
                 id: chapterBox
                 objectName: "chapterBox"
                 Layout.preferredWidth: Math.min(440, page.width - 140)
+                hoverEnabled: true
                 model: readerState.chapterTitles
                 currentIndex: readerState.chapterIndex
                 displayText: currentIndex >= 0 ? readerState.chapterTitles[currentIndex] : ""
                 Accessible.name: "Kapitel"
                 Accessible.description: displayText
                 onActivated: (index) => readerState.selectChapter(index)
+
+                // Outlined, drawn here for the same reason as the retry button's fill.
+                background: Rectangle {
+                    implicitWidth: 120
+                    implicitHeight: 40
+                    radius: 8
+                    color: chapterBox.down ? Theme.focus : chapterBox.hovered ? Theme.hover : "transparent"
+                    border.width: 1
+                    border.color: Theme.outline
+                }
 
                 FocusRing { }
 

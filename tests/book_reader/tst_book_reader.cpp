@@ -231,6 +231,14 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
 
+    // Saved when the test run names a screenshot folder.
+    void saveScreenshot(const QString &name)
+    {
+        const QString path = m_scene->screenshot(name);
+        if (qEnvironmentVariableIsSet("QUILLFEN_SCREENSHOT_DIR"))
+            QVERIFY(!path.isEmpty());
+    }
+
     QPoint centreOf(QQuickItem *item) const
     {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
@@ -334,6 +342,12 @@ private Q_SLOTS:
         page = pushReader();
         BookReaderState *state = stateOf(page);
         QVERIFY(state);
+        if (lengthKnown) {
+            // The ring as it fills, for people to look at.
+            QTRY_VERIFY_WITH_TIMEOUT(!state->downloadIndeterminate() || state->readingShown(), 10000);
+            if (!state->readingShown())
+                saveScreenshot(QStringLiteral("book_reader_loading"));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(state->readingShown(), 10000);
         settle();
         disconnect(m_window, &QQuickWindow::frameSwapped, this, nullptr);
@@ -348,6 +362,7 @@ private Q_SLOTS:
         QCOMPARE(frames[i].text, QStringLiteral("E-Book wird heruntergeladen …"));
         QVERIFY(frames[i].spinning);
         QVERIFY(!frames[i].filling);
+
         const bool filled = std::any_of(frames.cbegin(), frames.cend(), [](const Frame &frame) {
             return !frame.reading && frame.filling && !frame.spinning && frame.fraction > 0 && frame.fraction < 1;
         });
@@ -624,6 +639,7 @@ private Q_SLOTS:
                      QStringLiteral("EPUB konnte nicht geöffnet werden: EPUB-Download: HTTP 404")),
                  qPrintable(log.lines().constFirst()));
         QVERIFY(log.lines().constFirst().contains(QStringLiteral("\n#0 ")));
+        saveScreenshot(QStringLiteral("book_reader_failure"));
         QQuickItem *retry = child(page, "retryButton");
         QCOMPARE(retry->property("text").toString(), QStringLiteral("Erneut versuchen"));
 
@@ -726,7 +742,7 @@ private Q_SLOTS:
         QVERIFY(picture);
         QVERIFY(picture->height() < 460);
         QTest::qWait(200);
-        QVERIFY(!m_scene->screenshot(QStringLiteral("book_reader")).isEmpty());
+        saveScreenshot(QStringLiteral("book_reader"));
     }
 };
 
