@@ -135,8 +135,10 @@ struct Bench
     QQuickItem *stack = nullptr;
     QStringList plainTexts;
     double worstScrollFrameMs = 0;
-    // From the chapters' arrival to the first frame of text, for each opening of the long chapter.
+    // From the chapters' arrival to the first frame of text, and from the push to the
+    // screen's first frame (its loading view), for each opening of the long chapter.
     QList<double> listFrameMs;
+    QList<double> screenFrameMs;
     int scrolledParagraphs = 0;
 };
 Bench *bench = nullptr;
@@ -177,7 +179,7 @@ struct Reader
 // Pushes the reader on the book with this key and returns once its first frame of text has
 // been swapped, with the milliseconds that took; `listMs` gets the part from the chapters'
 // arrival (the book read and converted) to that frame.
-double openReader(Reader &reader, const QString &key, double *listMs = nullptr)
+double openReader(Reader &reader, const QString &key, double *listMs = nullptr, double *screenMs = nullptr)
 {
     reader.loader->setKey(key);
     reader.loader->setAddress(QStringLiteral("https://127.0.0.1:9/%1.epub").arg(key));
@@ -191,11 +193,14 @@ double openReader(Reader &reader, const QString &key, double *listMs = nullptr)
     bool textSwapped = false;
     BookReaderState *state = nullptr;
     qint64 chaptersAt = -1;
+    qint64 firstSwapAt = -1;
+    QElapsedTimer timer;
     const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+        if (firstSwapAt < 0)
+            firstSwapAt = timer.nsecsElapsed();
         if (state && state->readingShown() && !textSwapped)
             textSwapped = true;
     });
-    QElapsedTimer timer;
     timer.start();
     reader.page = pushPage(QStringLiteral("qrc:/Quillfen/Books/BookReader.qml"),
                            {{QStringLiteral("title"), QStringLiteral("Benchmark")},
@@ -213,6 +218,8 @@ double openReader(Reader &reader, const QString &key, double *listMs = nullptr)
     const double ms = double(swappedAt) / 1e6;
     if (listMs)
         *listMs = double(swappedAt - chaptersAt) / 1e6;
+    if (screenMs)
+        *screenMs = double(firstSwapAt) / 1e6;
     QObject::disconnect(connection);
     QObject::disconnect(state, &BookReaderState::chaptersChanged, state, nullptr);
     reader.list = reader.page->findChild<QQuickItem *>(QStringLiteral("paragraphList"));
@@ -224,8 +231,10 @@ void readerFirstFrame(benchmark::State &state)
     for (auto _ : state) {
         Reader reader;
         double listMs = 0;
-        state.SetIterationTime(openReader(reader, QStringLiteral("lang"), &listMs) / 1000);
+        double screenMs = 0;
+        state.SetIterationTime(openReader(reader, QStringLiteral("lang"), &listMs, &screenMs) / 1000);
         bench->listFrameMs.append(listMs);
+        bench->screenFrameMs.append(screenMs);
         closePage();
     }
 }
@@ -342,14 +351,21 @@ int main(int argc, char **argv)
 
     const double first = reporter.realMs["reader_first_frame"];
     const double bare = reporter.realMs["bare_list_first_frame"];
-    QList<double> listMs = context.listFrameMs;
-    std::sort(listMs.begin(), listMs.end());
-    const double listMedian = listMs.isEmpty() ? 0 : listMs[listMs.size() / 2];
-    // After the figures the issue asks for: the list's own part, from the chapters' arrival
-    // to the first frame of text, and its ratio to the bare list.
+    const auto median = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.isEmpty() ? 0.0 : values[values.size() / 2];
+    };
+    const double listMedian = median(context.listFrameMs);
+    const double screenMedian = median(context.screenFrameMs);
+    const auto ratio = [bare](double ms) { return bare > 0 ? ms / bare : 0.0; };
+    // first_frame_ms counts to the first frame with the chapter's text, so it includes
+    // reading and converting the book. After the figures the issue asks for: the screen's
+    // own first frame (the loading view) and the list's part, from the chapters' arrival to
+    // the first frame of text, each with its ratio to the bare list.
     std::printf("summary: first_frame_ms=%.1f worst_frame_ms=%.1f paragraphs=%d ratio=%.2f block_first_frame_ms=%.1f"
-                " list_frame_ms=%.1f list_ratio=%.2f\n",
-                first, context.worstScrollFrameMs, context.scrolledParagraphs, bare > 0 ? first / bare : 0.0,
-                reporter.realMs["block_first_frame"], listMedian, bare > 0 ? listMedian / bare : 0.0);
+                " screen_first_frame_ms=%.1f screen_ratio=%.2f list_frame_ms=%.1f list_ratio=%.2f\n",
+                first, context.worstScrollFrameMs, context.scrolledParagraphs, ratio(first),
+                reporter.realMs["block_first_frame"], screenMedian, ratio(screenMedian), listMedian,
+                ratio(listMedian));
     return 0;
 }
