@@ -1,6 +1,7 @@
 #include "book_cache.h"
 #include "book_loader.h"
 #include "book_reader_state.h"
+#include "paragraph_text.h"
 #include "diagnostic_capture.h"
 #include "epub_fixture.h"
 #include "fake_site.h"
@@ -712,6 +713,46 @@ private Q_SLOTS:
         }
         for (const char *name : {"backButton", "previousButton", "chapterBox", "nextButton", "paragraphListHost"})
             QVERIFY2(reached.contains(QString::fromLatin1(name)), qPrintable(reached.join(u' ')));
+    }
+
+    void aTallBlockShowsWhereverItIsScrolled()
+    {
+        // One wrapping div, as many books have it: one paragraph far taller than the view.
+        QString block = QStringLiteral("<div><h1>Ein Block</h1>");
+        for (int p = 1; p <= 150; ++p)
+            block += paragraphText(1, p);
+        block += QStringLiteral("</div>");
+        EpubFixture fixture;
+        fixture.chapter(QStringLiteral("ch1"), block);
+        cacheBook(fixture.build());
+        QQuickItem *page = openedReader();
+        QVERIFY(page);
+        QQuickItem *listView = list(page);
+        const QMap<int, QQuickItem *> items = delegates(listView);
+        QCOMPARE(items.size(), 1);
+        auto *text = items.value(0)->findChild<ParagraphText *>();
+        QVERIFY(text);
+        QVERIFY(text->height() > 4 * wholePaintLimit);
+
+        for (const double at : {0.3, 0.7, 0.97}) {
+            const double offset = (text->height() - listView->height()) * at;
+            listView->setProperty("contentY", offset);
+            QVERIFY(m_scene->waitForFrames(2));
+            const PaintedRange painted = text->painted();
+            QVERIFY2(painted.top <= text->visibleTop() && text->visibleBottom() <= painted.bottom,
+                     qPrintable(QStringLiteral("%1..%2 painted for %3..%4")
+                                    .arg(painted.top).arg(painted.bottom).arg(text->visibleTop()).arg(text->visibleBottom())));
+            QVERIFY(painted.bottom - painted.top < 3 * wholePaintLimit);
+            // Text is drawn in the view: light pixels in the column.
+            const QImage shot = m_window->grabWindow();
+            const QPoint corner = listView->mapToScene(QPointF(0, 0)).toPoint();
+            int light = 0;
+            for (int y = corner.y() + 10; y < corner.y() + int(listView->height()) - 10; y += 3) {
+                for (int x = 120; x < 780; x += 3)
+                    light += qGray(shot.pixel(x, y)) > 160;
+            }
+            QVERIFY2(light > 500, qPrintable(QString::number(light)));
+        }
     }
 
     void paragraphsReadAloudAsText()
