@@ -9,7 +9,7 @@ import Quillfen.Toolkit
 //
 //     BookReader {
 //         title: story.title                  // shown in the app bar
-//         loader: BookLoader { key: story.slug; address: story.epub; cache: QuillfenAppState.bookCache }
+//         loader: BookOpener { key: story.slug; address: story.epub; cache: QuillfenAppState.bookCache }
 //         startChapter: story.startChapter    // opened when no reading position is saved
 //         progress: ReadingProgressStore { key: story.slug; stores: QuillfenAppState.readingProgress }
 //         legalMenu: Component { AppLegalMenu { } }
@@ -20,7 +20,7 @@ import Quillfen.Toolkit
 Page {
     id: page
 
-    property BookLoader loader
+    property BookOpener loader
     property string startChapter: "ch1"
     property ReadingProgressStore progress
     // The app bar's action: the legal menu.

@@ -57,7 +57,7 @@ QString BookReaderState::downloadingText()
     return QStringLiteral("E-Book wird heruntergeladen …");
 }
 
-void BookReaderState::setLoader(BookLoader *loader)
+void BookReaderState::setLoader(BookOpener *loader)
 {
     if (loader == m_loader)
         return;

@@ -6,7 +6,7 @@
 // screen has closed.
 
 #include "book_chapters.h"
-#include "book_loader.h"
+#include "book_opener.h"
 #include "paragraph_model.h"
 #include "reader_position.h"
 #include "reading_progress.h"
@@ -24,7 +24,7 @@ class BookReaderState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(BookLoader *loader READ loader WRITE setLoader NOTIFY loaderChanged)
+    Q_PROPERTY(BookOpener *loader READ loader WRITE setLoader NOTIFY loaderChanged)
     Q_PROPERTY(QString startChapter READ startChapter WRITE setStartChapter NOTIFY startChapterChanged)
     Q_PROPERTY(ReadingProgressStore *progress READ progress WRITE setProgress NOTIFY progressChanged)
 
@@ -63,8 +63,8 @@ public:
     explicit BookReaderState(QObject *parent = nullptr);
     ~BookReaderState() override;
 
-    [[nodiscard]] BookLoader *loader() const { return m_loader; }
-    void setLoader(BookLoader *loader);
+    [[nodiscard]] BookOpener *loader() const { return m_loader; }
+    void setLoader(BookOpener *loader);
     [[nodiscard]] const QString &startChapter() const { return m_startChapter; }
     void setStartChapter(const QString &startChapter);
     [[nodiscard]] ReadingProgressStore *progress() const { return m_progress; }
@@ -159,7 +159,7 @@ private:
     void onDownloadProgress(std::optional<double> fraction);
     void showChapter(int index, int initialParagraph);
 
-    QPointer<BookLoader> m_loader;
+    QPointer<BookOpener> m_loader;
     QString m_startChapter;
     QPointer<ReadingProgressStore> m_progress;
     // The store that the book was opened with; saves go there even when the QML object

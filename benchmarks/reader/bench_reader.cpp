@@ -4,7 +4,7 @@
 // chapter; and the first frame of a chapter that is one block of 250 KB.
 
 #include "book_cache.h"
-#include "book_loader.h"
+#include "book_opener.h"
 #include "book_reader_state.h"
 #include "epub_fixture.h"
 #include "median_reporter.h"
@@ -170,7 +170,7 @@ void closePage()
 
 struct Reader
 {
-    std::unique_ptr<BookLoader> loader = std::make_unique<BookLoader>();
+    std::unique_ptr<BookOpener> loader = std::make_unique<BookOpener>();
     std::unique_ptr<ReadingProgressStore> progress;
     QQuickItem *page = nullptr;
     QQuickItem *list = nullptr;

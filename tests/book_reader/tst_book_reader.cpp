@@ -1,5 +1,5 @@
 #include "book_cache.h"
-#include "book_loader.h"
+#include "book_opener.h"
 #include "book_reader_state.h"
 #include "paragraph_text.h"
 #include "diagnostic_capture.h"
@@ -118,7 +118,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<FakeSite> m_site;
     std::unique_ptr<BookCache> m_cache;
-    std::unique_ptr<BookLoader> m_loader;
+    std::unique_ptr<BookOpener> m_loader;
     std::shared_ptr<ReadingProgress> m_store;
     std::unique_ptr<ReadingProgressStore> m_progress;
     std::unique_ptr<testsupport::QmlScene> m_scene;
@@ -267,7 +267,7 @@ private Q_SLOTS:
         m_site = std::make_unique<FakeSite>();
         QVERIFY(m_site->start());
         m_cache = std::make_unique<BookCache>(m_root->path() + QStringLiteral("/E-Books"), testLimits);
-        m_loader = std::make_unique<BookLoader>();
+        m_loader = std::make_unique<BookOpener>();
         m_loader->setCache(m_cache.get());
         m_loader->setKey(QStringLiteral("buch"));
         m_loader->setAddress(m_site->url(QString::fromLatin1(bookPath)).toString());

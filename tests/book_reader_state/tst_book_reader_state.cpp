@@ -36,7 +36,7 @@ QList<Chapter> bookOf(int chapterCount, int paragraphs = 10)
 
 // Stands in for the book cache: delivers chapters (or an error) after the progress it is
 // told to report, each step after a pause.
-class ScriptedLoader : public BookLoader
+class ScriptedLoader : public BookOpener
 {
 public:
     QList<Chapter> chapters = bookOf(3);

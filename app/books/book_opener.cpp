@@ -1,13 +1,13 @@
-#include "book_loader.h"
+#include "book_opener.h"
 
 #include "errors.h"
 
-BookLoader::BookLoader(QObject *parent)
+BookOpener::BookOpener(QObject *parent)
     : QObject(parent)
 {
 }
 
-void BookLoader::setKey(const QString &key)
+void BookOpener::setKey(const QString &key)
 {
     if (key == m_key)
         return;
@@ -15,7 +15,7 @@ void BookLoader::setKey(const QString &key)
     Q_EMIT keyChanged();
 }
 
-void BookLoader::setAddress(const QString &address)
+void BookOpener::setAddress(const QString &address)
 {
     if (address == m_address)
         return;
@@ -23,7 +23,7 @@ void BookLoader::setAddress(const QString &address)
     Q_EMIT addressChanged();
 }
 
-void BookLoader::setCache(BookCache *cache)
+void BookOpener::setCache(BookCache *cache)
 {
     if (cache == m_cache)
         return;
@@ -31,7 +31,7 @@ void BookLoader::setCache(BookCache *cache)
     Q_EMIT cacheChanged();
 }
 
-QCoro::Task<QList<Chapter>> BookLoader::open(DownloadProgress onProgress)
+QCoro::Task<QList<Chapter>> BookOpener::open(DownloadProgress onProgress)
 {
     // Everything taken from this object is copied before the first suspension: the loader
     // may go before the load ends (the cache is app-wide and stays).

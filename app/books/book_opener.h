@@ -14,8 +14,8 @@
 
 // Opens one story's book through a BookCache: the story's slug is the cache key, its EPUB
 // address the download address. In QML:
-//     BookLoader { key: story.slug; address: story.epub; cache: QuillfenAppState.bookCache }
-class BookLoader : public QObject
+//     BookOpener { key: story.slug; address: story.epub; cache: QuillfenAppState.bookCache }
+class BookOpener : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -23,7 +23,7 @@ class BookLoader : public QObject
     Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY addressChanged)
     Q_PROPERTY(BookCache *cache READ cache WRITE setCache NOTIFY cacheChanged)
 public:
-    explicit BookLoader(QObject *parent = nullptr);
+    explicit BookOpener(QObject *parent = nullptr);
 
     [[nodiscard]] const QString &key() const { return m_key; }
     void setKey(const QString &key);
