@@ -15,14 +15,22 @@ import Quillfen.Toolkit
 //         legalMenu: Component { AppLegalMenu { } }
 //     }
 //
+// or, from the story page's read slot, `stack.push(readerComponent, { book: storyBook })`.
+//
 // It opens the book after its first frame, shows one chapter at a time and saves the reading
 // position whenever a scroll ends, the chapter changes or the screen closes.
 Page {
     id: page
 
-    property BookOpener loader
-    property string startChapter: "ch1"
-    property ReadingProgressStore progress
+    // What the story page's read slot hands over instead of the four below (a StoryBook):
+    // `title`, `slug`, `startChapter`, `story` (with its `epub` address), `bookCache` and
+    // `readingProgress` (the app-wide stores).
+    property var book: null
+
+    title: book ? book.title : ""
+    property BookOpener loader: book ? bookOpener : null
+    property string startChapter: book ? book.startChapter : "ch1"
+    property ReadingProgressStore progress: book ? bookProgress : null
     // The app bar's action: the legal menu.
     property Component legalMenu
     readonly property BookReaderState readerState: readerState
@@ -37,6 +45,18 @@ Page {
     function close() {
         if (page.StackView.view)
             page.StackView.view.pop()
+    }
+
+    BookOpener {
+        id: bookOpener
+        key: page.book ? page.book.slug : ""
+        address: page.book ? page.book.story.epub : ""
+        cache: page.book ? page.book.bookCache : null
+    }
+    ReadingProgressStore {
+        id: bookProgress
+        key: page.book ? page.book.slug : ""
+        stores: page.book ? page.book.readingProgress : null
     }
 
     BookReaderState {

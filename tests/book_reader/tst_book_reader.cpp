@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlComponent>
+#include <QScopeGuard>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -753,6 +754,55 @@ private Q_SLOTS:
             }
             QVERIFY2(light > 500, qPrintable(QString::number(light)));
         }
+    }
+
+    void openedFromTheStoryPagesSlot()
+    {
+        // The slot hands over one object with the story and the app-wide objects.
+        qputenv("LOCALAPPDATA", m_root->path().toUtf8());
+        const auto restore = qScopeGuard([] { qunsetenv("LOCALAPPDATA"); });
+        ReadingProgressStores stores;
+        cacheBook(bookOf(3, 10));
+        QQmlComponent component(&m_scene->engine());
+        component.setData("import QtQml\nQtObject { property string title; property string slug; "
+                          "property string startChapter; property var story; property var bookCache; "
+                          "property var readingProgress }",
+                          QUrl());
+        std::unique_ptr<QObject> book(component.createWithInitialProperties({
+            {QStringLiteral("title"), QStringLiteral("Der Leuchtturm")},
+            {QStringLiteral("slug"), QStringLiteral("buch")},
+            {QStringLiteral("startChapter"), QStringLiteral("ch2")},
+            {QStringLiteral("story"), QVariantMap{{QStringLiteral("epub"), m_loader->address()}}},
+            {QStringLiteral("bookCache"), QVariant::fromValue(m_cache.get())},
+            {QStringLiteral("readingProgress"), QVariant::fromValue(&stores)},
+        }));
+        QVERIFY2(book, qPrintable(component.errorString()));
+
+        const auto pushBook = [&]() -> QQuickItem * {
+            QVariant page;
+            QMetaObject::invokeMethod(m_stack, "pushReader", Q_RETURN_ARG(QVariant, page),
+                                      Q_ARG(QVariant, QVariant(QVariantMap{{QStringLiteral("book"),
+                                                                            QVariant::fromValue(book.get())}})));
+            auto *item = qobject_cast<QQuickItem *>(page.value<QObject *>());
+            BookReaderState *state = stateOf(item);
+            return state && QTest::qWaitFor([state] { return state->readingShown(); }, 10000) ? item : nullptr;
+        };
+        QQuickItem *page = pushBook();
+        QVERIFY(page);
+        QCOMPARE(page->property("title").toString(), QStringLiteral("Der Leuchtturm"));
+        QCOMPARE(stateOf(page)->chapterId(), QStringLiteral("ch2"));
+        stateOf(page)->selectChapter(2);
+        const std::shared_ptr<ReadingProgress> store = stores.forKey(QStringLiteral("buch"));
+        QCOMPARE(store->file(), m_root->path() + QStringLiteral("/QUILLFEN/Lesestand/buch.json"));
+        QCOMPARE(runTask(store->read()), std::optional<ReadingPosition>({"ch3", 0}));
+        closeReader();
+
+        page = pushBook();
+        QVERIFY(page);
+        QCOMPARE(stateOf(page)->chapterId(), QStringLiteral("ch3"));
+        closeReader();
+        (void)runTask(store->read());
+        QCOMPARE(m_site->requests().size(), 0);
     }
 
     void paragraphsReadAloudAsText()
