@@ -210,6 +210,8 @@ Page {
                 objectName: "previousButton"
                 enabled: readerState.hasPreviousChapter
                 hoverEnabled: true
+                // A click leaves the keys with the text; Tab still reaches the button.
+                focusPolicy: Qt.TabFocus
                 icon.source: "qrc:/Quillfen/Books/icons/chevron_left.svg"
                 icon.color: enabled ? Theme.onSurface : Theme.outline
                 ToolTip.visible: (hovered || visualFocus) && enabled
@@ -274,6 +276,7 @@ Page {
                 objectName: "nextButton"
                 enabled: readerState.hasNextChapter
                 hoverEnabled: true
+                focusPolicy: Qt.TabFocus
                 icon.source: "qrc:/Quillfen/Books/icons/chevron_right.svg"
                 icon.color: enabled ? Theme.onSurface : Theme.outline
                 ToolTip.visible: (hovered || visualFocus) && enabled
@@ -311,15 +314,26 @@ Page {
             Layout.fillHeight: true
             active: readerState.readingShown
             sourceComponent: paragraphList
-            // The keys scroll the text as soon as it shows.
-            onLoaded: item.forceActiveFocus()
 
-            // A chapter change brings a new list that starts at its own first paragraph.
+            property bool focusGiven: false
+            // The keys scroll the text as soon as it first shows.
+            onLoaded: {
+                if (!focusGiven) {
+                    focusGiven = true
+                    item.forceActiveFocus()
+                }
+            }
+
+            // A chapter change brings a new list that starts at its own first paragraph; it
+            // takes the keyboard focus when the old one had it.
             Connections {
                 target: readerState
                 function onChapterChanged() {
+                    const keepFocus = listLoader.item !== null && listLoader.item.activeFocus
                     listLoader.sourceComponent = undefined
                     listLoader.sourceComponent = paragraphList
+                    if (keepFocus && listLoader.item)
+                        listLoader.item.forceActiveFocus()
                 }
             }
         }

@@ -47,6 +47,25 @@ QString styleSheet(const QColor &linkColor)
         .arg(linkColor.name());
 }
 
+const QLatin1StringView base64Suffix(";base64");
+
+// The image format a data URI's header names ("image/png;base64"), or null.
+const char *dataUriFormat(const QString &path)
+{
+    const qsizetype comma = path.indexOf(u',');
+    if (comma < 0)
+        return nullptr;
+    const QString header = path.left(comma).toLower();
+    if (!header.endsWith(base64Suffix))
+        return nullptr;
+    return imageFormatFor(header.chopped(base64Suffix.size()));
+}
+
+bool isDataScheme(const QUrl &name)
+{
+    return name.scheme().compare(u"data", Qt::CaseInsensitive) == 0;
+}
+
 struct FormatEdit
 {
     int position;
@@ -56,23 +75,21 @@ struct FormatEdit
 
 } // namespace
 
+bool ReaderTextDocument::isDataUriPicture(const QUrl &name)
+{
+    return isDataScheme(name) && dataUriFormat(name.path(QUrl::FullyDecoded)) != nullptr;
+}
+
 QImage ReaderTextDocument::dataUriImage(const QUrl &name)
 {
-    if (name.scheme().compare(u"data", Qt::CaseInsensitive) != 0)
+    if (!isDataScheme(name))
         return {};
     const QString path = name.path(QUrl::FullyDecoded);
-    const qsizetype comma = path.indexOf(u',');
-    if (comma < 0)
-        return {};
-    const QString header = path.left(comma).toLower();
-    const QLatin1StringView base64Suffix(";base64");
-    if (!header.endsWith(base64Suffix))
-        return {};
-    const char *format = imageFormatFor(header.chopped(base64Suffix.size()));
+    const char *format = dataUriFormat(path);
     if (!format)
         return {};
-    const auto decoded =
-        QByteArray::fromBase64Encoding(path.mid(comma + 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(path.mid(path.indexOf(u',') + 1).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return {};
     return QImage::fromData(*decoded, format);
@@ -231,12 +248,15 @@ void ParagraphText::rebuild()
             if (format.isImageFormat()) {
                 QTextImageFormat picture = format.toImageFormat();
                 const QUrl name(picture.name());
-                if (ReaderTextDocument::dataUriImage(name).isNull()) {
+                // Decoded once here; the document keeps the picture for its layout and paint.
+                const QImage image = ReaderTextDocument::isDataUriPicture(name)
+                                         ? qvariant_cast<QImage>(m_document.resource(QTextDocument::ImageResource, name))
+                                         : QImage();
+                if (image.isNull() || image.size() == QSize(1, 1)) {
                     picture.setName(refusedPicture);
                     picture.setWidth(1);
                     picture.setHeight(1);
                 } else {
-                    const QImage image = qvariant_cast<QImage>(m_document.resource(QTextDocument::ImageResource, name));
                     QSizeF natural(picture.hasProperty(QTextFormat::ImageWidth) ? picture.width() : image.width(),
                                    picture.hasProperty(QTextFormat::ImageHeight) ? picture.height() : image.height());
                     if (picture.hasProperty(QTextFormat::ImageWidth) != picture.hasProperty(QTextFormat::ImageHeight)

@@ -22,6 +22,8 @@ class ReaderTextDocument : public QTextDocument
 public:
     using QTextDocument::QTextDocument;
 
+    // Whether the address is a base64 data URI of one of the picture types shown.
+    [[nodiscard]] static bool isDataUriPicture(const QUrl &name);
     // The picture a data URI holds, or a null image for any other address or content.
     [[nodiscard]] static QImage dataUriImage(const QUrl &name);
 

@@ -506,6 +506,8 @@ private Q_SLOTS:
             if (shown < chapters - 1) {
                 QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(next));
                 settle();
+                // The click leaves the keys with the new chapter's text.
+                QCOMPARE(m_window->activeFocusItem(), child(page, "paragraphListHost"));
             }
         }
         // And back again with the other chevron.
@@ -714,6 +716,14 @@ private Q_SLOTS:
         }
         for (const char *name : {"backButton", "previousButton", "chapterBox", "nextButton", "paragraphListHost"})
             QVERIFY2(reached.contains(QString::fromLatin1(name)), qPrintable(reached.join(u' ')));
+
+        // Space on the focused chevron turns the page and leaves the focus where it was.
+        QQuickItem *next = child(page, "nextButton");
+        next->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_window, Qt::Key_Space);
+        settle();
+        QCOMPARE(stateOf(page)->chapterIndex(), 2);
+        QVERIFY(!next->isEnabled());
     }
 
     void aTallBlockShowsWhereverItIsScrolled()
