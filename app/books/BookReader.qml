@@ -12,7 +12,6 @@ import Quillfen.Toolkit
 //         loader: BookOpener { key: story.slug; address: story.epub; cache: QuillfenAppState.bookCache }
 //         startChapter: story.startChapter    // opened when no reading position is saved
 //         progress: ReadingProgressStore { key: story.slug; stores: QuillfenAppState.readingProgress }
-//         legalMenu: Component { AppLegalMenu { } }
 //     }
 //
 // or, from the story page's read slot, `stack.push(readerComponent, { book: storyBook })`.
@@ -31,8 +30,6 @@ Page {
     property BookOpener loader: book ? bookOpener : null
     property string startChapter: book ? book.startChapter : "ch1"
     property ReadingProgressStore progress: book ? bookProgress : null
-    // The app bar's action: the legal menu.
-    property Component legalMenu
     readonly property BookReaderState readerState: readerState
 
     // The paragraph column: the whole width up to this, centred.
@@ -106,9 +103,10 @@ Page {
                 Accessible.role: Accessible.Heading
                 Accessible.name: page.title
             }
+            // The app bar's action: the legal menu.
             Loader {
-                objectName: "legalMenuSlot"
-                sourceComponent: page.legalMenu
+                objectName: "slot-legal-menu"
+                sourceComponent: null
             }
         }
     }

@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -843,6 +844,11 @@ private Q_SLOTS:
         QVERIFY(picture);
         QVERIFY(picture->height() < 460);
         QTest::qWait(200);
+        // The app bar: the title in the brand's display font, and the slot for the legal menu.
+        QQuickItem *title = child(page, "titleLabel");
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Der Leuchtturm"));
+        QCOMPARE(title->property("font").value<QFont>().family(), QStringLiteral("Bricolage Grotesque"));
+        QVERIFY(child(page, "slot-legal-menu"));
         saveScreenshot(QStringLiteral("book_reader"));
     }
 };
