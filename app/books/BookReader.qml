@@ -63,10 +63,12 @@ Page {
         progress: page.progress
     }
 
-    // The book opens once the loading view has been on screen, so that its first text shows
-    // even when the local copy opens at once. The next frame after the page was made may be
-    // one the render thread drew before it, so the frame after that counts.
-    Component.onCompleted: NextFrame.after(page, () => NextFrame.after(page, () => readerState.open()))
+    // The book opens at once; the loading view's first frame counts as shown one frame late,
+    // as the next frame after the page was made may be one the render thread drew before it.
+    Component.onCompleted: {
+        readerState.open()
+        NextFrame.after(page, () => NextFrame.after(page, () => readerState.screenShown()))
+    }
     StackView.onRemoved: readerState.close()
     Component.onDestruction: readerState.close()
 

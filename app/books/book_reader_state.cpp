@@ -5,6 +5,8 @@
 
 #include <QCoroFuture>
 
+#include <utility>
+
 namespace {
 
 // The book failed to open; the log line carries the error and where it was raised.
@@ -201,10 +203,23 @@ QCoro::Task<> BookReaderState::openBook()
     }
 }
 
+void BookReaderState::screenShown()
+{
+    if (m_screenShown)
+        return;
+    m_screenShown = true;
+    if (m_earlyProgress)
+        onDownloadProgress(*std::exchange(m_earlyProgress, std::nullopt));
+}
+
 void BookReaderState::onDownloadProgress(std::optional<double> fraction)
 {
     if (m_closed)
         return;
+    if (!m_screenShown) {
+        m_earlyProgress = fraction;
+        return;
+    }
     const Shown before = shown();
     m_downloading = true;
     m_downloadProgress = fraction;
@@ -219,6 +234,7 @@ void BookReaderState::retry()
     m_failed = false;
     m_downloading = false;
     m_downloadProgress.reset();
+    m_earlyProgress.reset();
     announce(before);
     open();
 }

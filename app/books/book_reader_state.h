@@ -104,6 +104,10 @@ public:
 
     // Opens the book and restores the position; once at a time, and never after close().
     Q_INVOKABLE void open();
+    // The screen's first frame is on show. Until then a download's progress waits, so that
+    // the loading view first says "Buch wird geöffnet …" even though a missing local copy
+    // is found at once; a book that opens from its local copy is not held up by it.
+    Q_INVOKABLE void screenShown();
     // From the failure view: back to the loading view, then open() again.
     Q_INVOKABLE void retry();
     // Shows another chapter from its beginning and saves (that chapter, 0).
@@ -179,5 +183,8 @@ private:
 
     bool m_opening = false;
     bool m_closed = false;
+    bool m_screenShown = false;
+    // The latest progress reported before the screen's first frame: none, or its fraction.
+    std::optional<std::optional<double>> m_earlyProgress;
     ParagraphModel m_paragraphs;
 };

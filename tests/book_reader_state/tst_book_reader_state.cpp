@@ -87,6 +87,8 @@ private:
         state->setLoader(m_loader.get());
         state->setProgress(m_progress.get());
         state->setStartChapter(startChapter);
+        // As its page does once its first frame is on show.
+        state->screenShown();
         return state;
     }
 
@@ -404,6 +406,28 @@ private Q_SLOTS:
                            {downloading, false, 0.25},
                            {downloading, false, 1.0},
                        }));
+    }
+
+    void progressWaitsForTheFirstFrame()
+    {
+        // Both reports come at once, before the screen has shown anything.
+        m_loader->progress = {std::nullopt, 0.4};
+        auto state = std::make_unique<BookReaderState>();
+        state->setLoader(m_loader.get());
+        state->setProgress(m_progress.get());
+        QSignalSpy progressChanges(state.get(), &BookReaderState::downloadProgressChanged);
+        state->open();
+        QTRY_VERIFY(state->readingShown());
+        QVERIFY(!state->downloading());
+        QCOMPARE(progressChanges.count(), 0);
+
+        // Shown later: the last report held back comes into view then.
+        state->screenShown();
+        QVERIFY(state->downloading());
+        QCOMPARE(state->downloadProgress(), 0.4);
+        QCOMPARE(progressChanges.count(), 1);
+        state->screenShown();
+        QCOMPARE(progressChanges.count(), 1);
     }
 
     void nothingAppliedAfterClosing()
