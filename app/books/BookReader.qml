@@ -88,9 +88,14 @@ Page {
                 id: backButton
                 objectName: "backButton"
                 Accessible.name: "Zurück"
-                icon.source: "qrc:/Quillfen/Toolkit/icons/back.svg"
-                icon.color: Theme.onSurface
+                // A glyph of the font, as the toolkit's buttons draw it.
+                text: "←"
+                font.pixelSize: 22
+                Material.foreground: Theme.onSurface
                 onClicked: page.close()
+                // Enter presses a button as Space does.
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
 
                 FocusRing { }
             }
@@ -139,6 +144,8 @@ Page {
             rightPadding: 24
             Accessible.name: text
             onClicked: readerState.retry()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
 
             // Filled in the primary colour, drawn here: Material's own raised button draws
             // its fill through a shader effect that not every renderer has.
@@ -219,6 +226,8 @@ Page {
                 ToolTip.delay: 500
                 Accessible.name: readerState.previousChapterText
                 onClicked: readerState.selectPreviousChapter()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
 
                 FocusRing { }
             }
@@ -284,6 +293,8 @@ Page {
                 ToolTip.delay: 500
                 Accessible.name: readerState.nextChapterText
                 onClicked: readerState.selectNextChapter()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
 
                 FocusRing { }
             }

@@ -718,10 +718,19 @@ private Q_SLOTS:
         for (const char *name : {"backButton", "previousButton", "chapterBox", "nextButton", "paragraphListHost"})
             QVERIFY2(reached.contains(QString::fromLatin1(name)), qPrintable(reached.join(u' ')));
 
-        // Space on the focused chevron turns the page and leaves the focus where it was.
+        // Space and Enter on a focused chevron turn the page and leave the focus where it was.
+        QQuickItem *previous = child(page, "previousButton");
+        previous->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        settle();
+        QCOMPARE(stateOf(page)->chapterIndex(), 0);
         QQuickItem *next = child(page, "nextButton");
         next->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(m_window, Qt::Key_Space);
+        settle();
+        QCOMPARE(stateOf(page)->chapterIndex(), 1);
+        QCOMPARE(m_window->activeFocusItem(), next);
+        QTest::keyClick(m_window, Qt::Key_Enter);
         settle();
         QCOMPARE(stateOf(page)->chapterIndex(), 2);
         QVERIFY(!next->isEnabled());
@@ -849,6 +858,7 @@ private Q_SLOTS:
         QCOMPARE(title->property("text").toString(), QStringLiteral("Der Leuchtturm"));
         QCOMPARE(title->property("font").value<QFont>().family(), QStringLiteral("Bricolage Grotesque"));
         QVERIFY(child(page, "slot-legal-menu"));
+        QCOMPARE(child(page, "backButton")->property("text").toString(), QStringLiteral("←"));
         saveScreenshot(QStringLiteral("book_reader"));
     }
 };
