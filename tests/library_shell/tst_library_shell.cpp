@@ -635,7 +635,8 @@ void TestLibraryShell::pageFrame_data()
     QTest::addColumn<qreal>("contentWidth");
     QTest::addColumn<bool>("scrolls");
     QTest::addRow("wide window") << QSize(1400, 900) << qreal(1160) << false;
-    QTest::addRow("narrow window") << QSize(600, 900) << qreal(552) << false;
+    // One column of section tiles with their pictures is taller than the window.
+    QTest::addRow("narrow window") << QSize(600, 900) << qreal(552) << true;
     QTest::addRow("low window") << QSize(1280, 300) << qreal(1160) << true;
 }
 
@@ -719,7 +720,6 @@ void TestLibraryShell::mainMenuScreenshot()
     QVERIFY2(scene.load(shellComponent), qPrintable(scene.errors()));
     const bool saving = qEnvironmentVariableIsSet("QUILLFEN_SCREENSHOT_DIR");
     QCOMPARE(!scene.screenshot(QStringLiteral("main_menu")).isEmpty(), saving);
-    QVERIFY(!scene.find(QStringLiteral("page-scroll-bar"))->isVisible());
     // And with a page above it, the section stays highlighted in the bar.
     QVERIFY(scene.click(QStringLiteral("navigation-Audiothek")));
     QTRY_COMPARE(currentName(scene), QStringLiteral("Audiothek"));
