@@ -20,6 +20,7 @@ import Quillfen.Toolkit
 // position whenever a scroll ends, the chapter changes or the screen closes.
 Page {
     id: page
+    objectName: "bookReader"
 
     // What the story page's read slot hands over instead of the four below (a StoryBook):
     // `title`, `slug`, `startChapter`, `story` (with its `epub` address), `bookCache` and
@@ -421,8 +422,9 @@ Page {
                         html: paragraph.html
                         color: Theme.onSurface
                         linkColor: Theme.primary
-                        visibleTop: list.contentY - paragraph.y
-                        visibleBottom: list.contentY + list.height - paragraph.y
+                        // The list is gone first while a chapter's list is taken down.
+                        visibleTop: list ? list.contentY - paragraph.y : 0
+                        visibleBottom: list ? list.contentY + list.height - paragraph.y : 0
                     }
                 }
 

@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Quillfen.Books
 import Quillfen.Toolkit
 
 // The places where the audio views and the book reader plug into the library screens. Each
@@ -29,5 +30,7 @@ QtObject {
 
     // The book reader page pushed by "Buch lesen"; given `book` (a StoryBook with the title,
     // the start chapter, the loader over the book cache and the reading-progress store).
-    property Component bookReader: null
+    property Component bookReader: Component {
+        BookReader { }
+    }
 }

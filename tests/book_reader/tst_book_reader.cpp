@@ -6,6 +6,8 @@
 #include "epub_fixture.h"
 #include "fake_site.h"
 #include "qml_scene.h"
+#include "story.h"
+#include "test_app_state.h"
 #include "task_runner.h"
 #include "test_files.h"
 
@@ -47,6 +49,9 @@ PageStack {
         if (component.status !== Component.Ready)
             console.warn(component.errorString())
         return push(component, properties, StackView.Immediate)
+    }
+    function pushPage(url, properties) {
+        return push(url, properties, StackView.Immediate)
     }
     function closeReader() {
         pop(StackView.Immediate)
@@ -823,6 +828,50 @@ private Q_SLOTS:
         closeReader();
         (void)runTask(store->read());
         QCOMPARE(m_site->requests().size(), 0);
+    }
+
+    void storyPageReadsTheBookInTheReader()
+    {
+        // The story page's "Buch lesen" through its slot, with the app-wide objects of the
+        // app state: the first opening downloads, the second reads the local copy and lands
+        // where the first one ended.
+        // The app state's reading-progress stores live below the app data folder.
+        qputenv("LOCALAPPDATA", m_root->path().toUtf8());
+        const auto restoreData = qScopeGuard([] { qunsetenv("LOCALAPPDATA"); });
+        testsupport::TestAppState app;
+        // The story page shows the section's picture from the build's assets.
+        const AssetReader previous = setAssetReader(testsupport::buildAssetReader());
+        const auto restore = qScopeGuard([&previous] { setAssetReader(previous); });
+        serveBook(bookOf(3, 10));
+        Story story;
+        story.title = QStringLiteral("Der Leuchtturm");
+        story.slug = QStringLiteral("leuchtturm");
+        story.epub = m_site->url(QString::fromLatin1(bookPath)).toString();
+        story.startChapter = QStringLiteral("ch2");
+        QVariant storyPage;
+        QMetaObject::invokeMethod(m_stack, "pushPage", Q_RETURN_ARG(QVariant, storyPage),
+                                  Q_ARG(QVariant, QStringLiteral("qrc:/Quillfen/Screens/StoryPage.qml")),
+                                  Q_ARG(QVariant, QVariant(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(story)},
+                                                                       {QStringLiteral("backLabel"), QStringLiteral("Abenteuer")}})));
+        QVERIFY(storyPage.value<QObject *>());
+        QVERIFY(m_scene->waitForFrames(2));
+
+        for (int opening = 0; opening < 2; ++opening) {
+            QVERIFY(m_scene->click(QStringLiteral("readBook")));
+            QQuickItem *reader = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((reader = m_scene->find(QStringLiteral("bookReader"))) && stateOf(reader)->readingShown(),
+                                     10000);
+            QCOMPARE(reader->property("title").toString(), QStringLiteral("Der Leuchtturm"));
+            QCOMPARE(stateOf(reader)->chapterId(), opening == 0 ? QStringLiteral("ch2") : QStringLiteral("ch3"));
+            if (opening == 0)
+                stateOf(reader)->selectChapter(2);
+            closeReader();
+            QTRY_VERIFY(!m_scene->find(QStringLiteral("bookReader")));
+        }
+        QCOMPARE(m_site->requestCount(bookPath), 1);
+        const auto store = app.state().readingProgress()->forKey(QStringLiteral("leuchtturm"));
+        QCOMPARE(store->file(), m_root->path() + QStringLiteral("/QUILLFEN/Lesestand/leuchtturm.json"));
+        QCOMPARE(runTask(store->read()), std::optional<ReadingPosition>({"ch3", 0}));
     }
 
     void paragraphsReadAloudAsText()
