@@ -1,6 +1,5 @@
 pragma Singleton
 import QtQuick
-import Quillfen.Books
 import Quillfen.Toolkit
 
 // The places where the audio views and the book reader plug into the library screens. Each
@@ -30,7 +29,5 @@ QtObject {
 
     // The book reader page pushed by "Buch lesen"; given `book` (a StoryBook with the title,
     // the start chapter, the loader over the book cache and the reading-progress store).
-    property Component bookReader: Component {
-        BookReader { }
-    }
+    property Component bookReader: null
 }

@@ -50,9 +50,6 @@ PageStack {
             console.warn(component.errorString())
         return push(component, properties, StackView.Immediate)
     }
-    function pushPage(url, properties) {
-        return push(url, properties, StackView.Immediate)
-    }
     function closeReader() {
         pop(StackView.Immediate)
     }
@@ -832,14 +829,12 @@ private Q_SLOTS:
 
     void storyPageReadsTheBookInTheReader()
     {
-        // The story page's "Buch lesen" through its slot, with the app-wide objects of the
-        // app state: the first opening downloads, the second reads the local copy and lands
-        // where the first one ended.
-        // The app state's reading-progress stores live below the app data folder.
+        // In the library shell, the story page's "Buch lesen" pushes the reader with the app
+        // state's cache and stores: the first opening downloads, the second reads the local
+        // copy and lands where the first one ended; the reader's back button closes it.
         qputenv("LOCALAPPDATA", m_root->path().toUtf8());
         const auto restoreData = qScopeGuard([] { qunsetenv("LOCALAPPDATA"); });
         testsupport::TestAppState app;
-        // The story page shows the section's picture from the build's assets.
         const AssetReader previous = setAssetReader(testsupport::buildAssetReader());
         const auto restore = qScopeGuard([&previous] { setAssetReader(previous); });
         serveBook(bookOf(3, 10));
@@ -848,13 +843,20 @@ private Q_SLOTS:
         story.slug = QStringLiteral("leuchtturm");
         story.epub = m_site->url(QString::fromLatin1(bookPath)).toString();
         story.startChapter = QStringLiteral("ch2");
+
+        QQuickItem *shell = m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml")));
+        QVERIFY2(shell, qPrintable(m_scene->errors()));
+        m_stack = nullptr;
+        auto *pages = shell->property("pageStack").value<QQuickItem *>();
+        QVERIFY(pages);
         QVariant storyPage;
-        QMetaObject::invokeMethod(m_stack, "pushPage", Q_RETURN_ARG(QVariant, storyPage),
-                                  Q_ARG(QVariant, QStringLiteral("qrc:/Quillfen/Screens/StoryPage.qml")),
-                                  Q_ARG(QVariant, QVariant(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(story)},
-                                                                       {QStringLiteral("backLabel"), QStringLiteral("Abenteuer")}})));
+        QMetaObject::invokeMethod(
+            pages, "pushRoute", Q_RETURN_ARG(QVariant, storyPage), Q_ARG(QVariant, QString()),
+            Q_ARG(QVariant, QStringLiteral("qrc:/Quillfen/Screens/StoryPage.qml")),
+            Q_ARG(QVariant, QVariant(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(story)},
+                                                 {QStringLiteral("backLabel"), QStringLiteral("Abenteuer")}})));
         QVERIFY(storyPage.value<QObject *>());
-        QVERIFY(m_scene->waitForFrames(2));
+        QTRY_VERIFY(!pages->property("busy").toBool());
 
         for (int opening = 0; opening < 2; ++opening) {
             QVERIFY(m_scene->click(QStringLiteral("readBook")));
@@ -865,8 +867,10 @@ private Q_SLOTS:
             QCOMPARE(stateOf(reader)->chapterId(), opening == 0 ? QStringLiteral("ch2") : QStringLiteral("ch3"));
             if (opening == 0)
                 stateOf(reader)->selectChapter(2);
-            closeReader();
+            QTRY_VERIFY(!pages->property("busy").toBool());
+            QVERIFY(m_scene->click(QStringLiteral("backButton")));
             QTRY_VERIFY(!m_scene->find(QStringLiteral("bookReader")));
+            QTRY_VERIFY(!pages->property("busy").toBool());
         }
         QCOMPARE(m_site->requestCount(bookPath), 1);
         const auto store = app.state().readingProgress()->forKey(QStringLiteral("leuchtturm"));
