@@ -5,6 +5,7 @@ void qml_register_types_Quillfen_App();
 void qml_register_types_Quillfen_Audio();
 void qml_register_types_Quillfen_Screens();
 void qml_register_types_Quillfen_Toolkit();
+void qml_register_types_Quillfen_Books();
 
 void registerQmlModules()
 {
@@ -13,6 +14,7 @@ void registerQmlModules()
         qml_register_types_Quillfen_Audio();
         qml_register_types_Quillfen_Screens();
         qml_register_types_Quillfen_Toolkit();
+        qml_register_types_Quillfen_Books();
         return true;
     }();
     static_cast<void>(registered);

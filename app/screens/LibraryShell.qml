@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillfen.App
 import Quillfen.Audio
+import Quillfen.Books
 import Quillfen.Toolkit
 import Quillfen.Screens
 
@@ -17,11 +18,12 @@ FocusScope {
     readonly property alias pageStack: pages
 
     // The audio views in the screens' slots: the cards' covers, the album page and the story
-    // page's player.
+    // page's player; and the book reader that the story page's "Buch lesen" pushes.
     Component.onCompleted: {
         ScreenSlots.albumCover = albumCoverView
         ScreenSlots.albumPlayer = albumPlayerPage
         ScreenSlots.storyAudio = storyAudioPlayer
+        ScreenSlots.bookReader = bookReaderPage
     }
 
     Component {
@@ -39,6 +41,11 @@ FocusScope {
     Component {
         id: storyAudioPlayer
         CatalogAudioPlayer {}
+    }
+
+    Component {
+        id: bookReaderPage
+        BookReader {}
     }
 
     LibraryShellState {
