@@ -186,6 +186,36 @@ private Q_SLOTS:
         m_app.saveScreenshot(QStringLiteral("e2e_demo_story_page"));
     }
 
+    void youthBookOpensAtItsFirstChapter()
+    {
+        QVERIFY(m_app.waitUntil(currentPageIs(QStringLiteral("story-page"))));
+        QVERIFY(openBook());
+        QCOMPARE(chapterShown(), QStringLiteral("Ankunft auf der Hallig"));
+        QVERIFY(m_app.evaluate(objectExpression(QStringLiteral("paragraphList")) + QStringLiteral(".count > 3")).toBool());
+        QVERIFY(QFile::exists(
+            QDir(m_data.path()).filePath(QStringLiteral("QUILLFEN/E-Books/der-leuchtturm-von-hallig-nord.epub"))));
+        m_app.saveScreenshot(QStringLiteral("e2e_demo_reader"));
+    }
+
+    void reopenedBookLandsWhereItWasLeft()
+    {
+        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("nextButton"))));
+        QTRY_COMPARE_WITH_TIMEOUT(chapterShown(), QStringLiteral("Das Logbuch"), 10'000);
+        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("backButton"))));
+        QVERIFY(m_app.waitUntil(currentPageIs(QStringLiteral("story-page"))));
+        // Closing the reader saves where it stood.
+        QVERIFY(QTest::qWaitFor([this] {
+            return QFile::exists(
+                QDir(m_data.path()).filePath(QStringLiteral("QUILLFEN/Lesestand/der-leuchtturm-von-hallig-nord.json")));
+        }, 10'000));
+
+        QVERIFY(openBook());
+        QCOMPARE(chapterShown(), QStringLiteral("Das Logbuch"));
+        m_app.saveScreenshot(QStringLiteral("e2e_demo_reader_reopened"));
+        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("backButton"))));
+        QVERIFY(m_app.waitUntil(currentPageIs(QStringLiteral("story-page"))));
+    }
+
     void albumPlaysItsFirstTrack()
     {
         QVERIFY(openSection(QStringLiteral("Musik"), QStringLiteral("section-page")));
@@ -287,6 +317,20 @@ private:
             }
         }
         return true;
+    }
+
+    // Presses "Buch lesen" on the story page and waits until the reader shows a chapter.
+    [[nodiscard]] bool openBook() const
+    {
+        return m_app.click(m_app.waitForObject(QStringLiteral("readBook")))
+               && m_app.waitUntil(currentPageIs(QStringLiteral("bookReader")))
+               && m_app.waitUntil(QStringLiteral("(%1 || {}).visible === true").arg(objectExpression(QStringLiteral("readingView"))), 30'000)
+               && m_app.waitUntil(objectExpression(QStringLiteral("chapterBox")) + QStringLiteral(".displayText !== ''"));
+    }
+
+    [[nodiscard]] QString chapterShown() const
+    {
+        return m_app.evaluate(objectExpression(QStringLiteral("chapterBox")) + QStringLiteral(".displayText")).toString();
     }
 
     [[nodiscard]] int pageDepth() const { return m_app.evaluate(depthExpression()).toInt(); }
