@@ -510,8 +510,13 @@ void TestLibraryShell::refreshMessageAfterPress()
     QFETCH(QString, message);
     testsupport::DiagnosticCapture log;
     SlowSite slow(200ms);
+    // The failure comes as late as the answer would, so the refresh is still running after the press.
     if (!siteAnswers)
-        slow.site.serveOtherwise([](const FakeRequest &) { return FakeResponse::withStatus(500); });
+        slow.site.serveOtherwise([](const FakeRequest &) {
+            FakeResponse failure = FakeResponse::withStatus(500);
+            failure.headDelay = 200ms;
+            return failure;
+        });
     testsupport::TestAppState app(std::nullopt, siteAnswers ? slow.apiBase() : slow.site.url(QStringLiteral("/gone/")));
     QmlScene scene;
     QVERIFY2(scene.load(shellComponent), qPrintable(scene.errors()));
