@@ -3,6 +3,7 @@
 #include "app_updates.h"
 #include "audio_player_factory.h"
 #include "assets.h"
+#include "bundled_licences.h"
 #include "diagnostics.h"
 #include "engine.h"
 #include "errors.h"
@@ -59,6 +60,7 @@ QCoro::Task<> startApp()
 {
     bindToEngine();
     registerFontLicence();
+    registerBundledLicences();
     std::optional<AppRelease> release;
     try {
         release = co_await loadAppRelease();

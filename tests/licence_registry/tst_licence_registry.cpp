@@ -10,6 +10,8 @@ private Q_SLOTS:
     void cleanup() { LicenceRegistry::reset(); }
     void plainTextParagraphs_data();
     void plainTextParagraphs();
+    void debianCopyrightParagraphs_data();
+    void debianCopyrightParagraphs();
     void sourcesAreAskedOnlyWhenRead();
 };
 
@@ -35,6 +37,37 @@ void TestLicenceRegistry::plainTextParagraphs()
     QFETCH(QStringList, paragraphs);
     const LicenceEntry entry = licenceFromPlainText({QStringLiteral("Bricolage Grotesque")}, text);
     QCOMPARE(entry.packages, QStringList{QStringLiteral("Bricolage Grotesque")});
+    QCOMPARE(entry.paragraphs, paragraphs);
+}
+
+void TestLicenceRegistry::debianCopyrightParagraphs_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("paragraphs");
+    QTest::addRow("fields of a stanza keep their lines")
+        << "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\nUpstream-Name: gumbo\n"
+        << QStringList{"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\nUpstream-Name: gumbo"};
+    QTest::addRow("continued field joins its line")
+        << "Files: *\nCopyright: 2010 Google Inc.\n           2013 Kevin Hendricks\nLicense: Apache-2.0"
+        << QStringList{"Files: *\nCopyright: 2010 Google Inc. 2013 Kevin Hendricks\nLicense: Apache-2.0"};
+    QTest::addRow("a single dot ends a paragraph of a licence text")
+        << "License: MIT\n Permission is hereby granted,\n free of charge.\n .\n THE SOFTWARE IS PROVIDED \"AS IS\"."
+        << QStringList{"License: MIT Permission is hereby granted, free of charge.", "THE SOFTWARE IS PROVIDED \"AS IS\"."};
+    QTest::addRow("free-form file")
+        << "This package was debianized by someone.\n\nCopyright:\n\n    Copyright (C) 2005 A\n"
+        << QStringList{"This package was debianized by someone.", "Copyright:", "Copyright (C) 2005 A"};
+    QTest::addRow("a colon later in a line is no field")
+        << "Files: *\n note: this is text" << QStringList{"Files: * note: this is text"};
+    QTest::addRow("Windows line ends") << "Files: *\r\nLicense: BSD\r\n\r\n" << QStringList{"Files: *\nLicense: BSD"};
+    QTest::addRow("empty text") << "" << QStringList{};
+}
+
+void TestLicenceRegistry::debianCopyrightParagraphs()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, paragraphs);
+    const LicenceEntry entry = licenceFromDebianCopyright({QStringLiteral("libgumbo1")}, text);
+    QCOMPARE(entry.packages, QStringList{QStringLiteral("libgumbo1")});
     QCOMPARE(entry.paragraphs, paragraphs);
 }
 

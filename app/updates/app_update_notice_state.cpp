@@ -1,0 +1,101 @@
+#include "app_update_notice_state.h"
+
+#include "method_channel.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <exception>
+
+namespace {
+
+// A failure that is not the host's refusal is a fault of the app: it goes on to the event loop
+// instead of vanishing with the task that met it.
+void passOn(std::exception_ptr fault)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [fault] { std::rethrow_exception(fault); }, Qt::QueuedConnection);
+}
+
+// The host's opener of external links.
+LinkOpener defaultLinkOpener()
+{
+    return [](QUrl) -> QCoro::Task<> {
+        throw ChannelError("external links are not connected yet");
+        co_return;
+    };
+}
+
+} // namespace
+
+AppUpdateNoticeState::AppUpdateNoticeState(QObject *parent)
+    : AppUpdateNoticeState([] { return checkWindowsRelease(); }, defaultLinkOpener(), parent)
+{
+}
+
+AppUpdateNoticeState::AppUpdateNoticeState(UpdateCheck check, LinkOpener opener, QObject *parent)
+    : QObject(parent)
+    , m_check(std::move(check))
+    , m_opener(std::move(opener))
+{
+}
+
+QString AppUpdateNoticeState::text() const
+{
+    if (!m_update)
+        return {};
+    return QStringLiteral("QUILLFEN %1 ist verfügbar.").arg(m_update->version);
+}
+
+QString AppUpdateNoticeState::buttonText()
+{
+    return QStringLiteral("Update herunterladen");
+}
+
+QString AppUpdateNoticeState::failureMessage()
+{
+    return QStringLiteral("Der Downloadlink konnte nicht geöffnet werden.");
+}
+
+void AppUpdateNoticeState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    runCheck();
+}
+
+QCoro::Task<> AppUpdateNoticeState::runCheck()
+{
+    const QPointer<AppUpdateNoticeState> self(this);
+    std::optional<AppUpdate> update;
+    try {
+        update = co_await m_check();
+    } catch (const std::exception &) {
+        // The check is silent: whatever went wrong, there is simply no notice.
+        co_return;
+    }
+    if (!self || !update)
+        co_return;
+    m_update = std::move(update);
+    Q_EMIT updateChanged();
+}
+
+void AppUpdateNoticeState::download()
+{
+    if (m_update)
+        openDownload(m_update->download);
+}
+
+QCoro::Task<> AppUpdateNoticeState::openDownload(QUrl address)
+{
+    const QPointer<AppUpdateNoticeState> self(this);
+    try {
+        co_await m_opener(std::move(address));
+    } catch (const ChannelError &) {
+        if (self)
+            Q_EMIT downloadFailed();
+    } catch (...) {
+        passOn(std::current_exception());
+    }
+}
