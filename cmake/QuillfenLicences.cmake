@@ -4,17 +4,22 @@
 #
 # Shipped are the libraries that the bundle's programs and libraries link, and those that they
 # load at run time: the Qt plugins of the kinds our Qt modules load, the plugins of the QML
-# modules our QML imports, and the GStreamer plugin sets that Qt Multimedia plays audio with;
-# each with the libraries it links in turn. Three steps find their packages (the system's
-# plugins, the QML imports, our binaries), so that a relink of the app only looks at the app's
-# own libraries again; a fourth writes the assets.
+# modules our QML imports, the GStreamer plugin sets that Qt Multimedia plays audio with, GLib's
+# I/O modules and the libraries that plugins open by name; each with the libraries it links in
+# turn. Three steps find their packages (the system's plugins, the QML imports, our binaries),
+# so that a relink of the app only looks at the app's own libraries again; a fourth writes the
+# assets. The licences test checks the result against what the bundle links and loads.
 
+# The kinds of Qt plugins (folders of Qt's plugin folder) that our Qt modules load, and the
+# packages of the GStreamer plugins that playback finds in GStreamer's registry.
 set(QUILLFEN_QT_PLUGIN_KINDS
   platforms platforminputcontexts xcbglintegrations imageformats iconengines tls
-  networkinformation multimedia
-  CACHE STRING "Kinds of Qt plugins the bundle loads (folders of Qt's plugin folder)")
-set(QUILLFEN_GSTREAMER_PLUGIN_PACKAGES gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  CACHE STRING "Debian packages whose GStreamer plugins the bundle plays audio with")
+  networkinformation multimedia)
+set(QUILLFEN_GSTREAMER_PLUGIN_PACKAGES libgstreamer1.0-0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav)
+# Libraries that plugins open by name at run time, which ldd does not see: GStreamer's HTTP
+# source opens libsoup.
+set(QUILLFEN_OPENED_LIBRARIES libsoup-3.0.so.0 libsoup-2.4.so.1)
 
 set(QUILLFEN_LICENCES_DIR ${QUILLFEN_BUNDLE_DIR}/data/quillfen_assets/assets/licences)
 set(_licence_work_dir ${CMAKE_BINARY_DIR}/licences)
@@ -39,6 +44,16 @@ foreach(_package IN LISTS QUILLFEN_GSTREAMER_PLUGIN_PACKAGES)
   string(REPLACE "\n" ";" _files "${_files}")
   list(FILTER _files INCLUDE REGEX "/gstreamer-1\\.0/[^/]+\\.so$")
   list(APPEND _system_plugins ${_files})
+endforeach()
+# GLib's I/O modules, which GLib loads from its module folder (proxy resolvers, settings).
+file(GLOB _gio_modules CONFIGURE_DEPENDS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_LIBS}/gio/modules/*.so")
+list(APPEND _system_plugins ${_gio_modules})
+foreach(_library IN LISTS QUILLFEN_OPENED_LIBRARIES)
+  set(_path "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_LIBS}/${_library}")
+  if(NOT EXISTS "${_path}")
+    message(FATAL_ERROR "Licences: ${_library}, which the bundle's plugins open, is not installed (scripts/setup)")
+  endif()
+  list(APPEND _system_plugins "${_path}")
 endforeach()
 list(SORT _system_plugins)
 
