@@ -6,7 +6,8 @@
 # load at run time: the Qt plugins of the kinds our Qt modules load, the plugins of the QML
 # modules our QML imports, the GStreamer plugin sets that Qt Multimedia plays audio with, GLib's
 # I/O modules and the libraries that plugins open by name; each with the libraries it links in
-# turn. Three steps find their packages (the system's plugins, the QML imports, our binaries),
+# turn. QCoro, whose coroutine types are compiled into our libraries from its headers, counts
+# by its header package. Three steps find their packages (the system's plugins, the QML imports, our binaries),
 # so that a relink of the app only looks at the app's own libraries again; a fourth writes the
 # assets. The licences test checks the result against what the bundle links and loads.
 
@@ -55,6 +56,10 @@ foreach(_library IN LISTS QUILLFEN_OPENED_LIBRARIES)
   endif()
   list(APPEND _system_plugins "${_path}")
 endforeach()
+# Header-only code compiled into our libraries: QCoro's coroutine types.
+get_target_property(_qcoro_includes QCoro6::Core INTERFACE_INCLUDE_DIRECTORIES)
+find_file(QUILLFEN_QCORO_HEADER qcorotask.h PATHS ${_qcoro_includes} PATH_SUFFIXES qcoro NO_DEFAULT_PATH REQUIRED)
+list(APPEND _system_plugins ${QUILLFEN_QCORO_HEADER})
 list(SORT _system_plugins)
 
 # quillfen_licence_step(<name> <comment> <arguments...> DEPENDS <files...>): one step finding

@@ -4,8 +4,8 @@
 #
 #   -DMODE=closure -DOUTPUT=<file.tsv> [-DROOTS_FILE=<file>] [-DQML_ROOTS_FILE=<file>
 #       -DQML_IMPORT_PATH=<dir> -DQMLIMPORTSCANNER=<exe>] [-DEXCLUDE_DIR=<dir>]
-#     Writes "<library path>\t<package>" for every root (ROOTS_FILE: one library per line) and
-#     every library that ldd resolves for it (sorted, one per line). QML_ROOTS_FILE names
+#     Writes "<library path>\t<package>" for every root (ROOTS_FILE: one file per line) and
+#     every library that ldd resolves for a root that is a library (sorted, one per line). QML_ROOTS_FILE names
 #     folders (one per line) whose QML files' imports add their modules' plugin libraries.
 #     Libraries below EXCLUDE_DIR (the bundle's own) are left out.
 #
@@ -110,7 +110,15 @@ function(write_closure)
       fail("${root} does not exist")
     endif()
   endforeach()
-  linked_libraries(linked "${roots}")
+  # Roots that are no libraries (headers of libraries compiled into ours) only need their package.
+  set(elf_roots "")
+  foreach(root IN LISTS roots)
+    file(READ "${root}" magic LIMIT 4 HEX)
+    if(magic STREQUAL "7f454c46")
+      list(APPEND elf_roots "${root}")
+    endif()
+  endforeach()
+  linked_libraries(linked "${elf_roots}")
   set(libraries ${roots} ${linked})
   list(REMOVE_DUPLICATES libraries)
   if(EXCLUDE_DIR)

@@ -21,8 +21,9 @@ FormatError incompleteDownload()
 
 } // namespace
 
-BookCache::BookCache(QString directory, HttpLimits limits)
-    : m_directory(std::move(directory))
+BookCache::BookCache(QString directory, HttpLimits limits, QObject *parent)
+    : QObject(parent)
+    , m_directory(std::move(directory))
     , m_limits(limits)
 {
 }

@@ -9,6 +9,7 @@
 
 #include <QFuture>
 #include <QHash>
+#include <QObject>
 #include <QPromise>
 #include <QString>
 #include <QUrl>
@@ -26,12 +27,13 @@ using DownloadProgress = std::function<void(std::optional<double> fraction)>;
 inline constexpr HttpLimits bookDownloadLimits{std::chrono::seconds(25), std::chrono::seconds(25),
                                                std::chrono::seconds(25), std::chrono::seconds(25)};
 
-class BookCache
+// A QObject so that QML can hand the app-wide cache to the screens that read books.
+class BookCache : public QObject
 {
+    Q_OBJECT
+
 public:
-    explicit BookCache(QString directory, HttpLimits limits = bookDownloadLimits);
-    BookCache(const BookCache &) = delete;
-    BookCache &operator=(const BookCache &) = delete;
+    explicit BookCache(QString directory, HttpLimits limits = bookDownloadLimits, QObject *parent = nullptr);
 
     [[nodiscard]] const QString &directory() const { return m_directory; }
     // The local copy of the book with this key.

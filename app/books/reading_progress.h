@@ -5,6 +5,7 @@
 
 #include <QFuture>
 #include <QHash>
+#include <QObject>
 #include <QString>
 
 #include <qcorotask.h>
@@ -57,9 +58,13 @@ private:
 
 // The app-wide stores: one per book key, made the first time a reader of that book is
 // built, and reused for every later opening in the same run.
-class ReadingProgressStores
+class ReadingProgressStores : public QObject
 {
+    Q_OBJECT
+
 public:
+    using QObject::QObject;
+
     [[nodiscard]] std::shared_ptr<ReadingProgress> forKey(const QString &key);
 
 private:

@@ -5,14 +5,22 @@
 // values, built once and shared by reference.
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 #include <array>
 #include <memory>
 #include <optional>
 
+// In a namespace of its own only so that QML can name the members (CatalogSection.music).
+namespace CatalogSections {
+Q_NAMESPACE
 enum class CatalogSection { music, audio, literature, youth };
+Q_ENUM_NS(CatalogSection)
+} // namespace CatalogSections
+using CatalogSection = CatalogSections::CatalogSection;
 
 // The sections in the order in which the app walks them.
 inline constexpr std::array<CatalogSection, 4> allCatalogSections { CatalogSection::music, CatalogSection::audio,
@@ -21,9 +29,17 @@ inline constexpr std::array<CatalogSection, 4> allCatalogSections { CatalogSecti
 // Slug of the section's root category on the site, matched letter for letter.
 [[nodiscard]] QString categorySlug(CatalogSection section);
 
+// The records below are gadgets, so that QML reads their fields; only C++ makes them.
+// Optional fields read as undefined in QML when absent, lists as arrays of records.
+
 // One entry of an album's track list.
 struct Track
 {
+    Q_GADGET
+    Q_PROPERTY(qint64 startMs MEMBER startMs)
+    Q_PROPERTY(QString title MEMBER title)
+
+public:
     qint64 startMs = 0;
     QString title;
 
@@ -36,6 +52,13 @@ struct Track
 // One playable audio file of a story; identified by the text of its `url`.
 struct AudioItem
 {
+    Q_GADGET
+    Q_PROPERTY(QVariant durationMs READ durationMsValue)
+    Q_PROPERTY(QVariant title READ titleValue)
+    Q_PROPERTY(QVariantList tracks READ trackValues)
+    Q_PROPERTY(QUrl url MEMBER url)
+
+public:
     std::optional<qint64> durationMs;
     std::optional<QString> title;
     QList<Track> tracks;
@@ -44,11 +67,20 @@ struct AudioItem
     bool operator==(const AudioItem &) const = default;
     // Whether both name the same file (full text forms equal).
     [[nodiscard]] bool isSameFile(const AudioItem &other) const;
+
+    [[nodiscard]] QVariant durationMsValue() const;
+    [[nodiscard]] QVariant titleValue() const;
+    [[nodiscard]] QVariantList trackValues() const;
 };
 
 // One element of a category path.
 struct CategoryRef
 {
+    Q_GADGET
+    Q_PROPERTY(qint64 id MEMBER id)
+    Q_PROPERTY(QString name MEMBER name)
+
+public:
     qint64 id = 0;
     QString name;
 
@@ -62,6 +94,21 @@ using CategoryPath = QList<CategoryRef>;
 // One post as the app shows it.
 struct CatalogStory
 {
+    Q_GADGET
+    Q_PROPERTY(QUrl article MEMBER article)
+    Q_PROPERTY(QVariantList audio READ audioValues)
+    // Empty when the story has no book or no picture.
+    Q_PROPERTY(QUrl epub READ epubValue)
+    Q_PROPERTY(QUrl image READ imageValue)
+    Q_PROPERTY(QString imageDescription MEMBER imageDescription)
+    // Arrays of category paths, each an array of CategoryRef.
+    Q_PROPERTY(QVariantList musicPaths READ musicPathValues)
+    Q_PROPERTY(QString slug MEMBER slug)
+    Q_PROPERTY(QString summary MEMBER summary)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QVariantList youthPaths READ youthPathValues)
+
+public:
     QUrl article;
     QList<AudioItem> audio;
     std::optional<QUrl> epub;
@@ -74,6 +121,12 @@ struct CatalogStory
     QList<CategoryPath> youthPaths;
 
     bool operator==(const CatalogStory &) const = default;
+
+    [[nodiscard]] QVariantList audioValues() const;
+    [[nodiscard]] QUrl epubValue() const { return epub.value_or(QUrl()); }
+    [[nodiscard]] QUrl imageValue() const { return image.value_or(QUrl()); }
+    [[nodiscard]] QVariantList musicPathValues() const;
+    [[nodiscard]] QVariantList youthPathValues() const;
 };
 
 using CatalogStoryRef = std::shared_ptr<const CatalogStory>;

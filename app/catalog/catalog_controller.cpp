@@ -24,7 +24,7 @@ QCoro::Task<> CatalogController::start()
     // A refresh that the user started meanwhile may have delivered a newer catalog already.
     if (!m_catalog && cached) {
         m_catalog = cached;
-        notify();
+        notify(true, false);
     }
     co_await refresh();
 }
@@ -37,9 +37,24 @@ QFuture<bool> CatalogController::refresh()
     promise.start();
     QFuture<bool> inFlight = promise.future();
     m_refreshing = inFlight;
-    notify();
+    notify(false, true);
     run(std::move(promise));
     return inFlight;
+}
+
+QVariantList CatalogController::stories(CatalogSection section) const
+{
+    QVariantList list;
+    if (!m_catalog)
+        return list;
+    for (const CatalogStoryRef &story : m_catalog->stories(section))
+        list.append(QVariant::fromValue(*story));
+    return list;
+}
+
+void CatalogController::requestRefresh()
+{
+    static_cast<void>(refresh());
 }
 
 void CatalogController::dispose()
@@ -52,10 +67,13 @@ QCoro::Task<> CatalogController::run(QPromise<bool> promise)
     const QPointer<CatalogController> self(this);
     std::exception_ptr programmingError;
     bool fetched = false;
+    bool replaced = false;
     try {
         const CatalogRef fresh = co_await m_source.refresh();
-        if (self && !m_disposed)
+        if (self && !m_disposed) {
             m_catalog = fresh;
+            replaced = true;
+        }
         fetched = true;
     } catch (const AppError &error) {
         logDiagnostic(QStringLiteral("QUILLFEN-Katalog konnte nicht aktualisiert werden: "), error);
@@ -65,7 +83,9 @@ QCoro::Task<> CatalogController::run(QPromise<bool> promise)
     // One notification announces both the new catalog and the end of the refresh.
     if (self) {
         m_refreshing.reset();
-        notify();
+        notify(replaced, true);
+        if (!m_disposed && !programmingError)
+            Q_EMIT refreshed(fetched);
     }
     if (programmingError)
         promise.setException(programmingError);
@@ -74,8 +94,13 @@ QCoro::Task<> CatalogController::run(QPromise<bool> promise)
     promise.finish();
 }
 
-void CatalogController::notify()
+void CatalogController::notify(bool catalogReplaced, bool refreshingToggled)
 {
-    if (!m_disposed)
-        Q_EMIT changed();
+    if (m_disposed)
+        return;
+    if (catalogReplaced)
+        Q_EMIT catalogChanged();
+    if (refreshingToggled)
+        Q_EMIT refreshingChanged();
+    Q_EMIT changed();
 }

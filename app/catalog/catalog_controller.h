@@ -9,6 +9,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
+#include <QVariantList>
 
 #include <qcorotask.h>
 
@@ -18,14 +19,21 @@ class CatalogController : public QObject
 {
     Q_OBJECT
     // Null until the cache or a refresh delivers a catalog, never null again afterwards.
-    Q_PROPERTY(CatalogRef catalog READ catalog NOTIFY changed)
-    Q_PROPERTY(bool refreshing READ isRefreshing NOTIFY changed)
+    Q_PROPERTY(CatalogRef catalog READ catalog NOTIFY catalogChanged)
+    Q_PROPERTY(bool hasCatalog READ hasCatalog NOTIFY catalogChanged)
+    Q_PROPERTY(bool refreshing READ isRefreshing NOTIFY refreshingChanged)
 
 public:
     explicit CatalogController(WordPressCatalog source, QObject *parent = nullptr);
 
     [[nodiscard]] CatalogRef catalog() const { return m_catalog; }
+    [[nodiscard]] bool hasCatalog() const { return m_catalog != nullptr; }
     [[nodiscard]] bool isRefreshing() const { return m_refreshing.has_value(); }
+
+    // The stories of a section on show, as CatalogStory records; empty without a catalog.
+    Q_INVOKABLE QVariantList stories(CatalogSection section) const;
+    // refresh() for QML: the result arrives as refreshed().
+    Q_INVOKABLE void requestRefresh();
 
     // Shows the cached catalog unless one is on show already, then refreshes. Called once,
     // right after construction; nothing is started when the controller is disposed meanwhile.
@@ -40,10 +48,15 @@ public:
 Q_SIGNALS:
     // The cached catalog was applied, a refresh started, or a refresh ended.
     void changed();
+    // A new catalog is on show.
+    void catalogChanged();
+    void refreshingChanged();
+    // A refresh ended: true when it put a new catalog on show.
+    void refreshed(bool succeeded);
 
 private:
     QCoro::Task<> run(QPromise<bool> promise);
-    void notify();
+    void notify(bool catalogReplaced, bool refreshingToggled);
 
     WordPressCatalog m_source;
     CatalogRef m_catalog;

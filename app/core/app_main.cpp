@@ -2,11 +2,13 @@
 
 #include "app_entry.h"
 #include "app_start.h"
+#include "qml_modules.h"
 
 QUILLFEN_APP_ENTRY_POINT(quillfen_main)
 {
     // The host passes its command line on; the app reads no options.
     Q_UNUSED(argumentCount);
     Q_UNUSED(arguments);
-    startApp();
+    registerQmlModules();
+    launchApp();
 }

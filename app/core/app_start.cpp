@@ -9,22 +9,16 @@
 #include "errors.h"
 #include "licence_registry.h"
 #include "plugin_registry.h"
+#include "qml_engine_setup.h"
+#include "quillfen_app_state.h"
+#include "wordpress_catalog.h"
 
+#include <QCoreApplication>
 #include <QVariantMap>
 
-namespace {
-
-const QUrl rootComponent(QStringLiteral("qrc:/Quillfen/App/QuillfenApp.qml"));
-
-void showRoot(const std::optional<AppRelease> &release)
-{
-    Engine *engine = Engine::current();
-    if (!engine)
-        return;
-    engine->showRoot(rootComponent, {{QStringLiteral("releaseLine"), releaseLine(release)}});
-}
-
-} // namespace
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 
 void bindToEngine()
 {
@@ -56,7 +50,7 @@ void registerFontLicence()
     });
 }
 
-QCoro::Task<> startApp()
+QCoro::Task<> startApp(StartOptions options)
 {
     bindToEngine();
     registerFontLicence();
@@ -69,5 +63,39 @@ QCoro::Task<> startApp()
         // manifest has no version line, rather than never showing a window.
         logDiagnostic(QStringLiteral("Installierte Version konnte nicht gelesen werden: "), error);
     }
-    showRoot(release);
+    Engine *engine = Engine::current();
+    if (!engine)
+        throw std::logic_error("the app starts without a running engine");
+    prepareQmlEngine(*engine->qmlEngine());
+    WordPressCatalog catalogSource = options.catalogSource ? options.catalogSource() : WordPressCatalog::quillfen();
+    auto *state = new QuillfenAppState(std::move(catalogSource), release, AppWideObjects::ofProcess(), engine);
+    state->start();
+    engine->showRoot(options.root);
+}
+
+void endAfterFailedStart(const std::exception &error)
+{
+    logDiagnostic(QStringLiteral("QUILLFEN konnte nicht gestartet werden: "), error);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Nothing of the half-started app is torn down: its objects may be in any state.
+    std::_Exit(EXIT_FAILURE);
+}
+
+namespace {
+
+QCoro::Task<> runStart(StartOptions options)
+{
+    try {
+        co_await startApp(std::move(options));
+    } catch (const std::exception &error) {
+        endAfterFailedStart(error);
+    }
+}
+
+} // namespace
+
+void launchApp(StartOptions options)
+{
+    QCoro::connect(runStart(std::move(options)), QCoreApplication::instance(), [] { });
 }

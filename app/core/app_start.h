@@ -1,15 +1,21 @@
 #pragma once
 
 // The app's start-up inside the running engine: bind to the engine, register the licences
-// (the brand font's and the shipped packages'), read the installed release, show the root.
+// (the brand font's and the shipped packages'), read the installed release, make the app state
+// and show the root.
 
 #include <qcorotask.h>
 
 #include <QString>
+#include <QUrl>
+
+#include <exception>
+#include <functional>
 
 class Engine;
 
 inline const QString fontLicenceAsset = QStringLiteral("assets/fonts/OFL.txt");
+inline const QUrl appRootComponent(QStringLiteral("qrc:/Quillfen/App/QuillfenApp.qml"));
 
 // Makes readAsset() read from the running engine's asset bundle, and the audio player come
 // from the player source that the audio plugin published in the engine's plugin registry.
@@ -19,5 +25,25 @@ void bindToEngine();
 // Registers the brand font's licence; its text is read only when the registry is read.
 void registerFontLicence();
 
-// The whole start-up, in order; the running engine must have its view.
-QCoro::Task<> startApp();
+class WordPressCatalog;
+
+// What start-up shows and where the catalog comes from; tests give their own.
+struct StartOptions
+{
+    QUrl root = appRootComponent;
+    std::function<WordPressCatalog()> catalogSource;
+};
+
+// The whole start-up, in order; the running engine must have its view and the QML modules
+// must be registered. The app state becomes a child of the engine, so it ends with it.
+// Throws when the root cannot be shown (a QML error included) or the app state not made.
+// Without a catalog source, the catalog is the build's site (WordPressCatalog::quillfen()).
+QCoro::Task<> startApp(StartOptions options = {});
+
+// Runs startApp() from the entry point. A start that fails writes one diagnostic line and
+// ends the process with status 1: a window that never appears must not leave a process
+// running without a word.
+void launchApp(StartOptions options = {});
+
+// The diagnostic line of a failed start, then the end of the process with status 1.
+[[noreturn]] void endAfterFailedStart(const std::exception &error);

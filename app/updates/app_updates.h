@@ -5,9 +5,11 @@
 
 #include "http_client.h"
 
+#include <QObject>
 #include <QRegularExpression>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 #include <qcorotask.h>
 
@@ -18,6 +20,12 @@
 // The installed release.
 struct AppRelease
 {
+    Q_GADGET
+    // Undefined in QML when there is no date.
+    Q_PROPERTY(QVariant dateLabel READ dateLabelValue)
+    Q_PROPERTY(QString version MEMBER version)
+
+public:
     // The release date as day.month.year with the digits as written (07.03.2025); none when
     // the app manifest has no usable date line.
     std::optional<QString> dateLabel;
@@ -25,6 +33,8 @@ struct AppRelease
     QString version;
 
     bool operator==(const AppRelease &) const = default;
+
+    [[nodiscard]] QVariant dateLabelValue() const { return dateLabel ? QVariant(*dateLabel) : QVariant(); }
 };
 
 // The installed release from the asset "assets/app_manifest.yaml"; none when the asset has

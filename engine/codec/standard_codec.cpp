@@ -9,6 +9,28 @@ namespace codec {
 
 namespace {
 
+// True when a NaN sits anywhere inside the value: the key order cannot place it.
+bool holdsNaN(const EncodableValue &value)
+{
+    return std::visit(
+        [](const auto &alternative) {
+            using T = std::decay_t<decltype(alternative)>;
+            if constexpr (std::is_same_v<T, double>) {
+                return std::isnan(alternative);
+            } else if constexpr (std::is_same_v<T, std::vector<double>>) {
+                return std::any_of(alternative.begin(), alternative.end(), [](double d) { return std::isnan(d); });
+            } else if constexpr (std::is_same_v<T, EncodableList>) {
+                return std::any_of(alternative.begin(), alternative.end(), holdsNaN);
+            } else if constexpr (std::is_same_v<T, EncodableMap>) {
+                return std::any_of(alternative.begin(), alternative.end(),
+                                   [](const auto &entry) { return holdsNaN(entry.first) || holdsNaN(entry.second); });
+            } else {
+                return false;
+            }
+        },
+        value.variant());
+}
+
 enum Tag : std::uint8_t {
     tagNull = 0,
     tagTrue = 1,
@@ -321,9 +343,10 @@ public:
             EncodableMap map;
             for (std::size_t i = 0; i < count; ++i) {
                 EncodableValue key = value(depth + 1);
-                // NaN has no place in the key order; a duplicate key would silently drop a value.
-                if (const double *number = key.getIf<double>(); number && std::isnan(*number))
-                    throw CodecError("map key is NaN");
+                // NaN has no place in the key order, wherever it sits inside the key (a list or
+                // map as key compares its elements); a duplicate key would silently drop a value.
+                if (holdsNaN(key))
+                    throw CodecError("map key holds NaN");
                 EncodableValue element = value(depth + 1);
                 if (!map.emplace(std::move(key), std::move(element)).second)
                     throw CodecError("duplicate map key");

@@ -7,11 +7,17 @@
 #include "errors.h"
 #include "licence_registry.h"
 #include "plugin_registry.h"
+#include "quillfen_app_state.h"
+#include "qml_modules.h"
 #include "task_runner.h"
+#include "test_app_state.h"
+#include "wordpress_catalog.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,9 +59,14 @@ private Q_SLOTS:
     void startShowsRootWithRelease();
     void licencesAreReadOnlyWhenRegistryIsRead();
     void audioPlayerComesFromThePlugin();
+    void appStateOwnsTheStartedCatalog();
+    void failedStartEndsTheProcess_data();
+    void failedStartEndsTheProcess();
 
 private:
     void writeAsset(const QString &key, const QByteArray &bytes);
+
+    [[nodiscard]] StartOptions options() const;
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<Engine> m_engine;
@@ -69,8 +80,16 @@ void TestAppStart::init()
     writeAsset(QStringLiteral("assets/licences/index.json"),
                R"([{"package": "libzip4", "text": "libzip4.txt", "libraries": ["libzip.so.4"]}])");
     writeAsset(QStringLiteral("assets/licences/libzip4.txt"), "Files: *\nLicense: BSD-3-clause\n");
+    qputenv("LOCALAPPDATA", m_folder->filePath(QStringLiteral("data")).toLocal8Bit());
+    registerQmlModules();
     m_engine = std::make_unique<Engine>(m_folder->path());
     m_engine->createView(QSize(1280, 720));
+}
+
+StartOptions TestAppStart::options() const
+{
+    const QUrl site = testsupport::unreachableApiBase();
+    return {appRootComponent, [site] { return WordPressCatalog(site, WordPressCatalog::quillfen().cacheFile()); }};
 }
 
 void TestAppStart::cleanup()
@@ -112,7 +131,7 @@ void TestAppStart::startShowsRootWithRelease()
     if (!manifest.isEmpty())
         writeAsset(QStringLiteral("assets/app_manifest.yaml"), manifest);
     testsupport::DiagnosticCapture captured;
-    testsupport::runTask(startApp());
+    testsupport::runTask(startApp(options()));
 
     QQuickItem *root = m_engine->root();
     QVERIFY(root);
@@ -130,7 +149,7 @@ void TestAppStart::startShowsRootWithRelease()
 void TestAppStart::licencesAreReadOnlyWhenRegistryIsRead()
 {
     writeAsset(QStringLiteral("assets/app_manifest.yaml"), "version: 1.0.3\n");
-    testsupport::runTask(startApp());
+    testsupport::runTask(startApp(options()));
     QVERIFY(m_engine->root());
 
     // Changed after start-up: the registry shows what the asset holds when it is read.
@@ -159,6 +178,78 @@ void TestAppStart::audioPlayerComesFromThePlugin()
     const std::unique_ptr<AudioPlayer> player = createConfiguredAudioPlayer();
     QVERIFY(dynamic_cast<SilentPlayer *>(player.get()));
     QCOMPARE(source->made, 1);
+}
+
+void TestAppStart::appStateOwnsTheStartedCatalog()
+{
+    writeAsset(QStringLiteral("assets/app_manifest.yaml"), "version: 1.0.3\n");
+    testsupport::DiagnosticCapture captured;
+    testsupport::runTask(startApp(options()));
+
+    QuillfenAppState *state = QuillfenAppState::instance();
+    QVERIFY(state);
+    QCOMPARE(state->parent(), m_engine.get());
+    QCOMPARE(state->releaseLine(), QStringLiteral("Version 1.0.3"));
+    // Started, not awaited: the cache is read first, then the refresh runs and fails.
+    QTRY_VERIFY(state->catalog()->isRefreshing());
+    QTRY_VERIFY(!state->catalog()->isRefreshing());
+    QVERIFY(!state->catalog()->hasCatalog());
+    QCOMPARE(captured.lines().size(), 1);
+    QVERIFY(captured.lines().front().startsWith(QStringLiteral("QUILLFEN-Katalog konnte nicht aktualisiert werden: ")));
+
+    // The engine's end is the app state's end.
+    QSignalSpy gone(state, &QObject::destroyed);
+    m_engine.reset();
+    QCOMPARE(gone.count(), 1);
+    QCOMPARE(QuillfenAppState::instance(), nullptr);
+}
+
+void TestAppStart::failedStartEndsTheProcess_data()
+{
+    QTest::addColumn<QByteArray>("root");
+    QTest::addColumn<bool>("appDataFolder");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("QML that does not parse") << QByteArray("import QtQuick\nItem { width: }\n") << true
+                                             << "Expected token";
+    QTest::addRow("unknown type") << QByteArray("import QtQuick\nItem { NoSuchThing { } }\n") << true
+                                  << "NoSuchThing is not a type";
+    QTest::addRow("root that is no item") << QByteArray("import QtQml\nQtObject { }\n") << true << "is not an item";
+    QTest::addRow("no app data folder") << QByteArray("import QtQuick\nItem { }\n") << false
+                                        << "Benutzerordner nicht verfügbar";
+}
+
+void TestAppStart::failedStartEndsTheProcess()
+{
+    QFETCH(QByteArray, root);
+    QFETCH(bool, appDataFolder);
+    QFETCH(QString, reason);
+    writeAsset(QStringLiteral("assets/app_manifest.yaml"), "version: 1.0.3\n");
+    writeAsset(QStringLiteral("Root.qml"), root);
+
+    QProcess start;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("LOCALAPPDATA"), m_folder->filePath(QStringLiteral("data")));
+    if (!appDataFolder) {
+        for (const char *name : {"LOCALAPPDATA", "HOME", "USERPROFILE"})
+            environment.remove(QString::fromLatin1(name));
+    }
+    start.setProcessEnvironment(environment);
+    start.start(QStringLiteral(FAILING_START_PROGRAM),
+                {m_folder->path(), QUrl::fromLocalFile(m_folder->filePath(QStringLiteral("Root.qml"))).toString()});
+    QVERIFY(start.waitForStarted());
+    if (!start.waitForFinished(30000)) {
+        start.kill();
+        QFAIL("the failed start did not end the process");
+    }
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.exitCode(), 1);
+    const QStringList lines = QString::fromUtf8(start.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList diagnostics = lines.filter(QStringLiteral("QUILLFEN konnte nicht gestartet werden: "));
+    QCOMPARE(diagnostics.size(), 1);
+    QVERIFY2(diagnostics.front().startsWith(QStringLiteral("QUILLFEN konnte nicht gestartet werden: ")),
+             qPrintable(diagnostics.front()));
+    QVERIFY2(diagnostics.front().contains(reason), qPrintable(diagnostics.front()));
 }
 
 QTEST_MAIN(TestAppStart)

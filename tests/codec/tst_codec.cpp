@@ -146,7 +146,7 @@ void TestCodec::everyPrefixIsRefused()
     for (std::size_t length = 0; length < whole.size(); ++length) {
         // An exact-size copy, so that a read past the end touches memory that is not ours.
         const Bytes prefix(whole.begin(), whole.begin() + std::ptrdiff_t(length));
-        QVERIFY_THROWS_EXCEPTION(CodecError, decodeMessage(prefix.data(), prefix.size()));
+        QVERIFY_THROWS_EXCEPTION(CodecError, static_cast<void>(decodeMessage(prefix.data(), prefix.size())));
     }
 }
 
@@ -171,6 +171,14 @@ void TestCodec::hostileBytes_data()
     QTest::addRow("duplicate map key") << bytes({13, 2, 7, 1, 'k', 1, 7, 1, 'k', 2});
     const Bytes nan = encodeMessage(std::numeric_limits<double>::quiet_NaN());
     QTest::addRow("NaN map key") << concat(concat(bytes({13, 1}), Bytes(nan.begin() + 1, nan.end())), bytes({0}));
+    // A key that holds NaN deeper down cannot be ordered either, so decode -> encode would not
+    // give the same bytes. A map of one entry can still be encoded, which builds the message.
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    const auto withKey = [](EncodableValue key) { return encodeMessage(EncodableMap{{std::move(key), std::int32_t(1)}}); };
+    QTest::addRow("NaN inside a list key") << withKey(EncodableList{std::int32_t(1), notANumber});
+    QTest::addRow("NaN inside a float64 list key") << withKey(std::vector<double>{0.5, notANumber});
+    QTest::addRow("NaN as a value inside a map key") << withKey(EncodableMap{{"k", notANumber}});
+    QTest::addRow("NaN as a key inside a nested key") << withKey(EncodableList{EncodableMap{{notANumber, true}}});
     // Lists of one element down to depth maxNestingDepth, holding a null one level deeper.
     Bytes deep;
     for (int depth = 0; depth <= maxNestingDepth; ++depth)
@@ -183,7 +191,7 @@ void TestCodec::hostileBytes_data()
 void TestCodec::hostileBytes()
 {
     QFETCH(Bytes, message);
-    QVERIFY_THROWS_EXCEPTION(CodecError, decodeMessage(message));
+    QVERIFY_THROWS_EXCEPTION(CodecError, static_cast<void>(decodeMessage(message)));
 }
 
 void TestCodec::methodCall()
@@ -195,9 +203,9 @@ void TestCodec::methodCall()
     QCOMPARE(decoded.method, call.method);
     QCOMPARE(decoded.arguments, call.arguments);
 
-    QVERIFY_THROWS_EXCEPTION(CodecError, decodeMethodCall(concat(encodeMessage(std::int32_t(1)), bytes({0}))));
-    QVERIFY_THROWS_EXCEPTION(CodecError, decodeMethodCall(encodeMessage("openUrl")));
-    QVERIFY_THROWS_EXCEPTION(CodecError, decodeMethodCall(concat(encoded, bytes({0}))));
+    QVERIFY_THROWS_EXCEPTION(CodecError, static_cast<void>(decodeMethodCall(concat(encodeMessage(std::int32_t(1)), bytes({0})))));
+    QVERIFY_THROWS_EXCEPTION(CodecError, static_cast<void>(decodeMethodCall(encodeMessage("openUrl"))));
+    QVERIFY_THROWS_EXCEPTION(CodecError, static_cast<void>(decodeMethodCall(concat(encoded, bytes({0})))));
 }
 
 void TestCodec::replies_data()
@@ -255,7 +263,7 @@ void TestCodec::malformedReplies_data()
 void TestCodec::malformedReplies()
 {
     QFETCH(Bytes, reply);
-    QVERIFY_THROWS_EXCEPTION(CodecError, decodeMethodReply(reply));
+    QVERIFY_THROWS_EXCEPTION(CodecError, static_cast<void>(decodeMethodReply(reply)));
 }
 
 QTEST_APPLESS_MAIN(TestCodec)

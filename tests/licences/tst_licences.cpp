@@ -3,6 +3,7 @@
 // TLS, reads pictures and shows Qt Quick Controls as the app does.
 
 #include "audio_fixture.h"
+#include "licence_coverage.h"
 #include "audio_player_plugin.h"
 #include "bundled_licences.h"
 #include "fake_site.h"
@@ -30,8 +31,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString bundleDir = QStringLiteral(QUILLFEN_BUNDLE_DIR);
-const QString licencesDir = bundleDir + QStringLiteral("/data/quillfen_assets/assets/licences");
+using testsupport::bundleDir;
+using testsupport::bundledPackages;
+using testsupport::licencesDir;
+using testsupport::missingLicenceEntries;
 
 QByteArray readFile(const QString &path)
 {
@@ -41,89 +44,19 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
-QList<BundledPackage> bundledPackages()
-{
-    return parseBundledLicenceIndex(readFile(licencesDir + QStringLiteral("/index.json")));
-}
-
-QString run(const QString &program, const QStringList &arguments, bool mustSucceed = true)
+QString run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(60'000) || (mustSucceed && process.exitCode() != 0))
+    if (!process.waitForFinished(60'000) || process.exitCode() != 0)
         qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
     return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
-// The names under which the package database may know a file: Debian 12 merged /usr, its
-// database did not.
-QStringList databaseNames(const QString &path)
-{
-    QStringList names;
-    for (const QString &name : {path, QFileInfo(path).canonicalFilePath()}) {
-        names.append(name);
-        names.append(name.startsWith(QLatin1String("/usr/")) ? name.mid(4) : QStringLiteral("/usr") + name);
-    }
-    names.removeDuplicates();
-    return names;
-}
-
-// The package that owns each file; files no package owns are missing from the answer.
-std::map<QString, QString> owningPackages(const std::set<QString> &files)
-{
-    QStringList queries;
-    for (const QString &file : files)
-        queries.append(databaseNames(file));
-    std::map<QString, QString> ownerOfName;
-    static const QRegularExpression line(QStringLiteral("^([^:, ]+)(:[^, ]+)?(, [^ ]+)*: (/.*)$"));
-    for (const QString &answer : run(QStringLiteral("dpkg-query"), QStringList{QStringLiteral("-S")} + queries, false)
-                                     .split(QLatin1Char('\n'))) {
-        const QRegularExpressionMatch match = line.match(answer);
-        if (match.hasMatch())
-            ownerOfName[match.captured(4)] = match.captured(1);
-    }
-    std::map<QString, QString> owners;
-    for (const QString &file : files) {
-        for (const QString &name : databaseNames(file)) {
-            if (ownerOfName.count(name)) {
-                owners[file] = ownerOfName[name];
-                break;
-            }
-        }
-    }
-    return owners;
 }
 
 bool isElf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("\x7f" "ELF");
-}
-
-// What is wrong with `libraries` (paths) against the index: a library of no package, a package
-// without an entry, or an entry that does not name the library's file.
-QStringList missingEntries(const std::set<QString> &libraries, const QSet<QString> &testOnlyPackages = {})
-{
-    std::map<QString, QStringList> shippedFiles;
-    for (const BundledPackage &package : bundledPackages())
-        shippedFiles[package.package] = package.libraries;
-    const std::map<QString, QString> owners = owningPackages(libraries);
-    QStringList missing;
-    for (const QString &library : libraries) {
-        const auto owner = owners.find(library);
-        if (owner == owners.end()) {
-            missing.append(library + QStringLiteral(" (no package)"));
-            continue;
-        }
-        if (testOnlyPackages.contains(owner->second))
-            continue;
-        const auto entry = shippedFiles.find(owner->second);
-        if (entry == shippedFiles.end())
-            missing.append(library + QStringLiteral(" (") + owner->second + QStringLiteral(" has no entry)"));
-        else if (!entry->second.contains(QFileInfo(QFileInfo(library).canonicalFilePath()).fileName()))
-            missing.append(library + QStringLiteral(" (not among the files of ") + owner->second + QLatin1Char(')'));
-    }
-    return missing;
 }
 
 } // namespace
@@ -163,7 +96,7 @@ private Q_SLOTS:
         // The host, the engine, the audio plugin and the app.
         QVERIFY(binaries >= 4);
         QVERIFY(linked.size() > 10);
-        const QStringList missing = missingEntries(linked);
+        const QStringList missing = missingLicenceEntries(linked);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("\n"))));
     }
 
@@ -207,12 +140,11 @@ private Q_SLOTS:
             import QtQuick
             import QtQuick.Controls
             import QtQuick.Controls.Material
-            import QtQuick.Layouts
             ApplicationWindow {
                 property url folder
                 visible: true
                 Material.theme: Material.Dark
-                ColumnLayout {
+                Column {
                     Label { text: "QUILLFEN" }
                     Button {
                         text: "Update herunterladen"
@@ -238,18 +170,9 @@ private Q_SLOTS:
             testsupport::runTask(player->pause());
         }
 
-        std::set<QString> loaded;
-        const QString maps = QString::fromUtf8(readFile(QStringLiteral("/proc/self/maps")));
-        static const QRegularExpression mappedLibrary(QStringLiteral("\\s(/\\S+\\.so(\\.[0-9.]+)?)$"),
-                                                      QRegularExpression::MultilineOption);
-        for (auto match = mappedLibrary.globalMatch(maps); match.hasNext();) {
-            const QString library = match.next().captured(1);
-            if (!library.startsWith(QStringLiteral(QUILLFEN_BUILD_DIR) + QLatin1Char('/')))
-                loaded.insert(library);
-        }
+        const std::set<QString> loaded = testsupport::loadedSystemLibraries();
         QVERIFY(loaded.size() > 50);
-        // Qt Test is this test's own.
-        const QStringList missing = missingEntries(loaded, {QStringLiteral("libqt6test6")});
+        const QStringList missing = missingLicenceEntries(loaded);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("\n"))));
     }
 

@@ -1,0 +1,70 @@
+#include "quillfen_app_state.h"
+
+#include "book_cache.h"
+#include "diagnostics.h"
+#include "playback.h"
+#include "reading_progress.h"
+#include "transient_message.h"
+
+#include <QJSEngine>
+
+#include <qcorotask.h>
+
+namespace {
+
+QuillfenAppState *livingOwner = nullptr;
+
+} // namespace
+
+AppWideObjects AppWideObjects::ofProcess()
+{
+    return { &::playback(), &::bookCache(), &::readingProgress() };
+}
+
+QuillfenAppState::QuillfenAppState(
+    WordPressCatalog catalogSource, std::optional<AppRelease> release, AppWideObjects objects, QObject *parent)
+    : QObject(parent)
+    , m_catalog(new CatalogController(std::move(catalogSource), this))
+    , m_messages(new TransientMessage(this))
+    , m_objects(objects)
+    , m_release(std::move(release))
+{
+    livingOwner = this;
+}
+
+QuillfenAppState::~QuillfenAppState()
+{
+    m_catalog->dispose();
+    if (livingOwner == this)
+        livingOwner = nullptr;
+}
+
+QuillfenAppState *QuillfenAppState::instance()
+{
+    return livingOwner;
+}
+
+QuillfenAppState *QuillfenAppState::create(QQmlEngine *, QJSEngine *)
+{
+    if (!livingOwner)
+        qFatal("QuillfenAppState: QML asked for the app state before the app made it");
+    QJSEngine::setObjectOwnership(livingOwner, QJSEngine::CppOwnership);
+    return livingOwner;
+}
+
+void QuillfenAppState::start()
+{
+    // The controller reports its own failures. The task is kept to its end, and nothing
+    // runs after it once the owner is gone.
+    QCoro::connect(m_catalog->start(), this, [] {});
+}
+
+QVariant QuillfenAppState::releaseValue() const
+{
+    return m_release ? QVariant::fromValue(*m_release) : QVariant();
+}
+
+QString QuillfenAppState::releaseLine() const
+{
+    return ::releaseLine(m_release);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+// The one owner of the app-wide objects: the catalog controller, which it starts at once and
+// disposes at its end, the playback state, the book cache, the reading-progress stores, the
+// transient message of the window and the installed release. QML reads it as the singleton
+// QuillfenAppState; screens take what they need from its properties.
+
+#include "app_updates.h"
+#include "book_cache.h"
+#include "catalog_controller.h"
+#include "playback.h"
+#include "reading_progress.h"
+#include "transient_message.h"
+
+#include <QObject>
+#include <QVariant>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <optional>
+
+class QJSEngine;
+class QQmlEngine;
+
+// The app-wide objects that the owner hands out but does not make. They outlive it.
+struct AppWideObjects
+{
+    Playback *playback = nullptr;
+    BookCache *bookCache = nullptr;
+    ReadingProgressStores *readingProgress = nullptr;
+
+    // The process's own, made here if they do not exist yet. Throws the app data folder's
+    // error when the book cache cannot be placed.
+    [[nodiscard]] static AppWideObjects ofProcess();
+};
+
+class QuillfenAppState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(CatalogController *catalog READ catalog NOTIFY catalogChanged)
+    Q_PROPERTY(Playback *playback READ playback NOTIFY playbackChanged)
+    Q_PROPERTY(BookCache *bookCache READ bookCache NOTIFY bookCacheChanged)
+    Q_PROPERTY(ReadingProgressStores *readingProgress READ readingProgress NOTIFY readingProgressChanged)
+    Q_PROPERTY(TransientMessage *messages READ messages NOTIFY messagesChanged)
+    // The installed release as an AppRelease record, undefined when it is not known.
+    Q_PROPERTY(QVariant release READ releaseValue NOTIFY releaseChanged)
+    // "Version 1.4.2 · Release 07.03.2025", "Version 1.4.2", or empty without a release.
+    Q_PROPERTY(QString releaseLine READ releaseLine NOTIFY releaseChanged)
+
+public:
+    // Becomes the instance that QML sees. The controller is made here, from `catalogSource`.
+    QuillfenAppState(WordPressCatalog catalogSource, std::optional<AppRelease> release, AppWideObjects objects,
+        QObject *parent = nullptr);
+    // Disposes the controller.
+    ~QuillfenAppState() override;
+
+    // The living owner, or null.
+    [[nodiscard]] static QuillfenAppState *instance();
+    // For QML; the owner stays C++'s.
+    static QuillfenAppState *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+    // Starts the controller without waiting for it: the cached catalog, then a refresh.
+    void start();
+
+    [[nodiscard]] CatalogController *catalog() const { return m_catalog; }
+    [[nodiscard]] Playback *playback() const { return m_objects.playback; }
+    [[nodiscard]] BookCache *bookCache() const { return m_objects.bookCache; }
+    [[nodiscard]] ReadingProgressStores *readingProgress() const { return m_objects.readingProgress; }
+    [[nodiscard]] TransientMessage *messages() const { return m_messages; }
+    [[nodiscard]] const std::optional<AppRelease> &release() const { return m_release; }
+    [[nodiscard]] QVariant releaseValue() const;
+    [[nodiscard]] QString releaseLine() const;
+
+Q_SIGNALS:
+    // The objects never change while the owner lives; the signals exist for QML's bindings.
+    void catalogChanged();
+    void playbackChanged();
+    void bookCacheChanged();
+    void readingProgressChanged();
+    void messagesChanged();
+    void releaseChanged();
+
+private:
+    CatalogController *m_catalog;
+    TransientMessage *m_messages;
+    AppWideObjects m_objects;
+    std::optional<AppRelease> m_release;
+};

@@ -1,0 +1,42 @@
+import QtQuick
+import Quillfen.Toolkit
+
+// A picture from the network (or any image URL) that keeps its own size while it loads and
+// shows `fallback` when it fails; a surface-coloured box stands in until either is there.
+Item {
+    id: picture
+
+    property url source
+    property url fallback
+    property int fillMode: Image.PreserveAspectCrop
+    property string description
+    // Whether the fallback is on show in place of the source.
+    readonly property bool failed: picture._useFallback
+    readonly property alias status: image.status
+
+    property bool _useFallback: false
+
+    clip: true
+    onSourceChanged: picture._useFallback = false
+
+    Accessible.role: Accessible.Graphic
+    Accessible.name: picture.description
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.surface
+        visible: image.status !== Image.Ready
+    }
+
+    Image {
+        id: image
+        anchors.fill: parent
+        asynchronous: true
+        fillMode: picture.fillMode
+        source: picture._useFallback ? picture.fallback : picture.source
+        onStatusChanged: {
+            if (image.status === Image.Error && !picture._useFallback && picture.fallback.toString() !== "")
+                picture._useFallback = true
+        }
+    }
+}

@@ -1,0 +1,30 @@
+// A start-up with a root given on the command line, for the test of failed starts: the
+// engine and its view as the host makes them, the assets in the folder given, then the app's
+// own launch. Arguments: assets folder, root component URL.
+
+#include "app_start.h"
+#include "engine.h"
+#include "qml_modules.h"
+#include "wordpress_catalog.h"
+
+#include <QGuiApplication>
+#include <QTcpServer>
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication application(argc, argv);
+    if (argc != 3)
+        return 2;
+    Engine engine(QString::fromLocal8Bit(argv[1]));
+    engine.createView(QSize(800, 600));
+    registerQmlModules();
+    // No network: the catalog's site is a loopback port where nobody listens.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const QUrl site(QStringLiteral("http://127.0.0.1:%1/wp-json/wp/v2/").arg(probe.serverPort()));
+    probe.close();
+    launchApp({ QUrl(QString::fromLocal8Bit(argv[2])),
+        [site] { return WordPressCatalog(site, WordPressCatalog::quillfen().cacheFile()); } });
+    // A start that succeeds runs until the test ends it; one that fails ends the process.
+    return application.exec();
+}

@@ -1,0 +1,25 @@
+#include "test_app_state.h"
+
+#include <QTcpServer>
+
+namespace testsupport {
+
+QUrl unreachableApiBase()
+{
+    // A port that was free a moment ago: connections to it are refused.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/wp-json/wp/v2/").arg(port));
+}
+
+TestAppState::TestAppState(std::optional<AppRelease> release, QUrl apiBase)
+    : m_bookCache(m_folder.filePath(QStringLiteral("E-Books")))
+{
+    const QUrl base = apiBase.isEmpty() ? unreachableApiBase() : apiBase;
+    m_state = std::make_unique<QuillfenAppState>(WordPressCatalog(base, cacheFile()), std::move(release),
+        AppWideObjects { &m_playback, &m_bookCache, &m_readingProgress });
+}
+
+} // namespace testsupport

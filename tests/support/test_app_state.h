@@ -1,0 +1,40 @@
+#pragma once
+
+// An app state for view tests: the catalog of a site the test names (by default a loopback
+// port where nobody listens, so refreshes fail at once), the cache file in a temporary
+// folder, and playback, book cache and reading-progress stores of its own.
+
+#include "book_cache.h"
+#include "playback.h"
+#include "quillfen_app_state.h"
+#include "reading_progress.h"
+
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace testsupport {
+
+class TestAppState
+{
+public:
+    explicit TestAppState(std::optional<AppRelease> release = std::nullopt, QUrl apiBase = {});
+
+    [[nodiscard]] QuillfenAppState &state() { return *m_state; }
+    [[nodiscard]] CatalogController &catalog() { return *m_state->catalog(); }
+    [[nodiscard]] QString cacheFile() const { return m_folder.filePath(QStringLiteral("Katalog/wordpress.json")); }
+
+private:
+    QTemporaryDir m_folder;
+    Playback m_playback;
+    BookCache m_bookCache;
+    ReadingProgressStores m_readingProgress;
+    std::unique_ptr<QuillfenAppState> m_state;
+};
+
+// An API base on loopback where no server listens.
+[[nodiscard]] QUrl unreachableApiBase();
+
+} // namespace testsupport

@@ -1,0 +1,465 @@
+#include "assets.h"
+#include "back_requests.h"
+#include "fake_site.h"
+#include "next_frame.h"
+#include "qml_engine_setup.h"
+#include "qml_scene.h"
+#include "route_observer.h"
+#include "theme.h"
+#include "transient_message.h"
+
+#include <QAccessible>
+#include <QBuffer>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using testsupport::QmlScene;
+
+namespace {
+
+QByteArray pngOf(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// What a route observer saw, as "push A", "pop", "push " (no name) …
+class RouteLog
+{
+public:
+    explicit RouteLog(RouteObserver *observer)
+    {
+        QObject::connect(observer, &RouteObserver::pushed, observer,
+            [this](QObject *, const QString &name) { entries.append(QStringLiteral("push ") + name); });
+        QObject::connect(observer, &RouteObserver::popped, observer,
+            [this](QObject *, const QString &name) { entries.append(QStringLiteral("pop ") + name); });
+    }
+    QStringList entries;
+};
+
+const QByteArray stackScene = R"(
+import QtQuick
+import Quillfen.Toolkit
+
+FocusScope {
+    id: scene
+    property int passedOn: 0
+    property alias stack: stack
+    property RouteObserver observer: RouteObserver { objectName: "observer" }
+    focus: true
+    Keys.onPressed: (event) => { if (BackRequests.isBackKey(event.key, event.modifiers)) scene.passedOn += 1 }
+
+    BackHandler {
+        id: handler
+        objectName: "handler"
+        anchors.fill: parent
+        focus: true
+        active: stack !== null && stack.depth > 1
+        onBackRequested: stack.pop()
+
+        PageStack {
+            id: stack
+            objectName: "stack"
+            anchors.fill: parent
+            initialRouteName: "Start"
+            observers: [ scene.observer ]
+            initialItem: Rectangle { color: "black" }
+        }
+    }
+
+    Component { id: page; Rectangle { color: "gray" } }
+    function pushNamed(name) { stack.pushRoute(name, page) }
+    function pushPlain() { stack.push(page) }
+    function popOne() { stack.pop() }
+}
+)";
+
+} // namespace
+
+class TestToolkit : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void defaultFontFamily_data();
+    void defaultFontFamily();
+    void themeColours();
+    void themeFrameKeepsButtonTextCase();
+    void backKeys_data();
+    void backKeys();
+    void transientMessageNeedsItsRequester();
+    void transientMessageEndsAfterItsDuration();
+    void pageStackReportsRoutes();
+    void backRequestsPopOrPassOn_data();
+    void backRequestsPopOrPassOn();
+    void mouseBackButtonPops();
+    void nextFrameCallback();
+    void networkPicture_data();
+    void networkPicture();
+    void qmlEnginesGetTheAppNetworkAccess();
+    void focusRingShowsForKeyboardFocus();
+};
+
+void TestToolkit::defaultFontFamily_data()
+{
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("Segoe UI installed") << QStringList { "Arial", "Segoe UI" } << "Segoe UI";
+    QTest::addRow("other letter case") << QStringList { "segoe ui" } << "Segoe UI";
+    QTest::addRow("missing") << QStringList { "DejaVu Sans", "Segoe UI Symbol" } << "System Sans";
+    QTest::addRow("nothing installed") << QStringList {} << "System Sans";
+}
+
+void TestToolkit::defaultFontFamily()
+{
+    QFETCH(QStringList, installed);
+    QFETCH(QString, expected);
+    QCOMPARE(::defaultFontFamily(installed, QStringLiteral("System Sans")), expected);
+}
+
+void TestToolkit::themeColours()
+{
+    QCOMPARE(Theme::focus(), QColor(0x83, 0xBB, 0xED, 40));
+    QCOMPARE(Theme::hover(), QColor(0x83, 0xBB, 0xED, 22));
+    QCOMPARE(Theme::pageBackground().rgba(), 0xFF11151Cu);
+
+    // QML reads the same values from the singleton.
+    QmlScene scene(QSize(200, 100));
+    QQuickItem *root = scene.loadText(R"(
+import QtQuick
+import Quillfen.Toolkit
+Item {
+    property color focusColour: Theme.focus
+    property color background: Theme.pageBackground
+    property color muted: Theme.mutedText
+    property string heading: Theme.headingFontFamily
+})");
+    QVERIFY2(root, qPrintable(scene.errors()));
+    QCOMPARE(root->property("focusColour").value<QColor>(), Theme::focus());
+    QCOMPARE(root->property("background").value<QColor>(), QColor(0x11, 0x15, 0x1C));
+    QCOMPARE(root->property("muted").value<QColor>(), QColor(0xB7, 0xC1, 0xCE));
+    QCOMPARE(root->property("heading").toString(), QStringLiteral("Bricolage Grotesque"));
+}
+
+void TestToolkit::themeFrameKeepsButtonTextCase()
+{
+    QmlScene scene(QSize(300, 200));
+    QQuickItem *root = scene.loadText(R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+Item {
+    property alias button: button
+    property bool dark: button.Material.theme === Material.Dark
+    Button { id: button; text: "Inhalte aktualisieren" }
+})");
+    QVERIFY2(root, qPrintable(scene.errors()));
+    auto *button = root->property("button").value<QQuickItem *>();
+    QVERIFY(button);
+    QCOMPARE(button->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+    QCOMPARE(button->property("font").value<QFont>().family(), Theme().fontFamily());
+    QVERIFY(root->property("dark").toBool());
+}
+
+void TestToolkit::backKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("back");
+    QTest::addRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << true;
+    QTest::addRow("Shift+Escape") << int(Qt::Key_Escape) << int(Qt::ShiftModifier) << false;
+    QTest::addRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier) << true;
+    QTest::addRow("Alt+Left on the keypad") << int(Qt::Key_Left) << int(Qt::AltModifier | Qt::KeypadModifier) << true;
+    QTest::addRow("Left") << int(Qt::Key_Left) << int(Qt::NoModifier) << false;
+    QTest::addRow("Ctrl+Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier | Qt::ControlModifier) << false;
+    QTest::addRow("Alt+Right") << int(Qt::Key_Right) << int(Qt::AltModifier) << false;
+    QTest::addRow("Back key") << int(Qt::Key_Back) << int(Qt::NoModifier) << true;
+    QTest::addRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << false;
+}
+
+void TestToolkit::backKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, back);
+    QCOMPARE(BackRequests::isBackKey(key, modifiers), back);
+}
+
+void TestToolkit::transientMessageNeedsItsRequester()
+{
+    TransientMessage message;
+    QSignalSpy shown(&message, &TransientMessage::shownChanged);
+    auto screen = std::make_unique<QObject>();
+    QPointer<QObject> requester(screen.get());
+    screen.reset();
+    QVERIFY(!message.show(requester, QStringLiteral("Katalog aktualisiert.")));
+    QVERIFY(!message.isShown());
+    QCOMPARE(shown.count(), 0);
+    QVERIFY(message.text().isEmpty());
+}
+
+void TestToolkit::transientMessageEndsAfterItsDuration()
+{
+    TransientMessage message;
+    QCOMPARE(message.durationMs(), 4000);
+    message.setDurationMs(150);
+    QSignalSpy shown(&message, &TransientMessage::shownChanged);
+    QSignalSpy text(&message, &TransientMessage::textChanged);
+    QObject screen;
+
+    QVERIFY(message.show(&screen, QStringLiteral("Katalog aktualisiert.")));
+    QVERIFY(message.isShown());
+    QCOMPARE(message.text(), QStringLiteral("Katalog aktualisiert."));
+    // A second message takes the first one's place and starts the time again.
+    QTest::qWait(100);
+    QVERIFY(message.show(&screen, QStringLiteral("Der Katalog konnte nicht geladen werden.")));
+    QTest::qWait(100);
+    QVERIFY(message.isShown());
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(text.count(), 2);
+    QTRY_VERIFY(!message.isShown());
+    QCOMPARE(shown.count(), 2);
+
+    // MessageBar shows it while it lasts.
+    QmlScene scene(QSize(400, 300));
+    QQuickItem *root = scene.loadText(R"(
+import QtQuick
+import Quillfen.Toolkit
+Item {
+    property TransientMessage message
+    MessageBar { objectName: "bar"; message: parent.message }
+})",
+        { { QStringLiteral("message"), QVariant::fromValue(&message) } });
+    QVERIFY2(root, qPrintable(scene.errors()));
+    QQuickItem *bar = scene.find(QStringLiteral("bar"));
+    QVERIFY(bar);
+    QVERIFY(!bar->isVisible());
+    message.show(&screen, QStringLiteral("Katalog aktualisiert."));
+    QVERIFY(bar->isVisible());
+    QVERIFY(bar->mapToScene(QPointF(0, bar->height())).y() <= 300);
+    QTRY_VERIFY(!bar->isVisible());
+}
+
+void TestToolkit::pageStackReportsRoutes()
+{
+    QmlScene scene(QSize(400, 300));
+    QQuickItem *root = scene.loadText(stackScene);
+    QVERIFY2(root, qPrintable(scene.errors()));
+    auto *observer = root->findChild<RouteObserver *>(QStringLiteral("observer"));
+    QVERIFY(observer);
+    QCOMPARE(observer->navigator(), scene.find(QStringLiteral("stack")));
+    RouteLog log(observer);
+
+    QMetaObject::invokeMethod(root, "pushNamed", Q_ARG(QVariant, QStringLiteral("Musik")));
+    QMetaObject::invokeMethod(root, "pushPlain");
+    QMetaObject::invokeMethod(root, "pushPlain");
+    QObject *stack = scene.find(QStringLiteral("stack"));
+    QMetaObject::invokeMethod(root, "popOne");
+    QMetaObject::invokeMethod(stack, "popToFirst");
+    QCOMPARE(log.entries, (QStringList { "push Musik", "push ", "push ", "pop ", "pop ", "pop Musik" }));
+    QCOMPARE(stack->property("depth").toInt(), 1);
+
+    // An observer whose stack is gone has no navigator.
+    delete stack;
+    QCOMPARE(observer->navigator(), nullptr);
+}
+
+void TestToolkit::backRequestsPopOrPassOn_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::addRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+}
+
+void TestToolkit::backRequestsPopOrPassOn()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QmlScene scene(QSize(400, 300));
+    QQuickItem *root = scene.loadText(stackScene);
+    QVERIFY2(root, qPrintable(scene.errors()));
+    QObject *stack = scene.find(QStringLiteral("stack"));
+    QMetaObject::invokeMethod(root, "pushNamed", Q_ARG(QVariant, QStringLiteral("Musik")));
+    QMetaObject::invokeMethod(root, "pushPlain");
+    QCOMPARE(stack->property("depth").toInt(), 3);
+
+    scene.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(stack->property("depth").toInt(), 2);
+    scene.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(stack->property("depth").toInt(), 1);
+    QCOMPARE(root->property("passedOn").toInt(), 0);
+    // With one page left the request goes on to the items around the stack.
+    scene.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(stack->property("depth").toInt(), 1);
+    QCOMPARE(root->property("passedOn").toInt(), 1);
+}
+
+void TestToolkit::mouseBackButtonPops()
+{
+    QmlScene scene(QSize(400, 300));
+    QQuickItem *root = scene.loadText(stackScene);
+    QVERIFY2(root, qPrintable(scene.errors()));
+    QObject *stack = scene.find(QStringLiteral("stack"));
+    QMetaObject::invokeMethod(root, "pushPlain");
+    QVERIFY(scene.click(QStringLiteral("handler"), Qt::BackButton));
+    QCOMPARE(stack->property("depth").toInt(), 1);
+    // No page to close: the click changes nothing.
+    QVERIFY(scene.click(QStringLiteral("handler"), Qt::BackButton));
+    QCOMPARE(stack->property("depth").toInt(), 1);
+}
+
+void TestToolkit::nextFrameCallback()
+{
+    QmlScene scene(QSize(200, 100));
+    QQuickItem *root = scene.loadText("import QtQuick\nItem { }\n");
+    QVERIFY2(root, qPrintable(scene.errors()));
+    QSignalSpy frames(&scene.window(), &QQuickWindow::frameSwapped);
+    int framesAtCall = -1;
+    afterNextFrame(&scene.window(), root, [&] { framesAtCall = int(frames.count()); });
+    QCOMPARE(framesAtCall, -1);
+    QTRY_VERIFY(framesAtCall >= 1);
+
+    // Not for a context that is gone.
+    bool called = false;
+    auto context = std::make_unique<QObject>();
+    afterNextFrame(&scene.window(), context.get(), [&] { called = true; });
+    context.reset();
+    QVERIFY(scene.waitForFrames(2));
+    QVERIFY(!called);
+}
+
+void TestToolkit::networkPicture_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QColor>("shown");
+    QTest::addRow("picture over TLS") << QByteArray("/cover.png") << false << QColor(Qt::red);
+    QTest::addRow("missing picture") << QByteArray("/missing.png") << true << QColor(Qt::green);
+    QTest::addRow("not a picture") << QByteArray("/text.png") << true << QColor(Qt::green);
+}
+
+void TestToolkit::networkPicture()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(bool, failed);
+    QFETCH(QColor, shown);
+    FakeSite::trustTestCaOnly();
+    FakeSite site(FakeSite::Transport::tls);
+    QVERIFY(site.start());
+    site.serve("/cover.png", FakeResponse::ok(pngOf(QSize(8, 8), Qt::red), "image/png"));
+    site.serve("/text.png", FakeResponse::ok("no picture", "image/png"));
+    // The fallback is an asset picture.
+    const AssetReader previous = setAssetReader([](const QString &key) -> QByteArray {
+        if (key == QStringLiteral("assets/images/fallback.png"))
+            return pngOf(QSize(8, 8), Qt::green);
+        throw std::runtime_error("no such asset");
+    });
+    auto restore = qScopeGuard([&] { setAssetReader(previous); });
+
+    QmlScene scene(QSize(200, 200));
+    QQuickItem *root = scene.loadText(R"(
+import QtQuick
+import Quillfen.Toolkit
+Item {
+    property url address
+    NetworkPicture {
+        objectName: "picture"
+        width: 120; height: 80
+        source: parent.address
+        fallback: "image://asset/assets/images/fallback.png"
+        description: "Cover"
+    }
+})",
+        { { QStringLiteral("address"), site.url(QString::fromLatin1(path)) } });
+    QVERIFY2(root, qPrintable(scene.errors()));
+    QQuickItem *picture = scene.find(QStringLiteral("picture"));
+    QTRY_COMPARE(picture->property("status").toInt(), 1 /* Image.Ready */);
+    QCOMPARE(picture->property("failed").toBool(), failed);
+    QCOMPARE(picture->size(), QSizeF(120, 80));
+    QVERIFY(scene.waitForFrames());
+    const QImage frame = scene.window().grabWindow();
+    QCOMPARE(frame.pixelColor(picture->mapToScene(QPointF(60, 40)).toPoint()), shown);
+}
+
+void TestToolkit::qmlEnginesGetTheAppNetworkAccess()
+{
+    QmlScene scene(QSize(100, 100));
+    auto *factory = dynamic_cast<AppNetworkAccessFactory *>(scene.engine().networkAccessManagerFactory());
+    QVERIFY(factory);
+    std::unique_ptr<QNetworkAccessManager> manager(factory->create(nullptr));
+    QCOMPARE(manager->transferTimeout(), 12000);
+    QCOMPARE(manager->redirectPolicy(), QNetworkRequest::NoLessSafeRedirectPolicy);
+
+    // A picture that never comes keeps its box.
+    FakeSite site;
+    QVERIFY(site.start());
+    FakeResponse stalled;
+    stalled.stallBeforeHead = true;
+    site.serve("/slow.png", stalled);
+    QQuickItem *root = scene.loadText(R"(
+import QtQuick
+import Quillfen.Toolkit
+Item {
+    property url address
+    NetworkPicture { objectName: "picture"; width: 90; height: 60; source: parent.address }
+}
+)",
+        { { QStringLiteral("address"), site.url(QStringLiteral("/slow.png")) } });
+    QVERIFY2(root, qPrintable(scene.errors()));
+    QTRY_COMPARE(site.requestCount("/slow.png"), 1);
+    QQuickItem *picture = scene.find(QStringLiteral("picture"));
+    QCOMPARE(picture->property("status").toInt(), 2 /* Image.Loading */);
+    QCOMPARE(picture->size(), QSizeF(90, 60));
+}
+
+void TestToolkit::focusRingShowsForKeyboardFocus()
+{
+    QmlScene scene(QSize(300, 200));
+    QQuickItem *root = scene.loadText(R"(
+import QtQuick
+import Quillfen.Toolkit
+Column {
+    TextButton { objectName: "first"; text: "Eins" }
+    OutlinedButton { objectName: "second"; text: "Zwei" }
+})");
+    QVERIFY2(root, qPrintable(scene.errors()));
+    QQuickItem *first = scene.find(QStringLiteral("first"));
+    QQuickItem *second = scene.find(QStringLiteral("second"));
+    auto ringOf = [](QQuickItem *button) -> QQuickItem * {
+        for (QQuickItem *child : button->childItems()) {
+            if (child->property("control").value<QQuickItem *>() == button)
+                return child;
+        }
+        return nullptr;
+    };
+    QVERIFY(ringOf(first) && ringOf(second));
+    QVERIFY(!ringOf(first)->isVisible());
+    scene.key(Qt::Key_Tab);
+    QVERIFY(first->hasActiveFocus());
+    QVERIFY(ringOf(first)->isVisible());
+    QCOMPARE(ringOf(first)->property("border").value<QObject *>()->property("color").value<QColor>(), Theme::primary());
+    QCOMPARE(ringOf(first)->property("color").value<QColor>(), Theme::focus());
+    scene.key(Qt::Key_Tab);
+    QVERIFY(second->hasActiveFocus());
+    QVERIFY(!ringOf(first)->isVisible());
+    QVERIFY(ringOf(second)->isVisible());
+    // Screen readers hear the labels as the buttons' names.
+    QAccessibleInterface *firstReadOut = QAccessible::queryAccessibleInterface(first);
+    QVERIFY(firstReadOut);
+    QCOMPARE(firstReadOut->role(), QAccessible::Button);
+    QCOMPARE(firstReadOut->text(QAccessible::Name), QStringLiteral("Eins"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(second)->text(QAccessible::Name), QStringLiteral("Zwei"));
+}
+
+QTEST_MAIN(TestToolkit)
+#include "tst_toolkit.moc"
