@@ -4,6 +4,8 @@
 void qml_register_types_Quillfen_App();
 void qml_register_types_Quillfen_Screens();
 void qml_register_types_Quillfen_Toolkit();
+void qml_register_types_Quillfen_Updates();
+void qml_register_types_Quillfen_Legal();
 
 void registerQmlModules()
 {
@@ -11,6 +13,8 @@ void registerQmlModules()
         qml_register_types_Quillfen_App();
         qml_register_types_Quillfen_Screens();
         qml_register_types_Quillfen_Toolkit();
+        qml_register_types_Quillfen_Updates();
+        qml_register_types_Quillfen_Legal();
         return true;
     }();
     static_cast<void>(registered);

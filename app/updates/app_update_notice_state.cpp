@@ -29,8 +29,9 @@ LinkOpener defaultLinkOpener()
 } // namespace
 
 AppUpdateNoticeState::AppUpdateNoticeState(QObject *parent)
-    : AppUpdateNoticeState([] { return checkWindowsRelease(); }, defaultLinkOpener(), parent)
+    : AppUpdateNoticeState({}, defaultLinkOpener(), parent)
 {
+    m_check = [this] { return checkWindowsRelease(m_manifest); };
 }
 
 AppUpdateNoticeState::AppUpdateNoticeState(UpdateCheck check, LinkOpener opener, QObject *parent)
@@ -38,6 +39,22 @@ AppUpdateNoticeState::AppUpdateNoticeState(UpdateCheck check, LinkOpener opener,
     , m_check(std::move(check))
     , m_opener(std::move(opener))
 {
+}
+
+void AppUpdateNoticeState::setMessages(TransientMessage *messages)
+{
+    if (m_messages == messages)
+        return;
+    m_messages = messages;
+    Q_EMIT messagesChanged();
+}
+
+void AppUpdateNoticeState::setManifest(const QUrl &manifest)
+{
+    if (m_manifest == manifest)
+        return;
+    m_manifest = manifest;
+    Q_EMIT manifestChanged();
 }
 
 QString AppUpdateNoticeState::text() const
@@ -93,8 +110,8 @@ QCoro::Task<> AppUpdateNoticeState::openDownload(QUrl address)
     try {
         co_await m_opener(std::move(address));
     } catch (const ChannelError &) {
-        if (self)
-            Q_EMIT downloadFailed();
+        if (self && m_messages)
+            m_messages->show(this, failureMessage());
     } catch (...) {
         passOn(std::current_exception());
     }

@@ -4,8 +4,10 @@
 // at its first display, and the button that opens the installer's address in the browser.
 
 #include "app_updates.h"
+#include "transient_message.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -30,9 +32,13 @@ class AppUpdateNoticeState : public QObject
     Q_PROPERTY(QString text READ text NOTIFY updateChanged)
     Q_PROPERTY(QString buttonText READ buttonText CONSTANT)
     Q_PROPERTY(QString failureMessage READ failureMessage CONSTANT)
+    // Where a failure to open the download address is told (the window's message).
+    Q_PROPERTY(TransientMessage *messages READ messages WRITE setMessages NOTIFY messagesChanged)
+    // The release manifest to check; the downloads host's unless a test says otherwise.
+    Q_PROPERTY(QUrl manifest READ manifest WRITE setManifest NOTIFY manifestChanged)
 
 public:
-    // Checks with checkWindowsRelease() and opens links through the host.
+    // Checks with checkWindowsRelease() on `manifest` and opens links through the host.
     explicit AppUpdateNoticeState(QObject *parent = nullptr);
     AppUpdateNoticeState(UpdateCheck check, LinkOpener opener, QObject *parent = nullptr);
 
@@ -42,16 +48,23 @@ public:
     [[nodiscard]] static QString buttonText();
     [[nodiscard]] static QString failureMessage();
     [[nodiscard]] const std::optional<AppUpdate> &update() const { return m_update; }
+    [[nodiscard]] TransientMessage *messages() const { return m_messages; }
+    void setMessages(TransientMessage *messages);
+    [[nodiscard]] const QUrl &manifest() const { return m_manifest; }
+    void setManifest(const QUrl &manifest);
+    // Opens addresses with `opener` from now on (the host's unless a test says otherwise).
+    void setOpener(LinkOpener opener) { m_opener = std::move(opener); }
 
     // The notice is displayed: the first call starts the check, later ones do nothing.
     Q_INVOKABLE void start();
-    // Opens the update's download address; downloadFailed() when that fails and this notice
-    // still exists.
+    // Opens the update's download address. When that fails and this notice still exists,
+    // `messages` shows the failure message.
     Q_INVOKABLE void download();
 
 Q_SIGNALS:
     void updateChanged();
-    void downloadFailed();
+    void messagesChanged();
+    void manifestChanged();
 
 private:
     QCoro::Task<> runCheck();
@@ -59,6 +72,8 @@ private:
 
     UpdateCheck m_check;
     LinkOpener m_opener;
+    QPointer<TransientMessage> m_messages;
+    QUrl m_manifest = publicManifest();
     bool m_started = false;
     std::optional<AppUpdate> m_update;
 };

@@ -4,6 +4,7 @@
 #include "fake_site.h"
 #include "method_channel.h"
 #include "task_runner.h"
+#include "transient_message.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -178,7 +179,9 @@ private Q_SLOTS:
         check.finish();
         ScriptedOpener opener;
         AppUpdateNoticeState notice(check.function(), opener.function());
-        QSignalSpy failures(&notice, &AppUpdateNoticeState::downloadFailed);
+        TransientMessage messages;
+        notice.setMessages(&messages);
+        QSignalSpy shown(&messages, &TransientMessage::textChanged);
         notice.start();
         settle();
         QVERIFY(notice.isShown());
@@ -186,19 +189,21 @@ private Q_SLOTS:
         notice.download();
         settle();
         QCOMPARE(opener.addresses, QList<QUrl>{installer});
-        QCOMPARE(failures.size(), 0);
+        QVERIFY(!messages.isShown());
         opener.answer();
         settle();
-        QCOMPARE(failures.size(), 1);
+        QVERIFY(messages.isShown());
+        QCOMPARE(messages.text(), QStringLiteral("Der Downloadlink konnte nicht geöffnet werden."));
+        QCOMPARE(messages.durationMs(), 4000);
         QVERIFY(notice.isShown());
-        QCOMPARE(notice.failureMessage(), QStringLiteral("Der Downloadlink konnte nicht geöffnet werden."));
 
         // The button works again after a refusal.
+        messages.dismiss();
         notice.download();
         settle();
         opener.answer();
         settle();
-        QCOMPARE(failures.size(), 2);
+        QVERIFY(messages.isShown());
         QCOMPARE(opener.addresses.size(), 2);
     }
 
@@ -209,7 +214,8 @@ private Q_SLOTS:
         ScriptedOpener opener;
         opener.refuse = false;
         AppUpdateNoticeState notice(check.function(), opener.function());
-        QSignalSpy failures(&notice, &AppUpdateNoticeState::downloadFailed);
+        TransientMessage messages;
+        notice.setMessages(&messages);
         notice.start();
         settle();
         notice.download();
@@ -217,7 +223,7 @@ private Q_SLOTS:
         opener.answer();
         settle();
         QCOMPARE(opener.addresses, QList<QUrl>{installer});
-        QCOMPARE(failures.size(), 0);
+        QVERIFY(!messages.isShown());
     }
 
     void aRefusalAfterTheNoticeIsGoneShowsNothing()
@@ -226,7 +232,8 @@ private Q_SLOTS:
         check.finish();
         ScriptedOpener opener;
         auto notice = std::make_unique<AppUpdateNoticeState>(check.function(), opener.function());
-        QSignalSpy failures(notice.get(), &AppUpdateNoticeState::downloadFailed);
+        TransientMessage messages;
+        notice->setMessages(&messages);
         notice->start();
         settle();
         notice->download();
@@ -234,7 +241,7 @@ private Q_SLOTS:
         notice.reset();
         opener.answer();
         settle();
-        QCOMPARE(failures.size(), 0);
+        QVERIFY(!messages.isShown());
     }
 
     void withoutAnUpdateTheButtonOpensNothing()
@@ -279,7 +286,8 @@ private Q_SLOTS:
         setAssetReader(installedVersion(installed));
         const QUrl manifest = site.url(QString::fromLatin1(manifestPath));
         ScriptedOpener opener;
-        AppUpdateNoticeState notice([manifest] { return checkWindowsRelease(manifest); }, opener.function());
+        AppUpdateNoticeState notice;
+        notice.setManifest(manifest);
         QSignalSpy changes(&notice, &AppUpdateNoticeState::updateChanged);
         notice.start();
         if (!text.isEmpty())

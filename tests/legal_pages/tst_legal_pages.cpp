@@ -1,0 +1,295 @@
+#include "app_start.h"
+#include "assets.h"
+#include "build_settings.h"
+#include "bundled_licences.h"
+#include "licence_coverage.h"
+#include "licence_registry.h"
+#include "qml_scene.h"
+#include "test_app_state.h"
+
+#include <QAccessible>
+#include <QFile>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QTest>
+
+using testsupport::QmlScene;
+
+namespace {
+
+// A screen with the legal menu in its title bar and the footer below, on a page stack.
+const QByteArray legalScene = R"(
+import QtQuick
+import QtQuick.Controls
+import Quillfen.Legal
+import Quillfen.Toolkit
+
+PageStack {
+    id: stack
+    objectName: "stack"
+    initialItem: Item {
+        objectName: "startPage"
+        Rectangle {
+            id: bar
+            width: parent.width
+            height: 56
+            color: Theme.headerBackground
+            AppLegalMenu {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                navigator: stack
+            }
+        }
+        AppFooter {
+            anchors.top: bar.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: 24
+            navigator: stack
+        }
+        AppCredits {
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 8
+            width: parent.width
+        }
+    }
+}
+)";
+
+// An expression in the item's own scope, such as its attached properties.
+QVariant evaluate(QQuickItem *item, const char *expression)
+{
+    QQmlExpression evaluation(qmlContext(item), item, QString::fromLatin1(expression));
+    return evaluation.evaluate();
+}
+
+QStringList texts(const QList<QQuickItem *> &items, const char *property)
+{
+    QStringList result;
+    for (const QQuickItem *item : items)
+        result.append(item->property(property).toString());
+    return result;
+}
+
+} // namespace
+
+class TestLegalPages : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_app = std::make_unique<testsupport::TestAppState>();
+        m_reads.clear();
+        // The build's assets, with the licences the build put into the bundle; reads counted.
+        setAssetReader([this, assets = testsupport::buildAssetReader()](const QString &key) {
+            ++m_reads[key];
+            if (key.startsWith(QLatin1String("assets/licences/"))) {
+                QFile file(testsupport::bundleDir + QStringLiteral("/data/quillfen_assets/") + key);
+                if (!file.open(QIODevice::ReadOnly))
+                    throw std::runtime_error("no bundled licence asset");
+                return file.readAll();
+            }
+            return assets(key);
+        });
+        registerFontLicence();
+        registerBundledLicences();
+        m_scene = std::make_unique<QmlScene>(QSize(1000, 720));
+        QVERIFY2(m_scene->loadText(legalScene), qPrintable(m_scene->errors()));
+        QVERIFY(m_scene->waitForFrames(2));
+    }
+
+    void cleanup()
+    {
+        m_scene.reset();
+        m_app.reset();
+        LicenceRegistry::reset();
+        setAssetReader({});
+    }
+
+    void menuListsTheFourDocuments()
+    {
+        QQuickItem *button = m_scene->find(QStringLiteral("legalMenuButton"));
+        QVERIFY(button);
+        QCOMPARE(evaluate(button, "ToolTip.text").toString(), QStringLiteral("Rechtliches"));
+        QCOMPARE(evaluate(button, "Accessible.name").toString(), QStringLiteral("Rechtliches"));
+        openMenu();
+        const QList<QQuickItem *> items = m_scene->findAll(QStringLiteral("legalMenuItem-Impressum"))
+            + m_scene->findAll(QStringLiteral("legalMenuItem-Nutzungsbedingungen"))
+            + m_scene->findAll(QStringLiteral("legalMenuItem-Datenschutz"))
+            + m_scene->findAll(QStringLiteral("legalMenuItem-Open-Source-Lizenzen"));
+        QCOMPARE(items.size(), 4);
+        for (int i = 0; i < items.size(); ++i) {
+            QCOMPARE(items.at(i)->height(), 48.0);
+            if (i > 0)
+                QVERIFY(items.at(i)->mapToScene({0, 0}).y() > items.at(i - 1)->mapToScene({0, 0}).y());
+        }
+        m_scene->screenshot(QStringLiteral("legal_menu"));
+    }
+
+    void licencesOpenTheLicencePage_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addRow("legal menu") << "menu";
+        QTest::addRow("footer") << "footer";
+    }
+
+    void licencesOpenTheLicencePage()
+    {
+        QFETCH(QString, way);
+        QCOMPARE(m_reads.value(fontLicenceAsset), 0);
+        QCOMPARE(m_reads.value(bundledLicencesIndex), 0);
+        open(way, QStringLiteral("Open-Source-Lizenzen"));
+
+        QQuickItem *page = currentPage();
+        QVERIFY(page);
+        QCOMPARE(page->objectName(), QStringLiteral("licencePage"));
+        QVERIFY(m_scene->findAll(QStringLiteral("legalPage")).isEmpty());
+        QCOMPARE(page->property("applicationName").toString(), QStringLiteral("QUILLFEN"));
+        QCOMPARE(page->property("applicationLegalese").toString(), BuildSettings::copyright());
+        // The font's licence and the shipped packages' are read now, once.
+        QCOMPARE(m_reads.value(fontLicenceAsset), 1);
+        QCOMPARE(m_reads.value(bundledLicencesIndex), 1);
+
+        // The brand font first, then one row per shipped package.
+        QQuickItem *font = m_scene->find(QStringLiteral("licencePackage-Bricolage Grotesque"));
+        QVERIFY(font);
+        QCOMPARE(font->property("countText").toString(), QStringLiteral("1 license"));
+        QObject *list = m_scene->find(QStringLiteral("licencePackages"));
+        QCOMPARE(list->property("count").toInt(), 1 + testsupport::bundledPackages().size());
+        if (way == QLatin1String("menu"))
+            QVERIFY(!m_scene->screenshot(QStringLiteral("licences")).isEmpty());
+
+        // A package opens its licence text; back comes back to the list.
+        QVERIFY(m_scene->click(font));
+        QVERIFY(m_scene->waitForFrames(3));
+        QTRY_COMPARE(currentPage()->objectName(), QStringLiteral("licencePackagePage"));
+        QTRY_COMPARE(m_scene->find(QStringLiteral("stack"))->property("busy").toBool(), false);
+        const QStringList paragraphs = currentPage()->property("paragraphs").toStringList();
+        QVERIFY(paragraphs.size() > 3);
+        QVERIFY(paragraphs.join(' ').contains(QStringLiteral("SIL OPEN FONT LICENSE")));
+        if (way == QLatin1String("menu"))
+            m_scene->screenshot(QStringLiteral("licence_font"));
+        m_scene->key(Qt::Key_Escape);
+        QTRY_COMPARE(currentPage()->objectName(), QStringLiteral("licencePage"));
+        QTRY_COMPARE(m_scene->find(QStringLiteral("stack"))->property("busy").toBool(), false);
+        QVERIFY(m_scene->click(m_scene->findAll(QStringLiteral("pageHeaderBack")).constLast()));
+        QTRY_COMPARE(currentPage()->objectName(), QStringLiteral("startPage"));
+    }
+
+    void publisherShowsTwoSectionsWithTheAddressLines()
+    {
+        open(QStringLiteral("menu"), QStringLiteral("Impressum"));
+        QCOMPARE(currentPage()->objectName(), QStringLiteral("legalPage"));
+        QCOMPARE(texts(m_scene->findAll(QStringLiteral("legalHeading")), "text"),
+                 (QStringList{"Anbieter", "Redaktionelle Verantwortung"}));
+        const QList<QQuickItem *> bodies = m_scene->findAll(QStringLiteral("legalBody"));
+        QCOMPARE(bodies.size(), 2);
+        const QStringList address{BuildSettings::labelName(), BuildSettings::labelPerson(), BuildSettings::labelStreet(),
+                                  BuildSettings::labelCity(),  BuildSettings::labelCountry(), BuildSettings::labelEmail()};
+        QCOMPARE(bodies.first()->property("plainText").toString().split('\n'), address);
+        // Shown as six lines, not run together.
+        QCOMPARE(bodies.first()->property("lineCount").toInt(), 6);
+        m_scene->screenshot(QStringLiteral("publisher"));
+    }
+
+    void privacyShowsFiveSectionsInOrder()
+    {
+        open(QStringLiteral("footer"), QStringLiteral("Datenschutz"));
+        QCOMPARE(currentPage()->objectName(), QStringLiteral("legalPage"));
+        const QList<QQuickItem *> headings = m_scene->findAll(QStringLiteral("legalHeading"));
+        QCOMPARE(texts(headings, "text"), (QStringList{"Verantwortlicher", "Verbindungen zu QUILLFEN",
+                                                       "Speicherung auf diesem Gerät", "Externe Links", "Deine Rechte"}));
+        for (int i = 1; i < headings.size(); ++i)
+            QVERIFY(headings.at(i)->mapToScene({0, 0}).y() > headings.at(i - 1)->mapToScene({0, 0}).y());
+        // Centred and at most 720 wide.
+        QQuickItem *column = m_scene->find(QStringLiteral("legalSections"));
+        QCOMPARE(column->width(), 720.0);
+        QCOMPARE(column->mapToScene({0, 0}).x(), (1000.0 - 720.0) / 2);
+        QVERIFY(!m_scene->screenshot(QStringLiteral("privacy")).isEmpty());
+        m_scene->resize(QSize(480, 720));
+        QVERIFY(m_scene->waitForFrames(2));
+        QCOMPARE(column->width(), 480.0 - 32);
+    }
+
+    void bodiesAreSelectableAndHeadingsAreHeadings()
+    {
+        open(QStringLiteral("footer"), QStringLiteral("Nutzungsbedingungen"));
+        for (QQuickItem *body : m_scene->findAll(QStringLiteral("legalBody"))) {
+            QVERIFY(body->property("selectByMouse").toBool());
+            QVERIFY(body->property("readOnly").toBool());
+            QMetaObject::invokeMethod(body, "selectAll");
+            QCOMPARE(body->property("selectedText").toString().simplified(),
+                     body->property("plainText").toString().simplified());
+        }
+        for (QQuickItem *heading : m_scene->findAll(QStringLiteral("legalHeading"))) {
+            QCOMPARE(evaluate(heading, "Accessible.role").toInt(), int(QAccessible::Heading));
+            QCOMPARE(evaluate(heading, "Accessible.name").toString(), heading->property("text").toString());
+        }
+    }
+
+    void backLeavesTheLegalPage()
+    {
+        open(QStringLiteral("menu"), QStringLiteral("Impressum"));
+        QCOMPARE(currentPage()->objectName(), QStringLiteral("legalPage"));
+        m_scene->key(Qt::Key_Escape);
+        QTRY_COMPARE(currentPage()->objectName(), QStringLiteral("startPage"));
+    }
+
+    void creditsShowTheCopyrightNotice()
+    {
+        QQuickItem *credits = m_scene->find(QStringLiteral("appCredits"));
+        QVERIFY(credits);
+        QCOMPARE(credits->property("text").toString(), BuildSettings::copyright());
+    }
+
+    // What the pages loaded, the bundle ships: every library of this process has its licence.
+    void everyLibraryThePagesLoadedHasItsLicence()
+    {
+        open(QStringLiteral("menu"), QStringLiteral("Open-Source-Lizenzen"));
+        const QStringList missing = testsupport::missingLicenceEntries(testsupport::loadedSystemLibraries());
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join('\n')));
+    }
+
+private:
+    QQuickItem *currentPage() const
+    {
+        QObject *stack = m_scene->find(QStringLiteral("stack"));
+        return stack ? qvariant_cast<QQuickItem *>(stack->property("currentItem")) : nullptr;
+    }
+
+    // Opens the legal menu and waits until it has dropped down fully.
+    void openMenu()
+    {
+        QQuickItem *button = m_scene->find(QStringLiteral("legalMenuButton"));
+        QVERIFY(button);
+        QVERIFY(m_scene->click(button));
+        QObject *menu = button->findChild<QObject *>(QStringLiteral("legalMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QVERIFY(m_scene->waitForFrames(2));
+    }
+
+    void open(const QString &way, const QString &title)
+    {
+        if (way == QLatin1String("menu")) {
+            openMenu();
+            QVERIFY(m_scene->click(QStringLiteral("legalMenuItem-") + title));
+        } else {
+            QVERIFY(m_scene->click(QStringLiteral("footerButton-") + title));
+        }
+        QVERIFY(m_scene->waitForFrames(3));
+        QObject *stack = m_scene->find(QStringLiteral("stack"));
+        QTRY_COMPARE(stack->property("busy").toBool(), false);
+        QCOMPARE(stack->property("depth").toInt(), 2);
+    }
+
+    std::unique_ptr<testsupport::TestAppState> m_app;
+    std::unique_ptr<QmlScene> m_scene;
+    QMap<QString, int> m_reads;
+};
+
+QTEST_MAIN(TestLegalPages)
+#include "tst_legal_pages.moc"
