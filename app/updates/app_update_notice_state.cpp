@@ -90,12 +90,16 @@ QCoro::Task<> AppUpdateNoticeState::runCheck()
         update = co_await m_check();
     } catch (const std::exception &) {
         // The check is silent: whatever went wrong, there is simply no notice.
-        co_return;
+        update.reset();
     }
-    if (!self || !update)
+    if (!self)
         co_return;
-    m_update = std::move(update);
-    Q_EMIT updateChanged();
+    if (update) {
+        m_update = std::move(update);
+        Q_EMIT updateChanged();
+    }
+    m_checked = true;
+    Q_EMIT checkedChanged();
 }
 
 void AppUpdateNoticeState::download()

@@ -30,6 +30,8 @@ class AppUpdateNoticeState : public QObject
     // Whether the notice shows its card: only once the check has found an update.
     Q_PROPERTY(bool shown READ isShown NOTIFY updateChanged)
     Q_PROPERTY(QString text READ text NOTIFY updateChanged)
+    // Whether the check has ended, with whatever result.
+    Q_PROPERTY(bool checked READ isChecked NOTIFY checkedChanged)
     Q_PROPERTY(QString buttonText READ buttonText CONSTANT)
     Q_PROPERTY(QString failureMessage READ failureMessage CONSTANT)
     // Where a failure to open the download address is told (the window's message).
@@ -43,6 +45,7 @@ public:
     AppUpdateNoticeState(UpdateCheck check, LinkOpener opener, QObject *parent = nullptr);
 
     [[nodiscard]] bool isShown() const { return m_update.has_value(); }
+    [[nodiscard]] bool isChecked() const { return m_checked; }
     // "QUILLFEN " + version + " ist verfügbar."; empty while nothing is shown.
     [[nodiscard]] QString text() const;
     [[nodiscard]] static QString buttonText();
@@ -63,6 +66,7 @@ public:
 
 Q_SIGNALS:
     void updateChanged();
+    void checkedChanged();
     void messagesChanged();
     void manifestChanged();
 
@@ -75,5 +79,6 @@ private:
     QPointer<TransientMessage> m_messages;
     QUrl m_manifest = publicManifest();
     bool m_started = false;
+    bool m_checked = false;
     std::optional<AppUpdate> m_update;
 };

@@ -3,6 +3,7 @@
 #include "bundled_licences.h"
 #include "errors.h"
 #include "legal_documents.h"
+#include "legal_texts.h"
 #include "licence_registry.h"
 
 #include <QTest>
@@ -137,6 +138,42 @@ private Q_SLOTS:
         QCOMPARE(copyrightNotice(), BuildSettings::copyright());
         QCOMPARE(footerText(), QStringLiteral("Die App befindet sich im Aufbau. Neue App-Versionen können in kurzen "
                                               "Abständen erscheinen."));
+    }
+
+    void bodyMarkup_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("markup");
+        QTest::addRow("line breaks kept") << "Erika Beispiel\nBeispielstraße 1"
+                                          << "<p style=\"line-height:155%\">Erika Beispiel<br>Beispielstraße 1</p>";
+        QTest::addRow("markup characters are text") << "a < b & \"c\""
+                                                     << "<p style=\"line-height:155%\">a &lt; b &amp; &quot;c&quot;</p>";
+        QTest::addRow("empty") << "" << "<p style=\"line-height:155%\"></p>";
+    }
+
+    void bodyMarkup()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, markup);
+        QCOMPARE(LegalTexts::bodyMarkup(body), markup);
+    }
+
+    void documentsForTheViews()
+    {
+        QCOMPARE(LegalTexts::documents(), (QVariantList{0, 1, 2, 3}));
+        QCOMPARE(LegalTexts::title(2), QStringLiteral("Datenschutz"));
+        QCOMPARE(LegalTexts::title(4), QString());
+        QCOMPARE(LegalTexts::title(-1), QString());
+        QVERIFY(LegalTexts::isLicences(3));
+        QVERIFY(!LegalTexts::isLicences(0));
+        QVERIFY(!LegalTexts::isLicences(7));
+        QCOMPARE(LegalTexts::sections(3), QVariantList());
+        const QVariantList publisher = LegalTexts::sections(0);
+        QCOMPARE(publisher.size(), 2);
+        QCOMPARE(publisher.at(1).toMap().value(QStringLiteral("heading")).toString(),
+                 QStringLiteral("Redaktionelle Verantwortung"));
+        QCOMPARE(LegalTexts::menuToolTip(), QStringLiteral("Rechtliches"));
+        QCOMPARE(LegalTexts::applicationName(), QStringLiteral("QUILLFEN"));
     }
 
     void licenceIndex_data()

@@ -277,6 +277,9 @@ private:
         if (way == QLatin1String("menu")) {
             openMenu();
             QVERIFY(m_scene->click(QStringLiteral("legalMenuItem-") + title));
+            // Clicks go to the menu until it has gone.
+            QObject *menu = m_scene->find(QStringLiteral("legalMenuButton"))->findChild<QObject *>(QStringLiteral("legalMenu"));
+            QTRY_VERIFY(!menu->property("visible").toBool());
         } else {
             QVERIFY(m_scene->click(QStringLiteral("footerButton-") + title));
         }

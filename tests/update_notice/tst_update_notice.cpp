@@ -3,6 +3,8 @@
 #include "errors.h"
 #include "fake_site.h"
 #include "method_channel.h"
+#include "qml_scene.h"
+#include "test_app_state.h"
 #include "task_runner.h"
 #include "transient_message.h"
 
@@ -10,6 +12,7 @@
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QQuickItem>
 #include <QTest>
 
 #include <qcorofuture.h>
@@ -96,6 +99,32 @@ AssetReader installedVersion(QByteArray manifest)
 
 Q_DECLARE_METATYPE(Outcome)
 
+namespace {
+
+// The notice where the main menu has it: above the menu's content, which moves up when the
+// notice takes no space. `rebuilds` changes what the column lays out, as a new catalog does.
+const QByteArray menuScene = R"(
+import QtQuick
+import Quillfen.Updates
+
+Column {
+    id: menu
+    property url manifest
+    property int rebuilds: 0
+    width: 800
+    AppUpdateNotice {
+        width: menu.width - menu.rebuilds
+        manifest: menu.manifest
+    }
+    Repeater {
+        model: 3 + menu.rebuilds
+        Rectangle { objectName: "menuContent"; width: 200; height: 40; color: "gray" }
+    }
+}
+)";
+
+} // namespace
+
 class TestUpdateNotice : public QObject
 {
     Q_OBJECT
@@ -152,8 +181,10 @@ private Q_SLOTS:
         QCOMPARE(notice.isShown(), false);
         QCOMPARE(notice.text(), QString());
 
+        QVERIFY(!notice.isChecked());
         check.finish();
         settle();
+        QVERIFY(notice.isChecked());
         QCOMPARE(notice.isShown(), shown);
         QCOMPARE(notice.text(), text);
         QCOMPARE(changes.size(), shown ? 1 : 0);
@@ -322,7 +353,130 @@ private Q_SLOTS:
         QVERIFY(!notice.isShown());
         QCOMPARE(notice.text(), QString());
     }
+
+    // The notice in its place, checking against a release manifest on loopback.
+    void viewShowsTheCardOnlyForANewerRelease_data()
+    {
+        QTest::addColumn<QByteArray>("manifestVersion");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<bool>("shown");
+        QTest::addRow("newer release") << QByteArray("1.5.0") << false << true;
+        QTest::addRow("equal versions") << QByteArray("1.4.2") << false << false;
+        QTest::addRow("offline") << QByteArray("1.5.0") << true << false;
+    }
+
+    void viewShowsTheCardOnlyForANewerRelease()
+    {
+        QFETCH(QByteArray, manifestVersion);
+        QFETCH(bool, offline);
+        QFETCH(bool, shown);
+        setAssetReader(installedVersion("version: 1.4.2\n"));
+        FakeSite site(FakeSite::Transport::tls);
+        QVERIFY(site.start());
+        site.serve(manifestPath, FakeResponse::ok(R"({"version": ")" + manifestVersion
+                                                      + R"(", "download": "QUILLFEN-1.5.0-win.zip"})",
+                                                  "application/json"));
+        QUrl manifest = site.url(QString::fromLatin1(manifestPath));
+        if (offline)
+            site.stop();
+
+        testsupport::TestAppState app;
+        testsupport::QmlScene scene(QSize(800, 400));
+        QVERIFY2(scene.loadText(menuScene, {{QStringLiteral("manifest"), manifest}}), qPrintable(scene.errors()));
+        QQuickItem *notice = scene.find(QStringLiteral("appUpdateNotice"));
+        QVERIFY(notice);
+        auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
+        QVERIFY(state);
+        // Nothing while the check runs.
+        QCOMPARE(notice->height(), 0.0);
+        QVERIFY(!notice->isVisible());
+
+        if (!offline)
+            QTRY_COMPARE_WITH_TIMEOUT(site.requestCount(manifestPath), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->isShown() == shown && state->isChecked(), 10000);
+        QVERIFY(scene.waitForFrames(2));
+        QQuickItem *firstContent = scene.findAll(QStringLiteral("menuContent")).value(0);
+        QVERIFY(firstContent);
+        if (shown) {
+            QVERIFY(notice->isVisible());
+            QCOMPARE(scene.find(QStringLiteral("appUpdateText"))->property("text").toString(),
+                     QStringLiteral("QUILLFEN 1.5.0 ist verfügbar."));
+            QCOMPARE(scene.find(QStringLiteral("appUpdateDownload"))->property("text").toString(),
+                     QStringLiteral("Update herunterladen"));
+            // The card, then a gap of 20 before the menu's content.
+            QQuickItem *download = scene.find(QStringLiteral("appUpdateDownload"));
+            QVERIFY(download->mapToScene({0, download->height()}).y() + 20 <= firstContent->y());
+            QCOMPARE(firstContent->y(), notice->height());
+            QCOMPARE(notice->height(), notice->childItems().last()->height() + 20);
+            scene.screenshot(QStringLiteral("update_notice"));
+        } else {
+            QVERIFY(!notice->isVisible());
+            QCOMPARE(notice->height(), 0.0);
+            QCOMPARE(firstContent->y(), 0.0);
+        }
+    }
+
+    void aRefusedDownloadLinkShowsTheMessageAndTheNoticeStays()
+    {
+        setAssetReader(installedVersion("version: 1.4.2\n"));
+        FakeSite site(FakeSite::Transport::tls);
+        QVERIFY(site.start());
+        site.serve(manifestPath, FakeResponse::ok(R"({"version": "1.5.0", "download": "QUILLFEN-1.5.0-win.zip"})",
+                                                  "application/json"));
+        testsupport::TestAppState app;
+        testsupport::QmlScene scene(QSize(800, 400));
+        QVERIFY2(scene.loadText(menuScene, {{QStringLiteral("manifest"), site.url(QString::fromLatin1(manifestPath))}}),
+                 qPrintable(scene.errors()));
+        auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
+        QVERIFY(state);
+        QList<QUrl> asked;
+        // The host refuses, as it does for an address it will not open.
+        state->setOpener([&asked](QUrl address) -> QCoro::Task<> {
+            asked.append(address);
+            throw MethodCallError("open_failed", "refused", {});
+            co_return;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(state->isShown(), 10000);
+        QVERIFY(scene.waitForFrames(2));
+
+        TransientMessage *messages = app.state().messages();
+        QVERIFY(!messages->isShown());
+        QVERIFY(scene.click(QStringLiteral("appUpdateDownload")));
+        QTRY_VERIFY(messages->isShown());
+        QCOMPARE(messages->text(), QStringLiteral("Der Downloadlink konnte nicht geöffnet werden."));
+        QCOMPARE(messages->durationMs(), 4000);
+        QCOMPARE(asked, QList<QUrl>{QUrl(site.url(QStringLiteral("/app/windows/QUILLFEN-1.5.0-win.zip")))});
+        QVERIFY(scene.find(QStringLiteral("appUpdateNotice"))->isVisible());
+        QVERIFY(scene.find(QStringLiteral("appUpdateDownload"))->isEnabled());
+    }
+
+    void rebuildingTheMenuDoesNotCheckAgain()
+    {
+        setAssetReader(installedVersion("version: 1.4.2\n"));
+        FakeSite site(FakeSite::Transport::tls);
+        QVERIFY(site.start());
+        site.serve(manifestPath, FakeResponse::ok(R"({"version": "1.5.0", "download": "QUILLFEN-1.5.0-win.zip"})",
+                                                  "application/json"));
+        testsupport::TestAppState app;
+        testsupport::QmlScene scene(QSize(800, 400));
+        QVERIFY2(scene.loadText(menuScene, {{QStringLiteral("manifest"), site.url(QString::fromLatin1(manifestPath))}}),
+                 qPrintable(scene.errors()));
+        // While the check is pending, and after it.
+        for (int rebuild = 1; rebuild <= 3; ++rebuild) {
+            scene.root()->setProperty("rebuilds", rebuild);
+            scene.resize(QSize(800 - 50 * rebuild, 400));
+            QVERIFY(scene.waitForFrames(2));
+        }
+        auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
+        QTRY_VERIFY_WITH_TIMEOUT(state->isShown(), 10000);
+        scene.root()->setProperty("rebuilds", 4);
+        QVERIFY(scene.waitForFrames(2));
+        QCOMPARE(site.requestCount(manifestPath), 1);
+        // A notice made anew checks anew.
+        QVERIFY(scene.loadText(menuScene, {{QStringLiteral("manifest"), site.url(QString::fromLatin1(manifestPath))}}));
+        QTRY_COMPARE_WITH_TIMEOUT(site.requestCount(manifestPath), 2, 10000);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestUpdateNotice)
+QTEST_MAIN(TestUpdateNotice)
 #include "tst_update_notice.moc"
