@@ -5,23 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-codec::Bytes handleExternalLinkCall(const std::uint8_t *message, std::size_t size, const AddressOpener &open)
-{
-    codec::MethodCall call;
-    try {
-        call = codec::decodeMethodCall(message, size);
-    } catch (const codec::CodecError &) {
-        return codec::notImplementedReply();
-    }
-    if (call.method != "openUrl")
-        return codec::notImplementedReply();
-    static constexpr std::string_view scheme = "https://";
-    const std::string *address = call.arguments.getIf<std::string>();
-    if (!address || !address->starts_with(scheme))
-        return codec::encodeErrorEnvelope("invalid_url");
-    return open(*address) ? codec::encodeSuccessEnvelope() : codec::encodeErrorEnvelope("open_failed");
-}
-
 bool openWithXdgOpen(const std::string &address)
 {
     const char *const arguments[] = {"xdg-open", address.c_str(), nullptr};

@@ -1,23 +1,10 @@
 #pragma once
 
-// The host side of the external-links channel: the app asks the host to open an https
-// address in the user's browser.
+// How the Linux host opens the addresses that the external-links channel accepts.
 
-#include "standard_codec.h"
+#include "external_links_channel.h"
 
-#include <functional>
 #include <string>
-
-inline constexpr char externalLinksChannel[] = "quillfen/external_links";
-
-// Opens the address; false when that failed.
-using AddressOpener = std::function<bool(const std::string &address)>;
-
-// Answers one encoded method call: "openUrl" with an https address goes to `open`; any
-// other argument is refused with "invalid_url", a failed opening gives "open_failed", and any
-// other method, or bytes that are no method call, get the "not implemented" reply.
-[[nodiscard]] codec::Bytes handleExternalLinkCall(const std::uint8_t *message, std::size_t size,
-                                                  const AddressOpener &open);
 
 // Runs xdg-open with the address as its only argument, straight from the program search
 // path (no shell), and waits for it: true when it exits with 0.

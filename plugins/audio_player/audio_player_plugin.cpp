@@ -18,6 +18,7 @@ std::unique_ptr<AudioPlayer> createAudioPlayer(std::chrono::milliseconds startLi
     return std::make_unique<QtAudioPlayer>(startLimit);
 }
 
+// The app finds the player source under audioPlayerObjectName.
 void AudioPlayerPluginRegisterWithRegistrar(QuillfenPluginRegistrar *registrar)
 {
     PluginRegistrar::fromHandle(registrar)->publish(QString::fromLatin1(audioPlayerObjectName),

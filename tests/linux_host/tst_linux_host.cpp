@@ -1,3 +1,4 @@
+#include "channel_reply.h"
 #include "external_links.h"
 
 #include <QDir>
@@ -6,38 +7,6 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(codec::Bytes)
-
-namespace {
-
-enum class Outcome { success, invalidUrl, openFailed, notImplemented };
-
-Outcome outcomeOf(const codec::Bytes &reply)
-{
-    const codec::MethodReply decoded = codec::decodeMethodReply(reply);
-    switch (decoded.kind) {
-    case codec::MethodReply::Kind::success:
-        return decoded.result.isNull() ? Outcome::success : Outcome::notImplemented;
-    case codec::MethodReply::Kind::error:
-        // The protocol's errors carry neither message nor details.
-        if (!decoded.errorMessage.empty() || !decoded.errorDetails.isNull())
-            return Outcome::notImplemented;
-        if (decoded.errorCode == "invalid_url")
-            return Outcome::invalidUrl;
-        if (decoded.errorCode == "open_failed")
-            return Outcome::openFailed;
-        return Outcome::notImplemented;
-    case codec::MethodReply::Kind::notImplemented:
-        break;
-    }
-    return Outcome::notImplemented;
-}
-
-codec::Bytes call(const std::string &method, const codec::EncodableValue &arguments)
-{
-    return codec::encodeMethodCall({method, arguments});
-}
-
-} // namespace
 
 class TestLinuxHost : public QObject
 {
@@ -59,21 +28,21 @@ void TestLinuxHost::channelProtocol_data()
     const auto row = [](const char *name, codec::Bytes message, bool opens, Outcome expected, QString opened) {
         QTest::addRow("%s", name) << std::move(message) << opens << int(expected) << std::move(opened);
     };
-    row("https address of a web page", call("openUrl", "https://www.example.org/post?id=1"), true, Outcome::success,
+    row("https address of a web page", methodCall("openUrl", "https://www.example.org/post?id=1"), true, Outcome::success,
         "https://www.example.org/post?id=1");
-    row("exactly the scheme", call("openUrl", "https://"), true, Outcome::success, "https://");
-    row("opener fails", call("openUrl", "https://example.org/"), false, Outcome::openFailed, "https://example.org/");
-    row("scheme in capitals", call("openUrl", "HTTPS://example.org/"), true, Outcome::invalidUrl, {});
-    row("plain http", call("openUrl", "http://example.org/"), true, Outcome::invalidUrl, {});
-    row("seven characters", call("openUrl", "https:/"), true, Outcome::invalidUrl, {});
-    row("scheme not at the start", call("openUrl", " https://example.org/"), true, Outcome::invalidUrl, {});
-    row("another scheme", call("openUrl", "file:///etc/passwd"), true, Outcome::invalidUrl, {});
-    row("a number", call("openUrl", std::int32_t(8)), true, Outcome::invalidUrl, {});
-    row("no argument", call("openUrl", {}), true, Outcome::invalidUrl, {});
-    row("a list holding an address", call("openUrl", codec::EncodableList{"https://example.org/"}), true,
+    row("exactly the scheme", methodCall("openUrl", "https://"), true, Outcome::success, "https://");
+    row("opener fails", methodCall("openUrl", "https://example.org/"), false, Outcome::openFailed, "https://example.org/");
+    row("scheme in capitals", methodCall("openUrl", "HTTPS://example.org/"), true, Outcome::invalidUrl, {});
+    row("plain http", methodCall("openUrl", "http://example.org/"), true, Outcome::invalidUrl, {});
+    row("seven characters", methodCall("openUrl", "https:/"), true, Outcome::invalidUrl, {});
+    row("scheme not at the start", methodCall("openUrl", " https://example.org/"), true, Outcome::invalidUrl, {});
+    row("another scheme", methodCall("openUrl", "file:///etc/passwd"), true, Outcome::invalidUrl, {});
+    row("a number", methodCall("openUrl", std::int32_t(8)), true, Outcome::invalidUrl, {});
+    row("no argument", methodCall("openUrl", {}), true, Outcome::invalidUrl, {});
+    row("a list holding an address", methodCall("openUrl", codec::EncodableList{"https://example.org/"}), true,
         Outcome::invalidUrl, {});
-    row("method in other letter case", call("openURL", "https://example.org/"), true, Outcome::notImplemented, {});
-    row("other method", call("close", {}), true, Outcome::notImplemented, {});
+    row("method in other letter case", methodCall("openURL", "https://example.org/"), true, Outcome::notImplemented, {});
+    row("other method", methodCall("close", {}), true, Outcome::notImplemented, {});
     row("bytes that are no method call", codec::Bytes{7, 40, 'o'}, true, Outcome::notImplemented, {});
     row("empty message", codec::Bytes{}, true, Outcome::notImplemented, {});
 }

@@ -1,6 +1,6 @@
 #include "plugins.h"
 
-#include "audio_player_plugin.h"
+#include "audio_player_registration.h"
 
 #include <array>
 
