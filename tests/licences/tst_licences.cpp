@@ -59,6 +59,35 @@ bool isElf(const QString &path)
     return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("\x7f" "ELF");
 }
 
+struct ScriptRun
+{
+    int status = -1;
+    QString errors;
+};
+
+// The build's gathering step, run as the build runs it.
+ScriptRun runGathering(const QStringList &definitions)
+{
+    QStringList arguments;
+    for (const QString &definition : definitions)
+        arguments.append(QStringLiteral("-D") + definition);
+    arguments << QStringLiteral("-P") << QStringLiteral(QUILLFEN_GATHER_SCRIPT);
+    QProcess process;
+    process.start(QStringLiteral(QUILLFEN_CMAKE), arguments);
+    if (!process.waitForFinished(60'000))
+        qFatal("the gathering step did not finish");
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardError()).simplified()};
+}
+
+void writeLines(const QString &path, const QStringList &lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+}
+
 } // namespace
 
 class TestLicences : public QObject
@@ -174,6 +203,67 @@ private Q_SLOTS:
         QVERIFY(loaded.size() > 50);
         const QStringList missing = missingLicenceEntries(loaded);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("\n"))));
+    }
+
+    void aFileOfNoPackageStopsTheBuild()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString stray = folder.filePath(QStringLiteral("libstray.so.1"));
+        writeLines(stray, {QStringLiteral("not from any package")});
+        writeLines(folder.filePath(QStringLiteral("roots.txt")), {stray});
+        const ScriptRun run = runGathering({QStringLiteral("MODE=closure"),
+                                            QStringLiteral("ROOTS_FILE=") + folder.filePath(QStringLiteral("roots.txt")),
+                                            QStringLiteral("OUTPUT=") + folder.filePath(QStringLiteral("out.tsv"))});
+        QVERIFY(run.status != 0);
+        QVERIFY2(run.errors.contains(QStringLiteral("no installed package owns ") + stray), qPrintable(run.errors));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("out.tsv"))));
+    }
+
+    void aMissingLicenceFileStopsTheBuild()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        writeLines(folder.filePath(QStringLiteral("a.tsv")),
+                   {QStringLiteral("/usr/lib/x86_64-linux-gnu/libquillfen-none.so.1\tquillfen-no-such-package")});
+        writeLines(folder.filePath(QStringLiteral("inputs.txt")), {folder.filePath(QStringLiteral("a.tsv"))});
+        const ScriptRun run = runGathering({QStringLiteral("MODE=assemble"),
+                                            QStringLiteral("INPUTS_FILE=") + folder.filePath(QStringLiteral("inputs.txt")),
+                                            QStringLiteral("OUTPUT_DIR=") + folder.filePath(QStringLiteral("licences"))});
+        QVERIFY(run.status != 0);
+        QVERIFY2(run.errors.contains(QStringLiteral("/usr/share/doc/quillfen-no-such-package/copyright is missing")),
+                 qPrintable(run.errors));
+        QVERIFY2(run.errors.contains(QStringLiteral("libquillfen-none.so.1")), qPrintable(run.errors));
+    }
+
+    // The same inputs in another order give the same bytes; shared texts are stored once.
+    void gatheringIsDeterministic()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QStringList lines{QStringLiteral("/lib/x86_64-linux-gnu/libQt6Gui.so.6\tlibqt6gui6"),
+                                QStringLiteral("/lib/x86_64-linux-gnu/libQt6Core.so.6\tlibqt6core6"),
+                                QStringLiteral("/lib/x86_64-linux-gnu/libc.so.6\tlibc6")};
+        QStringList indexes;
+        for (const QStringList &order : {lines, QStringList{lines.at(2), lines.at(0), lines.at(1)}}) {
+            writeLines(folder.filePath(QStringLiteral("a.tsv")), order);
+            writeLines(folder.filePath(QStringLiteral("inputs.txt")), {folder.filePath(QStringLiteral("a.tsv"))});
+            const QString out = folder.filePath(QStringLiteral("out%1").arg(indexes.size()));
+            const ScriptRun run = runGathering({QStringLiteral("MODE=assemble"),
+                                                QStringLiteral("INPUTS_FILE=") + folder.filePath(QStringLiteral("inputs.txt")),
+                                                QStringLiteral("OUTPUT_DIR=") + out});
+            QVERIFY2(run.status == 0, qPrintable(run.errors));
+            indexes.append(QString::fromUtf8(readFile(out + QStringLiteral("/index.json"))));
+            QCOMPARE(QDir(out).entryList(QDir::Files),
+                     (QStringList{"index.json", "libc6.txt", "libqt6core6.txt"}));
+        }
+        QCOMPARE(indexes.at(0), indexes.at(1));
+        const QList<BundledPackage> packages = parseBundledLicenceIndex(indexes.at(0).toUtf8());
+        QCOMPARE(packages.size(), 3);
+        QCOMPARE(packages.at(0).package, QStringLiteral("libc6"));
+        QCOMPARE(packages.at(1).package, QStringLiteral("libqt6core6"));
+        QCOMPARE(packages.at(2).textAsset, QStringLiteral("assets/licences/libqt6core6.txt"));
+        QCOMPARE(packages.at(2).libraries, QStringList{QFileInfo(QFileInfo(QStringLiteral("/lib/x86_64-linux-gnu/libQt6Gui.so.6")).canonicalFilePath()).fileName()});
     }
 
     // Each text is the package's own licence file as installed, and nothing else is there.

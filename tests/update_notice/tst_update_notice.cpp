@@ -123,6 +123,19 @@ Column {
 }
 )";
 
+// Installs 1.4.2 as the installed release and serves a release manifest announcing `version`.
+void serveRelease(FakeSite &site, const QByteArray &version)
+{
+    setAssetReader(installedVersion("version: 1.4.2\n"));
+    site.serve(manifestPath, FakeResponse::ok(R"({"version": ")" + version + R"(", "download": "QUILLFEN-1.5.0-win.zip"})",
+                                              "application/json"));
+}
+
+bool loadMenu(testsupport::QmlScene &scene, const QUrl &manifest)
+{
+    return scene.loadText(menuScene, {{QStringLiteral("manifest"), manifest}}) != nullptr;
+}
+
 } // namespace
 
 class TestUpdateNotice : public QObject
@@ -311,9 +324,7 @@ private Q_SLOTS:
         QFETCH(int, requests);
         FakeSite site(FakeSite::Transport::tls);
         QVERIFY(site.start());
-        site.serve(manifestPath, FakeResponse::ok(R"({"version": ")" + manifestVersion
-                                                      + R"(", "download": "QUILLFEN-1.5.0-win.zip"})",
-                                                  "application/json"));
+        serveRelease(site, manifestVersion);
         setAssetReader(installedVersion(installed));
         const QUrl manifest = site.url(QString::fromLatin1(manifestPath));
         ScriptedOpener opener;
@@ -370,19 +381,16 @@ private Q_SLOTS:
         QFETCH(QByteArray, manifestVersion);
         QFETCH(bool, offline);
         QFETCH(bool, shown);
-        setAssetReader(installedVersion("version: 1.4.2\n"));
         FakeSite site(FakeSite::Transport::tls);
         QVERIFY(site.start());
-        site.serve(manifestPath, FakeResponse::ok(R"({"version": ")" + manifestVersion
-                                                      + R"(", "download": "QUILLFEN-1.5.0-win.zip"})",
-                                                  "application/json"));
-        QUrl manifest = site.url(QString::fromLatin1(manifestPath));
+        serveRelease(site, manifestVersion);
+        const QUrl manifest = site.url(QString::fromLatin1(manifestPath));
         if (offline)
             site.stop();
 
         testsupport::TestAppState app;
         testsupport::QmlScene scene(QSize(800, 400));
-        QVERIFY2(scene.loadText(menuScene, {{QStringLiteral("manifest"), manifest}}), qPrintable(scene.errors()));
+        QVERIFY2(loadMenu(scene, manifest), qPrintable(scene.errors()));
         QQuickItem *notice = scene.find(QStringLiteral("appUpdateNotice"));
         QVERIFY(notice);
         auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
@@ -418,15 +426,12 @@ private Q_SLOTS:
 
     void aRefusedDownloadLinkShowsTheMessageAndTheNoticeStays()
     {
-        setAssetReader(installedVersion("version: 1.4.2\n"));
         FakeSite site(FakeSite::Transport::tls);
         QVERIFY(site.start());
-        site.serve(manifestPath, FakeResponse::ok(R"({"version": "1.5.0", "download": "QUILLFEN-1.5.0-win.zip"})",
-                                                  "application/json"));
+        serveRelease(site, "1.5.0");
         testsupport::TestAppState app;
         testsupport::QmlScene scene(QSize(800, 400));
-        QVERIFY2(scene.loadText(menuScene, {{QStringLiteral("manifest"), site.url(QString::fromLatin1(manifestPath))}}),
-                 qPrintable(scene.errors()));
+        QVERIFY2(loadMenu(scene, site.url(QString::fromLatin1(manifestPath))), qPrintable(scene.errors()));
         auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
         QVERIFY(state);
         QList<QUrl> asked;
@@ -452,15 +457,12 @@ private Q_SLOTS:
 
     void rebuildingTheMenuDoesNotCheckAgain()
     {
-        setAssetReader(installedVersion("version: 1.4.2\n"));
         FakeSite site(FakeSite::Transport::tls);
         QVERIFY(site.start());
-        site.serve(manifestPath, FakeResponse::ok(R"({"version": "1.5.0", "download": "QUILLFEN-1.5.0-win.zip"})",
-                                                  "application/json"));
+        serveRelease(site, "1.5.0");
         testsupport::TestAppState app;
         testsupport::QmlScene scene(QSize(800, 400));
-        QVERIFY2(scene.loadText(menuScene, {{QStringLiteral("manifest"), site.url(QString::fromLatin1(manifestPath))}}),
-                 qPrintable(scene.errors()));
+        QVERIFY2(loadMenu(scene, site.url(QString::fromLatin1(manifestPath))), qPrintable(scene.errors()));
         // While the check is pending, and after it.
         for (int rebuild = 1; rebuild <= 3; ++rebuild) {
             scene.root()->setProperty("rebuilds", rebuild);
@@ -473,7 +475,7 @@ private Q_SLOTS:
         QVERIFY(scene.waitForFrames(2));
         QCOMPARE(site.requestCount(manifestPath), 1);
         // A notice made anew checks anew.
-        QVERIFY(scene.loadText(menuScene, {{QStringLiteral("manifest"), site.url(QString::fromLatin1(manifestPath))}}));
+        QVERIFY(loadMenu(scene, site.url(QString::fromLatin1(manifestPath))));
         QTRY_COMPARE_WITH_TIMEOUT(site.requestCount(manifestPath), 2, 10000);
     }
 };
