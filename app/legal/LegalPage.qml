@@ -37,7 +37,26 @@ BackHandler {
         contentWidth: width
         contentHeight: sections.height + 48
         boundsBehavior: Flickable.StopAtBounds
+        focus: true
         ScrollBar.vertical: ScrollBar { }
+
+        function scrollBy(delta) {
+            scroller.contentY = ScrollRules.movedContentY(scroller.contentY, delta, scroller.contentHeight, scroller.height)
+        }
+        Keys.onUpPressed: scroller.scrollBy(-40)
+        Keys.onDownPressed: scroller.scrollBy(40)
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_PageDown || event.key === Qt.Key_Space)
+                scroller.scrollBy(scroller.height - 40)
+            else if (event.key === Qt.Key_PageUp)
+                scroller.scrollBy(40 - scroller.height)
+            else if (event.key === Qt.Key_Home)
+                scroller.scrollBy(-scroller.contentHeight)
+            else if (event.key === Qt.Key_End)
+                scroller.scrollBy(scroller.contentHeight)
+            else
+                event.accepted = false
+        }
 
         Column {
             id: sections

@@ -43,6 +43,8 @@ BackHandler {
         focus: true
         model: licences
         keyNavigationEnabled: true
+        Keys.onReturnPressed: list.currentItem && list.currentItem.clicked()
+        Keys.onEnterPressed: list.currentItem && list.currentItem.clicked()
         ScrollBar.vertical: ScrollBar { }
 
         header: Column {

@@ -238,6 +238,55 @@ private Q_SLOTS:
         QTRY_COMPARE(currentPage()->objectName(), QStringLiteral("startPage"));
     }
 
+    // Tab to the menu, Space opens it, arrows and Enter choose; the page scrolls with the keys
+    // and Escape closes it.
+    void keyboardReachesEveryDocument()
+    {
+        QQuickItem *button = m_scene->find(QStringLiteral("legalMenuButton"));
+        m_scene->key(Qt::Key_Tab);
+        QTRY_VERIFY(button->hasActiveFocus());
+        m_scene->key(Qt::Key_Space);
+        QObject *menu = button->findChild<QObject *>(QStringLiteral("legalMenu"));
+        QTRY_VERIFY(menu->property("opened").toBool());
+        // The third item: "Datenschutz".
+        m_scene->key(Qt::Key_Down);
+        m_scene->key(Qt::Key_Down);
+        m_scene->key(Qt::Key_Down);
+        m_scene->key(Qt::Key_Return);
+        QTRY_COMPARE(currentPage()->objectName(), QStringLiteral("legalPage"));
+        QCOMPARE(currentPage()->property("document").toInt(), 2);
+        QObject *stack = m_scene->find(QStringLiteral("stack"));
+        QTRY_COMPARE(stack->property("busy").toBool(), false);
+
+        QQuickItem *scroller = m_scene->find(QStringLiteral("legalScroller"));
+        QTRY_VERIFY(scroller->hasActiveFocus());
+        m_scene->key(Qt::Key_Down);
+        QCOMPARE(scroller->property("contentY").toDouble(), 40.0);
+        m_scene->key(Qt::Key_End);
+        const double end = scroller->property("contentHeight").toDouble() - scroller->height();
+        QVERIFY(end > 40);
+        QCOMPARE(scroller->property("contentY").toDouble(), end);
+        m_scene->key(Qt::Key_Home);
+        QCOMPARE(scroller->property("contentY").toDouble(), 0.0);
+
+        m_scene->key(Qt::Key_Escape);
+        QTRY_COMPARE(currentPage()->objectName(), QStringLiteral("startPage"));
+
+        // The footer's buttons come after the menu button.
+        m_scene->key(Qt::Key_Tab);
+        QQuickItem *first = m_scene->find(QStringLiteral("footerButton-Impressum"));
+        QTRY_VERIFY(first->hasActiveFocus() || button->hasActiveFocus());
+        if (button->hasActiveFocus())
+            m_scene->key(Qt::Key_Tab);
+        QTRY_VERIFY(first->hasActiveFocus());
+        m_scene->key(Qt::Key_Tab);
+        m_scene->key(Qt::Key_Tab);
+        m_scene->key(Qt::Key_Tab);
+        QTRY_VERIFY(m_scene->find(QStringLiteral("footerButton-Open-Source-Lizenzen"))->hasActiveFocus());
+        m_scene->key(Qt::Key_Space);
+        QTRY_COMPARE(currentPage()->objectName(), QStringLiteral("licencePage"));
+    }
+
     void creditsShowTheCopyrightNotice()
     {
         QQuickItem *credits = m_scene->find(QStringLiteral("appCredits"));
