@@ -10,5 +10,9 @@ ThemeFrame {
 
     readonly property string releaseLine: QuillfenAppState.releaseLine
 
-    contentItem: LibraryShell { }
+    focus: true
+    contentItem: LibraryShell {
+        focus: true
+        controller: QuillfenAppState.catalog
+    }
 }

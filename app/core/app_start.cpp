@@ -1,8 +1,8 @@
 #include "app_start.h"
 
 #include "app_updates.h"
-#include "audio_player_factory.h"
 #include "assets.h"
+#include "audio_player_factory.h"
 #include "bundled_licences.h"
 #include "diagnostics.h"
 #include "engine.h"
@@ -14,6 +14,7 @@
 #include "wordpress_catalog.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QVariantMap>
 
 #include <cstdio>
@@ -46,7 +47,7 @@ void registerFontLicence()
 {
     LicenceRegistry::addSource([] {
         const QString text = QString::fromUtf8(readAsset(fontLicenceAsset));
-        return QList<LicenceEntry>{licenceFromPlainText({QStringLiteral("Bricolage Grotesque")}, text)};
+        return QList<LicenceEntry> { licenceFromPlainText({ QStringLiteral("Bricolage Grotesque") }, text) };
     });
 }
 
@@ -69,8 +70,13 @@ QCoro::Task<> startApp(StartOptions options)
     prepareQmlEngine(*engine->qmlEngine());
     WordPressCatalog catalogSource = options.catalogSource ? options.catalogSource() : WordPressCatalog::quillfen();
     auto *state = new QuillfenAppState(std::move(catalogSource), release, AppWideObjects::ofProcess(), engine);
-    state->start();
     engine->showRoot(options.root);
+    // The shell shows at once; the catalog (the cache, then the site) starts right after the
+    // first frame, so that opening TLS and reading the cache do not hold that frame back.
+    engine->addNextFrameCallback([state = QPointer<QuillfenAppState>(state)] {
+        if (state)
+            state->start();
+    });
 }
 
 void endAfterFailedStart(const std::exception &error)
@@ -97,5 +103,5 @@ QCoro::Task<> runStart(StartOptions options)
 
 void launchApp(StartOptions options)
 {
-    QCoro::connect(runStart(std::move(options)), QCoreApplication::instance(), [] { });
+    QCoro::connect(runStart(std::move(options)), QCoreApplication::instance(), [] {});
 }

@@ -35,7 +35,8 @@ struct StartOptions
 };
 
 // The whole start-up, in order; the running engine must have its view and the QML modules
-// must be registered. The app state becomes a child of the engine, so it ends with it.
+// must be registered. The app state becomes a child of the engine, so it ends with it; its
+// catalog starts after the root's first frame.
 // Throws when the root cannot be shown (a QML error included) or the app state not made.
 // Without a catalog source, the catalog is the build's site (WordPressCatalog::quillfen()).
 QCoro::Task<> startApp(StartOptions options = {});

@@ -1,9 +1,9 @@
 #include "qml_engine_setup.h"
 
 #include "assets.h"
-#include "diagnostics.h"
 #include "errors.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QQmlEngine>
@@ -28,9 +28,11 @@ QImage AssetImageProvider::requestImage(const QString &id, QSize *size, const QS
 {
     QImage image;
     try {
-        image = QImage::fromData(readAsset(id));
-    } catch (const AppError &error) {
-        logDiagnostic(QStringLiteral("Bild konnte nicht geladen werden: "), error);
+        // Named by its suffix, the picture goes to its own format's reader at once instead of
+        // every image plugin being loaded to guess the format.
+        image = QImage::fromData(readAsset(id), QFileInfo(id).suffix().toLatin1().constData());
+    } catch (const AppError &) {
+        // A missing picture shows its fallback; that is all there is to do about it.
         return {};
     }
     if (size)

@@ -4,7 +4,8 @@ import Quillfen.Legal
 import Quillfen.Toolkit
 
 // The closing block of the main menu: a divider, the note on the app's state, and a button
-// for each legal document, which opens it on `navigator`.
+// for each legal document, which opens it on `navigator` (by default the page stack the footer
+// stands in).
 Column {
     id: footer
 
@@ -40,7 +41,7 @@ Column {
                 required property int modelData
                 objectName: "footerButton-" + text
                 text: Legal.title(modelData)
-                onClicked: LegalNavigation.openLegalDocument(footer.navigator, modelData)
+                onClicked: LegalNavigation.openLegalDocument(footer.navigator || PageStacks.nearest(footer), modelData)
             }
         }
     }

@@ -1,30 +1,92 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Quillfen.App
+import Quillfen.Legal
 import Quillfen.Toolkit
+import Quillfen.Screens
 
-// The frame of the whole app.
-Item {
+// The frame of the whole app: the brand header and the navigation bar at the top, the shell's
+// own page stack in between (the main menu at its bottom), and at the bottom the now-playing
+// bar with the credits line, which stay while pages come and go.
+FocusScope {
     id: shell
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 8
+    property CatalogController controller: QuillfenAppState.catalog
+    readonly property alias shellState: shellState
+    readonly property alias pageStack: pages
 
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "QUILLFEN"
-            color: Theme.onSurface
-            font.family: Theme.headingFontFamily
-            font.weight: Font.ExtraBold
-            font.pixelSize: 56
-        }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            visible: text !== ""
-            text: QuillfenAppState.releaseLine
-            color: Theme.mutedText
-            font.pixelSize: 16
+    LibraryShellState {
+        id: shellState
+        controller: shell.controller
+        pageStack: pages
+    }
+
+    // Back requests from anywhere in the shell close the top page while there is one above
+    // the main menu; otherwise they pass on.
+    BackHandler {
+        anchors.fill: parent
+        focus: true
+        active: pages.depth > 1
+        onBackRequested: pages.pop()
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            BrandHeader {
+                Layout.fillWidth: true
+                pageStack: pages
+            }
+
+            NavigationBar {
+                Layout.fillWidth: true
+                currentName: shellState.observer.currentName
+                onOpened: (name) => shellState.open(name)
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                PageStack {
+                    id: pages
+                    objectName: "shell-pages"
+                    anchors.fill: parent
+                    focus: true
+                    observers: [shellState.observer]
+                    initialRouteName: LibrarySections.mainMenu
+                    initialItem: MainMenu {
+                        controller: shell.controller
+                    }
+
+                    function openSection(section) {
+                        return SectionRoutes.open(pages, shell.controller, section)
+                    }
+                }
+
+                MessageBar {
+                    message: QuillfenAppState.messages
+                }
+            }
+
+            // Slot: the now-playing bar (sourceComponent: Component { NowPlayingBar { } }).
+            Loader {
+                objectName: "slot-now-playing"
+                Layout.fillWidth: true
+                sourceComponent: null
+            }
+
+            // Slot: the credits line, 3 px clear of what is above and below it.
+            Loader {
+                objectName: "slot-credits"
+                Layout.fillWidth: true
+                Layout.topMargin: 3
+                Layout.bottomMargin: 3
+                sourceComponent: Component {
+                    AppCredits { }
+                }
+            }
         }
     }
 }

@@ -10,7 +10,7 @@ import Quillfen.Updates
 Item {
     id: notice
 
-    // The release manifest to check; tests point it at a server of their own.
+    // The release manifest to check: the app state's, which tests point at a server of their own.
     property alias manifest: noticeState.manifest
     readonly property alias noticeState: noticeState
 
@@ -22,6 +22,7 @@ Item {
         id: noticeState
         objectName: "appUpdateNoticeState"
         messages: QuillfenAppState.messages
+        manifest: QuillfenAppState.updateManifest
     }
     // The one check of this notice's life, at its first display.
     Component.onCompleted: noticeState.start()
@@ -56,8 +57,7 @@ Item {
                 id: download
                 objectName: "appUpdateDownload"
                 text: noticeState.buttonText
-                icon.source: "qrc:/Quillfen/Updates/icons/download.svg"
-                icon.color: Theme.primary
+                glyph: "↓"
                 onClicked: noticeState.download()
             }
         }

@@ -1,5 +1,6 @@
-// Cold start to the first frame on screen: the bundle's program against the smallest Qt
-// Quick program. Both run offscreen; Qt's render-loop timing line marks the first frame.
+// Cold start to the first frame on screen: the bundle's program, which shows the library
+// shell, against a bare Qt Quick Controls Material window with a header, a navigation row and
+// a scrolling page. Both run offscreen; Qt's render-loop timing line marks the first frame.
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@ import QtQuick
 import Quillfen.Toolkit
 
 // A picture from the network (or any image URL) that keeps its own size while it loads and
-// shows `fallback` when it fails; a surface-coloured box stands in until either is there.
+// shows `fallback` when it fails; a box in `placeholderColor` stands in until either is there.
 Item {
     id: picture
 
@@ -10,6 +10,9 @@ Item {
     property url fallback
     property int fillMode: Image.PreserveAspectCrop
     property string description
+    property real radius: 0
+    // What stands in while nothing is loaded.
+    property color placeholderColor: Theme.selectedBackground
     // Whether the fallback is on show in place of the source.
     readonly property bool failed: picture._useFallback
     readonly property alias status: image.status
@@ -24,7 +27,8 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Theme.surface
+        color: picture.placeholderColor
+        radius: picture.radius
         visible: image.status !== Image.Ready
     }
 

@@ -1,13 +1,19 @@
 import QtQuick
 import Quillfen.Toolkit
 import QtQuick.Controls
+import QtQuick.Controls.Material
 
 // A button drawn as an outline, with the focus ring; its accessible name is its label.
 Button {
     id: control
 
     flat: true
+    // A symbol before the label, such as "←" or "↻" (a glyph: no picture to load at start).
+    property string glyph
     Accessible.name: control.text
+    // Enter presses a button as Space does.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 
     background: Rectangle {
         implicitWidth: 64
@@ -16,6 +22,29 @@ Button {
         color: control.down ? Theme.focus : control.hovered ? Theme.hover : "transparent"
         border.width: 1
         border.color: control.enabled ? Theme.outline : Qt.rgba(Theme.outline.r, Theme.outline.g, Theme.outline.b, 0.5)
+    }
+
+    contentItem: Row {
+        spacing: control.glyph === "" ? 0 : 8
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: control.glyph !== ""
+            text: control.glyph
+            color: label.color
+            font.pixelSize: control.font.pixelSize + 4
+            Accessible.ignored: true
+        }
+        Text {
+            id: label
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.text
+            font: control.font
+            color: !control.enabled ? control.Material.hintTextColor
+                                    : control.flat && control.highlighted ? control.Material.accentColor
+                                                                          : control.Material.foreground
+            Accessible.ignored: true
+        }
     }
 
     FocusRing {

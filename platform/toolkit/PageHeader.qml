@@ -22,8 +22,9 @@ Rectangle {
         anchors.left: parent.left
         anchors.leftMargin: 4
         anchors.verticalCenter: parent.verticalCenter
-        icon.source: "qrc:/Quillfen/Toolkit/icons/back.svg"
-        icon.color: Theme.onSurface
+        // A glyph rather than a picture: no image plugin for a page of text.
+        text: "←"
+        font.pixelSize: 22
         Accessible.name: qsTr("Back")
         ToolTip.visible: back.hovered || back.visualFocus
         ToolTip.text: qsTr("Back")

@@ -1,13 +1,42 @@
 import QtQuick
 import Quillfen.Toolkit
 import QtQuick.Controls
+import QtQuick.Controls.Material
 
 // A flat text button with the focus ring; its accessible name is its label.
 Button {
     id: control
 
     flat: true
+    // A symbol before the label, such as "←" or "↻" (a glyph: no picture to load at start).
+    property string glyph
     Accessible.name: control.text
+    // Enter presses a button as Space does.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    contentItem: Row {
+        spacing: control.glyph === "" ? 0 : 8
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: control.glyph !== ""
+            text: control.glyph
+            color: label.color
+            font.pixelSize: control.font.pixelSize + 4
+            Accessible.ignored: true
+        }
+        Text {
+            id: label
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.text
+            font: control.font
+            color: !control.enabled ? control.Material.hintTextColor
+                                    : control.flat && control.highlighted ? control.Material.accentColor
+                                                                          : control.Material.foreground
+            Accessible.ignored: true
+        }
+    }
 
     FocusRing { }
 }

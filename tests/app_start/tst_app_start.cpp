@@ -7,8 +7,8 @@
 #include "errors.h"
 #include "licence_registry.h"
 #include "plugin_registry.h"
-#include "quillfen_app_state.h"
 #include "qml_modules.h"
+#include "quillfen_app_state.h"
 #include "task_runner.h"
 #include "test_app_state.h"
 #include "wordpress_catalog.h"
@@ -17,8 +17,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QQuickItem>
-#include <QSignalSpy>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,7 +27,7 @@ namespace {
 class SilentPlayer final : public AudioPlayer
 {
 public:
-    void setEvents(AudioPlayerEvents) override {}
+    void setEvents(AudioPlayerEvents) override { }
     QCoro::Task<> play(QString, std::chrono::microseconds) override { co_return; }
     QCoro::Task<> pause() override { co_return; }
     QCoro::Task<> resume() override { co_return; }
@@ -89,7 +89,7 @@ void TestAppStart::init()
 StartOptions TestAppStart::options() const
 {
     const QUrl site = testsupport::unreachableApiBase();
-    return {appRootComponent, [site] { return WordPressCatalog(site, WordPressCatalog::quillfen().cacheFile()); }};
+    return { appRootComponent, [site] { return WordPressCatalog(site, WordPressCatalog::quillfen().cacheFile()); } };
 }
 
 void TestAppStart::cleanup()
@@ -119,8 +119,8 @@ void TestAppStart::startShowsRootWithRelease_data()
     QTest::addRow("no version line") << QByteArray("name: quillfen\n") << "" << QStringList();
     QTest::addRow("no manifest asset")
         << QByteArray() << ""
-        << QStringList{"Installierte Version konnte nicht gelesen werden: Asset nicht verfügbar, "
-                       "Pfad = 'assets/app_manifest.yaml' (no such asset)"};
+        << QStringList { "Installierte Version konnte nicht gelesen werden: Asset nicht verfügbar, "
+                         "Pfad = 'assets/app_manifest.yaml' (no such asset)" };
 }
 
 void TestAppStart::startShowsRootWithRelease()
@@ -141,8 +141,8 @@ void TestAppStart::startShowsRootWithRelease()
 
     if (qEnvironmentVariableIsSet("QUILLFEN_SCREENSHOT_DIR") && !releaseLine.isEmpty()) {
         QDir().mkpath(qEnvironmentVariable("QUILLFEN_SCREENSHOT_DIR"));
-        QVERIFY(m_engine->view()->grabWindow().save(qEnvironmentVariable("QUILLFEN_SCREENSHOT_DIR")
-                                                    + QStringLiteral("/app_root.png")));
+        QVERIFY(m_engine->view()->grabWindow().save(
+            qEnvironmentVariable("QUILLFEN_SCREENSHOT_DIR") + QStringLiteral("/app_root.png")));
     }
 }
 
@@ -190,9 +190,12 @@ void TestAppStart::appStateOwnsTheStartedCatalog()
     QVERIFY(state);
     QCOMPARE(state->parent(), m_engine.get());
     QCOMPARE(state->releaseLine(), QStringLiteral("Version 1.0.3"));
-    // Started, not awaited: the cache is read first, then the refresh runs and fails.
-    QTRY_VERIFY(state->catalog()->isRefreshing());
-    QTRY_VERIFY(!state->catalog()->isRefreshing());
+    // Started after the first frame, not awaited: the cache is read first, then the refresh
+    // runs and fails.
+    QSignalSpy refreshing(state->catalog(), &CatalogController::refreshingChanged);
+    QVERIFY(!state->catalog()->isRefreshing());
+    QTRY_COMPARE(refreshing.count(), 2);
+    QVERIFY(!state->catalog()->isRefreshing());
     QVERIFY(!state->catalog()->hasCatalog());
     QCOMPARE(captured.lines().size(), 1);
     QVERIFY(captured.lines().front().startsWith(QStringLiteral("QUILLFEN-Katalog konnte nicht aktualisiert werden: ")));
@@ -209,8 +212,8 @@ void TestAppStart::failedStartEndsTheProcess_data()
     QTest::addColumn<QByteArray>("root");
     QTest::addColumn<bool>("appDataFolder");
     QTest::addColumn<QString>("reason");
-    QTest::addRow("QML that does not parse") << QByteArray("import QtQuick\nItem { width: }\n") << true
-                                             << "Expected token";
+    QTest::addRow("QML that does not parse")
+        << QByteArray("import QtQuick\nItem { width: }\n") << true << "Expected token";
     QTest::addRow("unknown type") << QByteArray("import QtQuick\nItem { NoSuchThing { } }\n") << true
                                   << "NoSuchThing is not a type";
     QTest::addRow("root that is no item") << QByteArray("import QtQml\nQtObject { }\n") << true << "is not an item";
@@ -231,12 +234,12 @@ void TestAppStart::failedStartEndsTheProcess()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("LOCALAPPDATA"), m_folder->filePath(QStringLiteral("data")));
     if (!appDataFolder) {
-        for (const char *name : {"LOCALAPPDATA", "HOME", "USERPROFILE"})
+        for (const char *name : { "LOCALAPPDATA", "HOME", "USERPROFILE" })
             environment.remove(QString::fromLatin1(name));
     }
     start.setProcessEnvironment(environment);
     start.start(QStringLiteral(FAILING_START_PROGRAM),
-                {m_folder->path(), QUrl::fromLocalFile(m_folder->filePath(QStringLiteral("Root.qml"))).toString()});
+        { m_folder->path(), QUrl::fromLocalFile(m_folder->filePath(QStringLiteral("Root.qml"))).toString() });
     QVERIFY(start.waitForStarted());
     if (!start.waitForFinished(30000)) {
         start.kill();
@@ -244,11 +247,12 @@ void TestAppStart::failedStartEndsTheProcess()
     }
     QCOMPARE(start.exitStatus(), QProcess::NormalExit);
     QCOMPARE(start.exitCode(), 1);
-    const QStringList lines = QString::fromUtf8(start.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines
+        = QString::fromUtf8(start.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QStringList diagnostics = lines.filter(QStringLiteral("QUILLFEN konnte nicht gestartet werden: "));
     QCOMPARE(diagnostics.size(), 1);
     QVERIFY2(diagnostics.front().startsWith(QStringLiteral("QUILLFEN konnte nicht gestartet werden: ")),
-             qPrintable(diagnostics.front()));
+        qPrintable(diagnostics.front()));
     QVERIFY2(diagnostics.front().contains(reason), qPrintable(diagnostics.front()));
 }
 

@@ -17,6 +17,8 @@ namespace testsupport {
 
 namespace {
 
+constexpr int screenshotSettleMs = 500;
+
 const QUrl themeFrame(QStringLiteral("qrc:/Quillfen/Toolkit/ThemeFrame.qml"));
 
 void collect(QQuickItem *item, const QString &objectName, QList<QQuickItem *> &found, bool visibleOnly)
@@ -184,6 +186,8 @@ QString QmlScene::screenshot(const QString &name)
     const QString folder = qEnvironmentVariable("QUILLFEN_SCREENSHOT_DIR");
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return {};
+    // Page transitions and fading scroll bars last a few hundred milliseconds.
+    QTest::qWait(screenshotSettleMs);
     waitForFrames();
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
     return m_window->grabWindow().save(path) ? path : QString();

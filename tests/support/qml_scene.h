@@ -59,8 +59,9 @@ public:
     // A key press and release to the window's focus item, then one frame.
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
-    // Saves the window as $QUILLFEN_SCREENSHOT_DIR/<name>.png (nothing when the variable is
-    // unset) and returns the path, empty on failure.
+    // Saves the window as $QUILLFEN_SCREENSHOT_DIR/<name>.png, half a second after the call
+    // so that transitions have ended (nothing when the variable is unset), and returns the
+    // path, empty on failure.
     QString screenshot(const QString &name);
 
 private:

@@ -1,0 +1,16 @@
+import QtQuick
+import Quillfen.Toolkit
+
+// A heading in the brand font; `compact` for the headings of tiles and cards.
+Text {
+    property bool compact: false
+
+    color: Theme.onSurface
+    font.family: Theme.headingFontFamily
+    font.weight: Font.Bold
+    font.pixelSize: compact ? 23 : 38
+    lineHeight: 1.12
+    wrapMode: Text.Wrap
+    Accessible.role: Accessible.Heading
+    Accessible.name: text
+}

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import Quillfen.Toolkit
+import Quillfen.Screens
+
+// The entries "Hauptmenü" and the four sections, centred, wrapping when narrow; the current
+// one is shown selected. Pressing an entry asks to open it, also when it is selected.
+Item {
+    id: bar
+
+    property string currentName
+    signal opened(string name)
+
+    implicitHeight: row.implicitHeight + 2 * 8
+
+    WrapRow {
+        id: row
+        x: 24
+        y: 8
+        width: Math.max(0, bar.width - 48)
+        spacing: 4
+        lineSpacing: 4
+
+        Repeater {
+            model: [LibrarySections.mainMenu].concat(LibrarySections.all.map(section => section.name))
+
+            delegate: Button {
+                id: entry
+
+                required property string modelData
+                readonly property bool selected: bar.currentName === modelData
+
+                objectName: "navigation-" + modelData
+                text: modelData
+                flat: true
+                Accessible.name: modelData
+                Accessible.selected: selected
+                onClicked: bar.opened(modelData)
+                Keys.onReturnPressed: entry.clicked()
+                Keys.onEnterPressed: entry.clicked()
+
+                contentItem: Text {
+                    text: entry.text
+                    font: entry.font
+                    color: entry.selected ? Theme.primary : Theme.onSurface
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    implicitHeight: 40
+                    radius: 20
+                    color: entry.selected ? Theme.selectedBackground
+                                          : entry.down ? Theme.focus : entry.hovered ? Theme.hover : "transparent"
+                }
+
+                FocusRing {
+                    radius: 22
+                }
+            }
+        }
+    }
+}
