@@ -287,6 +287,36 @@ private Q_SLOTS:
         QTRY_COMPARE(currentPage()->objectName(), QStringLiteral("licencePage"));
     }
 
+    // In the shell: the header's menu and the main menu's footer open the documents on the
+    // shell's own page stack; the credits line is at the bottom.
+    void theShellOpensTheDocuments()
+    {
+        m_scene.reset();
+        m_scene = std::make_unique<QmlScene>(QSize(1280, 1000));
+        QVERIFY2(m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml"))), qPrintable(m_scene->errors()));
+        QObject *pages = m_scene->find(QStringLiteral("shell-pages"));
+        QVERIFY(pages);
+        QCOMPARE(m_scene->find(QStringLiteral("appCredits"))->property("text").toString(), BuildSettings::copyright());
+
+        openMenu();
+        QVERIFY(m_scene->click(QStringLiteral("legalMenuItem-Impressum")));
+        QTRY_COMPARE(pages->property("depth").toInt(), 2);
+        QTRY_COMPARE(pages->property("busy").toBool(), false);
+        auto *top = qvariant_cast<QQuickItem *>(pages->property("currentItem"));
+        QCOMPARE(top->objectName(), QStringLiteral("legalPage"));
+        QCOMPARE(top->property("document").toInt(), 0);
+        m_scene->key(Qt::Key_Escape);
+        QTRY_COMPARE(pages->property("depth").toInt(), 1);
+        QTRY_COMPARE(pages->property("busy").toBool(), false);
+
+        QCOMPARE(m_reads.value(fontLicenceAsset), 0);
+        QVERIFY(m_scene->click(QStringLiteral("footerButton-Open-Source-Lizenzen")));
+        QTRY_COMPARE(pages->property("depth").toInt(), 2);
+        top = qvariant_cast<QQuickItem *>(pages->property("currentItem"));
+        QCOMPARE(top->objectName(), QStringLiteral("licencePage"));
+        QCOMPARE(m_reads.value(fontLicenceAsset), 1);
+    }
+
     void creditsShowTheCopyrightNotice()
     {
         QQuickItem *credits = m_scene->find(QStringLiteral("appCredits"));

@@ -101,6 +101,8 @@ Q_DECLARE_METATYPE(Outcome)
 
 namespace {
 
+const QUrl shellComponent(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml"));
+
 // The notice where the main menu has it: above the menu's content, which moves up when the
 // notice takes no space. `rebuilds` changes what the column lays out, as a new catalog does.
 const QByteArray menuScene = R"(
@@ -477,6 +479,59 @@ private Q_SLOTS:
         // A notice made anew checks anew.
         QVERIFY(loadMenu(scene, site.url(QString::fromLatin1(manifestPath))));
         QTRY_COMPARE_WITH_TIMEOUT(site.requestCount(manifestPath), 2, 10000);
+    }
+
+    // In the shell's main menu, as the app starts.
+    void offlineStartShowsNoNoticeAndKeepsNoSpace()
+    {
+        setAssetReader(installedVersion("version: 1.4.2\n"));
+        testsupport::TestAppState app;
+        testsupport::QmlScene scene(QSize(1280, 720));
+        QVERIFY2(scene.load(shellComponent), qPrintable(scene.errors()));
+        auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
+        QVERIFY(state);
+        QCOMPARE(state->manifest(), app.state().updateManifest());
+        QTRY_VERIFY_WITH_TIMEOUT(state->isChecked(), 10000);
+        QVERIFY(scene.waitForFrames(2));
+        QVERIFY(!state->isShown());
+        QCOMPARE(scene.find(QStringLiteral("slot-update-notice"))->height(), 0.0);
+        // The menu's content follows the intro's gap of 22 directly.
+        QQuickItem *intro = scene.find(QStringLiteral("menu-intro"));
+        QCOMPARE(scene.find(QStringLiteral("category-grid"))->mapToScene({0, 0}).y(),
+                 intro->mapToScene({0, intro->height()}).y() + 22);
+    }
+
+    void theShellsMenuShowsANewerReleaseAndChecksOnce()
+    {
+        FakeSite site(FakeSite::Transport::tls);
+        QVERIFY(site.start());
+        serveRelease(site, "1.5.0");
+        testsupport::TestAppState app;
+        app.state().setUpdateManifest(site.url(QString::fromLatin1(manifestPath)));
+        testsupport::QmlScene scene(QSize(1280, 720));
+        QVERIFY2(scene.load(shellComponent), qPrintable(scene.errors()));
+        auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
+        QVERIFY(state);
+        // A refresh of the catalog and narrow and wide layouts rebuild the menu, while the
+        // check runs and after it.
+        app.catalog().requestRefresh();
+        scene.resize(QSize(600, 720));
+        QTRY_VERIFY_WITH_TIMEOUT(state->isShown(), 10000);
+        QVERIFY(scene.waitForFrames(2));
+        QQuickItem *slot = scene.find(QStringLiteral("slot-update-notice"));
+        QQuickItem *text = scene.find(QStringLiteral("appUpdateText"));
+        QCOMPARE(text->property("text").toString(), QStringLiteral("QUILLFEN 1.5.0 ist verfügbar."));
+        QVERIFY(slot->height() > 20);
+        // The card and its gap of 20 before the menu's content.
+        QCOMPARE(scene.find(QStringLiteral("category-grid"))->mapToScene({0, 0}).y(),
+                 slot->mapToScene({0, slot->height()}).y());
+        scene.resize(QSize(1280, 720));
+        app.catalog().requestRefresh();
+        QTRY_VERIFY(!app.catalog().isRefreshing());
+        QVERIFY(scene.waitForFrames(2));
+        QCOMPARE(site.requestCount(manifestPath), 1);
+        QCOMPARE(scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState")), state);
+        scene.screenshot(QStringLiteral("main_menu_update_notice"));
     }
 };
 
