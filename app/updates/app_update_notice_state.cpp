@@ -79,7 +79,8 @@ void AppUpdateNoticeState::start()
     if (m_started)
         return;
     m_started = true;
-    runCheck();
+    // Kept to its end; nothing runs after it once the notice is gone.
+    QCoro::connect(runCheck(), this, [] {});
 }
 
 QCoro::Task<> AppUpdateNoticeState::runCheck()
@@ -105,7 +106,7 @@ QCoro::Task<> AppUpdateNoticeState::runCheck()
 void AppUpdateNoticeState::download()
 {
     if (m_update)
-        openDownload(m_update->download);
+        QCoro::connect(openDownload(m_update->download), this, [] {});
 }
 
 QCoro::Task<> AppUpdateNoticeState::openDownload(QUrl address)
