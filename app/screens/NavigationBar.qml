@@ -24,7 +24,9 @@ Item {
         Repeater {
             model: [LibrarySections.mainMenu].concat(LibrarySections.all.map(section => section.name))
 
-            delegate: Button {
+            // A plain button with its own look: the Material button's extras would only be
+            // hidden again, and they cost time at start.
+            delegate: AbstractButton {
                 id: entry
 
                 required property string modelData
@@ -32,7 +34,10 @@ Item {
 
                 objectName: "navigation-" + modelData
                 text: modelData
-                flat: true
+                leftPadding: 12
+                rightPadding: 12
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                implicitHeight: 40
                 Accessible.name: modelData
                 Accessible.selected: selected
                 onClicked: bar.opened(modelData)
@@ -41,6 +46,7 @@ Item {
 
                 contentItem: Text {
                     text: entry.text
+                    Accessible.ignored: true
                     font: entry.font
                     color: entry.selected ? Theme.primary : Theme.onSurface
                     horizontalAlignment: Text.AlignHCenter

@@ -1,6 +1,5 @@
 import QtQuick
 import Quillfen.Toolkit
-import QtQuick.Controls
 
 // Shows a TransientMessage at the bottom of the area it is placed in.
 Rectangle {
@@ -23,7 +22,7 @@ Rectangle {
     Accessible.role: Accessible.AlertMessage
     Accessible.name: label.text
 
-    Label {
+    Text {
         id: label
         anchors.fill: parent
         anchors.margins: 14
@@ -33,6 +32,7 @@ Rectangle {
         color: Theme.pageBackground
         wrapMode: Text.Wrap
         verticalAlignment: Text.AlignVCenter
+        font.family: Theme.fontFamily
         font.pixelSize: 14
     }
 }

@@ -529,6 +529,8 @@ void TestLibraryShell::refreshMessageAfterPress()
     QVERIFY(bar);
     QVERIFY(bar->isVisible());
     QCOMPARE(app.catalog().hasCatalog(), siteAnswers);
+    if (!siteAnswers)
+        scene.screenshot(QStringLiteral("main_menu_refresh_failed"));
 }
 
 void TestLibraryShell::noMessageAfterLeavingMenu()
