@@ -30,30 +30,35 @@ const QByteArray manifestPath = "/app/windows/latest.json";
 enum class Outcome { update, none, formatError, otherError };
 
 // A check that counts its calls and ends with the given outcome once `release` is fulfilled.
+// Its coroutine takes the script as a parameter: a coroutine lambda's captures live in the
+// lambda, which goes with the notice that holds it.
 struct ScriptedCheck
 {
     int calls = 0;
     Outcome outcome = Outcome::update;
     QPromise<void> release;
 
+    static QCoro::Task<std::optional<AppUpdate>> run(ScriptedCheck *script)
+    {
+        ++script->calls;
+        co_await script->release.future();
+        switch (script->outcome) {
+        case Outcome::update:
+            co_return AppUpdate{installer, QStringLiteral("1.5.0")};
+        case Outcome::none:
+            co_return std::nullopt;
+        case Outcome::formatError:
+            throw FormatError(QStringLiteral("kaputt"));
+        case Outcome::otherError:
+            throw std::logic_error("unexpected");
+        }
+        co_return std::nullopt;
+    }
+
     UpdateCheck function()
     {
         release.start();
-        return [this]() -> QCoro::Task<std::optional<AppUpdate>> {
-            ++calls;
-            co_await release.future();
-            switch (outcome) {
-            case Outcome::update:
-                co_return AppUpdate{installer, QStringLiteral("1.5.0")};
-            case Outcome::none:
-                co_return std::nullopt;
-            case Outcome::formatError:
-                throw FormatError(QStringLiteral("kaputt"));
-            case Outcome::otherError:
-                throw std::logic_error("unexpected");
-            }
-            co_return std::nullopt;
-        };
+        return [this] { return run(this); };
     }
     void finish() { release.finish(); }
 };
@@ -65,19 +70,30 @@ struct ScriptedOpener
     std::unique_ptr<QPromise<void>> pending;
     bool refuse = true;
 
+    static QCoro::Task<> run(ScriptedOpener *script, QUrl address)
+    {
+        script->addresses.append(address);
+        script->pending = std::make_unique<QPromise<void>>();
+        script->pending->start();
+        co_await script->pending->future();
+        if (script->refuse)
+            throw MethodCallError("open_failed", "refused", {});
+    }
+
     LinkOpener function()
     {
-        return [this](QUrl address) -> QCoro::Task<> {
-            addresses.append(address);
-            pending = std::make_unique<QPromise<void>>();
-            pending->start();
-            co_await pending->future();
-            if (refuse)
-                throw MethodCallError("open_failed", "refused", {});
-        };
+        return [this](QUrl address) { return run(this, std::move(address)); };
     }
     void answer() { pending->finish(); }
 };
+
+// The real check, telling `done` when it has ended.
+QCoro::Task<std::optional<AppUpdate>> checkTelling(QUrl manifest, bool *done)
+{
+    auto update = co_await checkWindowsRelease(manifest);
+    *done = true;
+    co_return update;
+}
 
 void settle()
 {
@@ -353,13 +369,7 @@ private Q_SLOTS:
         setAssetReader(installedVersion("version: 1.4.2\n"));
         bool done = false;
         ScriptedOpener opener;
-        AppUpdateNoticeState notice(
-            [manifest, &done]() -> QCoro::Task<std::optional<AppUpdate>> {
-                auto update = co_await checkWindowsRelease(manifest);
-                done = true;
-                co_return update;
-            },
-            opener.function());
+        AppUpdateNoticeState notice([manifest, &done] { return checkTelling(manifest, &done); }, opener.function());
         notice.start();
         QTRY_VERIFY(done);
         settle();
@@ -436,23 +446,21 @@ private Q_SLOTS:
         QVERIFY2(loadMenu(scene, site.url(QString::fromLatin1(manifestPath))), qPrintable(scene.errors()));
         auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
         QVERIFY(state);
-        QList<QUrl> asked;
         // The host refuses, as it does for an address it will not open.
-        state->setOpener([&asked](QUrl address) -> QCoro::Task<> {
-            asked.append(address);
-            throw MethodCallError("open_failed", "refused", {});
-            co_return;
-        });
+        ScriptedOpener host;
+        state->setOpener(host.function());
         QTRY_VERIFY_WITH_TIMEOUT(state->isShown(), 10000);
         QVERIFY(scene.waitForFrames(2));
 
         TransientMessage *messages = app.state().messages();
         QVERIFY(!messages->isShown());
         QVERIFY(scene.click(QStringLiteral("appUpdateDownload")));
+        QTRY_VERIFY(host.pending);
+        host.answer();
         QTRY_VERIFY(messages->isShown());
         QCOMPARE(messages->text(), QStringLiteral("Der Downloadlink konnte nicht geöffnet werden."));
         QCOMPARE(messages->durationMs(), 4000);
-        QCOMPARE(asked, QList<QUrl>{QUrl(site.url(QStringLiteral("/app/windows/QUILLFEN-1.5.0-win.zip")))});
+        QCOMPARE(host.addresses, QList<QUrl>{QUrl(site.url(QStringLiteral("/app/windows/QUILLFEN-1.5.0-win.zip")))});
         QVERIFY(scene.find(QStringLiteral("appUpdateNotice"))->isVisible());
         QVERIFY(scene.find(QStringLiteral("appUpdateDownload"))->isEnabled());
     }
