@@ -2,20 +2,33 @@
 
 #include "book.h"
 #include "chapter_prolog.h"
+#include "chapter_sanitizer.h"
 #include "epub_paths.h"
+#include "epub_zip.h"
 #include "errors.h"
 #include "html_document.h"
+#include "worker.h"
 
 #include <QHash>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoroFuture>
-
-#include <exception>
+#include <algorithm>
 #include <optional>
 
 namespace {
+
+// Only a chapter whose document type declares an internal subset has its text rewritten
+// first; the others are parsed from their bytes as they are.
+html::Document parseChapter(const QByteArray &content)
+{
+    if (content.contains('[')) {
+        const QString text = QString::fromUtf8(content);
+        const QString withoutSubset = withoutInternalSubset(text);
+        if (withoutSubset.size() != text.size())
+            return html::parseDocument(withoutSubset);
+    }
+    return html::parseDocumentUtf8(content);
+}
 
 const html::Selector &headingSelector()
 {
@@ -86,19 +99,77 @@ bool isEmbeddableType(const QString &mimeType)
         || mimeType == u"image/webp";
 }
 
+// What the chapters of one book may hold in all, in characters: the book's text and its
+// pictures as data URIs. A book of a few kilobytes could otherwise name one large picture a
+// thousand times, or inflate to one enormous chapter; a real book's chapters, pictures
+// included, stay well below four times the size of its file.
+class OutputBudget
+{
+public:
+    explicit OutputBudget(qsizetype fileSize)
+        : m_remaining((qsizetype(8) << 20) + 4 * fileSize)
+    {
+    }
+
+    // Takes `characters` from the budget; FormatError naming `chapter` when they do not fit.
+    void charge(qsizetype characters, const QString &chapter)
+    {
+        if (characters > m_remaining)
+            throw FormatError(QStringLiteral("EPUB-Kapitel zu groß: ") + chapter);
+        m_remaining -= characters;
+    }
+
+    [[nodiscard]] qsizetype remaining() const { return m_remaining; }
+
+private:
+    qsizetype m_remaining;
+};
+
+// Real books shrink in their archive to a half (pictures) or a fifth (text) of their size;
+// a small file that inflates to a hundred megabytes is a ZIP bomb, whose bytes alone would
+// be more than its chapters may ever hold.
+qint64 maxInflatedBytesOf(qsizetype fileSize)
+{
+    return std::min(defaultMaxInflatedBytes, (qint64(16) << 20) + 16 * qint64(fileSize));
+}
+
+// Real chapters hold a few hundred kilobytes of markup; the HTML parser reads about 20 MB a
+// second, so a chapter beyond this would hold the book for long.
+constexpr qsizetype maxChapterBytes = qsizetype(8) << 20;
+
+// Each picture is encoded once, however often a chapter shows it.
+struct PictureContext
+{
+    const Book &book;
+    OutputBudget &budget;
+    QHash<QString, QString> dataUris;
+    qsizetype chargedInChapter = 0;
+};
+
 // The img element that shows a picture of the book, or null when the reference names no
 // picture that the manifest declares in one of the types the reader shows.
-html::Element *embeddedPicture(html::Document &document, const html::Element &picture, const Book &book,
+html::Element *embeddedPicture(html::Document &document, const html::Element &picture, PictureContext &context,
                                const QString &chapterPath)
 {
     const auto path = picturePath(pictureReference(picture), chapterPath);
     if (!path)
         return nullptr;
-    const auto file = std::dynamic_pointer_cast<const Mfile>(book.files().value(*path));
+    const auto file = std::dynamic_pointer_cast<const Mfile>(context.book.files().value(*path));
     if (!file || !isEmbeddableType(file->mimeType()))
         return nullptr;
-    const QString source = QStringLiteral("data:") + file->mimeType() + QStringLiteral(";base64,")
-                         + QString::fromLatin1(file->file().content.toBase64());
+    auto known = context.dataUris.constFind(*path);
+    if (known == context.dataUris.cend()) {
+        // The encoded size is known before anything is encoded.
+        const qsizetype length = 13 + file->mimeType().size() + (file->file().content.size() + 2) / 3 * 4;
+        context.budget.charge(length, chapterPath);
+        context.chargedInChapter += length;
+        known = context.dataUris.insert(*path, QStringLiteral("data:") + file->mimeType() + QStringLiteral(";base64,")
+                                                   + QString::fromLatin1(file->file().content.toBase64()));
+    } else {
+        context.budget.charge(known->size(), chapterPath);
+        context.chargedInChapter += known->size();
+    }
+    const QString &source = *known;
     return document.createElement(u"img", {
         {.ns = html::AttributeNamespace::none, .name = QStringLiteral("src"), .value = source},
         {.ns = html::AttributeNamespace::none,
@@ -111,7 +182,7 @@ html::Element *embeddedPicture(html::Document &document, const html::Element &pi
 // Several images in one wrapper each become an img, in document order, where the wrapper
 // was, so that no picture of the book is lost; a wrapper without a picture that can be shown
 // goes away.
-void embedPictures(html::Document &document, html::Element &body, const Book &book, const QString &chapterPath)
+void embedPictures(html::Document &document, html::Element &body, PictureContext &context, const QString &chapterPath)
 {
     QList<html::Element *> targets;
     QHash<html::Element *, QList<html::Element *>> replacements;
@@ -122,7 +193,7 @@ void embedPictures(html::Document &document, html::Element &body, const Book &bo
         if (!replacements.contains(target))
             targets.append(target);
         QList<html::Element *> &images = replacements[target];
-        if (html::Element *image = embeddedPicture(document, *picture, book, chapterPath))
+        if (html::Element *image = embeddedPicture(document, *picture, context, chapterPath))
             images.append(image);
     }
     for (html::Element *target : std::as_const(targets)) {
@@ -140,7 +211,9 @@ void embedPictures(html::Document &document, html::Element &body, const Book &bo
 
 QList<Chapter> parseEpub(const QByteArray &bytes)
 {
-    const Book book = Book::from(bytes);
+    const Book book = Book::from(bytes, maxInflatedBytesOf(bytes.size()));
+    OutputBudget budget(bytes.size());
+    PictureContext pictures { book, budget, {} };
     QList<Chapter> chapters;
     // Spine entries for the sections of one file follow each other; the file is one chapter.
     const ArchiveFile *previousFile = nullptr;
@@ -151,7 +224,13 @@ QList<Chapter> parseEpub(const QByteArray &bytes)
         if (&file == previousFile)
             continue;
         previousFile = &file;
-        html::Document document = html::parseDocument(withoutInternalSubset(QString::fromUtf8(file.content)));
+        // Parsing costs a few times the chapter's size, so it must fit before it starts.
+        if (file.content.size() > std::min(budget.remaining(), maxChapterBytes))
+            throw FormatError(QStringLiteral("EPUB-Kapitel zu groß: ") + file.name);
+        html::Document document = parseChapter(file.content);
+        if (document.exceedsLimits())
+            throw FormatError(QStringLiteral("EPUB-Kapitel nicht lesbar: ") + file.name + QStringLiteral(" (")
+                              + document.problem() + u')');
         if (!document.isComplete())
             throw FormatError(QStringLiteral("EPUB-Kapitel nicht lesbar: ") + file.name);
         html::Element *body = document.body();
@@ -164,15 +243,24 @@ QList<Chapter> parseEpub(const QByteArray &bytes)
 
         for (html::Element *element : body->all(removedSelector()))
             element->remove();
-        embedPictures(document, *body, book, file.name);
+        // Encoded pictures are kept for one chapter only: the paragraphs hold copies anyway.
+        pictures.dataUris.clear();
+        pictures.chargedInChapter = 0;
+        embedPictures(document, *body, pictures, file.name);
+        sanitizeChapter(*body);
 
         const html::Element *container = body;
         const QList<html::Element *> children = body->elementChildren();
         if (children.size() == 1 && (children[0]->localName() == u"section" || children[0]->localName() == u"article"))
             container = children[0];
         QStringList paragraphs;
-        for (const html::Element *child : container->elementChildren())
+        qsizetype characters = 0;
+        for (const html::Element *child : container->elementChildren()) {
             paragraphs.append(child->outerHtml());
+            characters += paragraphs.last().size();
+        }
+        // The pictures in them are paid for already.
+        budget.charge(std::max<qsizetype>(0, characters - pictures.chargedInChapter), file.name);
         if (paragraphs.isEmpty())
             continue;
 
@@ -190,36 +278,7 @@ QList<Chapter> parseEpub(const QByteArray &bytes)
     return chapters;
 }
 
-namespace {
-
-// QtConcurrent carries only QException across threads; any other error travels here.
-struct ParseOutcome
-{
-    QList<Chapter> chapters;
-    std::exception_ptr error;
-};
-
-// Kept apart from the coroutine: g++ 12 mishandles a lambda that captures a coroutine's
-// parameter, destroying the caller's copy of it.
-QFuture<ParseOutcome> startParse(QByteArray bytes)
-{
-    return QtConcurrent::run([bytes = std::move(bytes)] {
-        ParseOutcome outcome;
-        try {
-            outcome.chapters = parseEpub(bytes);
-        } catch (...) {
-            outcome.error = std::current_exception();
-        }
-        return outcome;
-    });
-}
-
-} // namespace
-
 QCoro::Task<QList<Chapter>> parseEpubOnWorker(QByteArray bytes)
 {
-    ParseOutcome outcome = co_await startParse(std::move(bytes));
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(outcome.chapters);
+    return onWorker([bytes = std::move(bytes)] { return parseEpub(bytes); });
 }

@@ -22,6 +22,12 @@ struct Chapter
 // The chapters in reading order, never an empty list. Raises FormatError "Leeres EPUB" when no
 // spine entry yields a chapter, FormatError for a chapter document without a body (a frameset),
 // and the EPUB reader's errors unchanged. A pure function of its input, safe on any thread.
+// Its cost is bounded: the archive may inflate to 16 MiB plus 16 times the file's size (at
+// most the reader's own limit); one chapter's markup may take 8 MiB; the chapters, pictures
+// included, may hold 8 Mi characters plus four per byte of the file; a chapter whose markup
+// nests or re-opens elements beyond the HTML parser's limits is refused (FormatError
+// "EPUB-Kapitel nicht lesbar: ", "EPUB-Kapitel zu groß: "). Chapters keep to the elements
+// and attributes the reader renders.
 [[nodiscard]] QList<Chapter> parseEpub(const QByteArray &bytes);
 
 // Runs parseEpub on a worker thread and re-raises its error, of the same type and text, on the

@@ -88,8 +88,10 @@ CatalogIndex catalogIndex(const QJsonArray &array)
             throw FormatError(QStringLiteral("WordPress-Kategorie fehlt: ") + rootSlug);
 
         QHash<qint64, CategoryPath> *paths = collectedPaths(index, section);
-        if (paths != nullptr) {
-            for (const qint64 id : ids.ids())
+        QHash<qint64, int> depths;
+        for (const qint64 id : ids.ids()) {
+            depths.insert(id, 0);
+            if (paths != nullptr)
                 paths->insert(id, {});
         }
         // A child listed before its parent is reached in a later pass.
@@ -98,6 +100,11 @@ CatalogIndex catalogIndex(const QJsonArray &array)
             for (const Category &category : categories) {
                 if (!category.parent || !ids.contains(*category.parent) || !ids.insert(category.id))
                     continue;
+                const int depth = depths.value(*category.parent) + 1;
+                if (depth > maxCategoryDepth)
+                    throw FormatError(
+                        QStringLiteral("WordPress-Kategorien tiefer als %1 Ebenen verschachtelt").arg(maxCategoryDepth));
+                depths.insert(category.id, depth);
                 added = true;
                 if (paths != nullptr) {
                     CategoryPath path = paths->value(*category.parent);

@@ -41,6 +41,11 @@ struct CatalogIndex
     }
 };
 
+// Real category trees are a few levels deep. Each category keeps its whole path, so a chain
+// thousands of levels deep would cost memory and time with the square of its length.
+inline constexpr int maxCategoryDepth = 64;
+
 // Reads the decoded category array. Throws FormatError "WordPress-Kategorie fehlt: " + slug
-// when a section has no root category.
+// when a section has no root category, and FormatError when a section's categories nest
+// deeper than maxCategoryDepth levels below its root.
 [[nodiscard]] CatalogIndex catalogIndex(const QJsonArray &categories);

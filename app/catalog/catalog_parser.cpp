@@ -16,6 +16,10 @@
 
 namespace {
 
+// Real posts hold a few ten thousand characters of markup; one that is far longer is skipped
+// before anything parses it.
+constexpr qsizetype maxPostContentLength = qsizetype(8) << 20;
+
 // Made once; every post's content is queried with the same ones.
 struct Selectors
 {
@@ -226,10 +230,15 @@ std::optional<Post> readPost(const CatalogIndex &index, const QJsonObject &post)
     const QJsonValue categories = post.value(QLatin1StringView("categories"));
     if (!article || !slug.isString() || !isSlug(slug.toString()) || title.isEmpty() || !categories.isArray())
         return std::nullopt;
+    const QString html = rendered(post, QLatin1StringView("content")).value_or(QString());
+    if (html.size() > maxPostContentLength)
+        return std::nullopt;
     const QList<qint64> ids = categoryIds(categories.toArray());
 
-    const html::Document content
-        = html::parseFragment(rendered(post, QLatin1StringView("content")).value_or(QString()));
+    // Markup beyond the parser's limits (nesting, attributes, work) is no usable post.
+    const html::Document content = html::parseFragment(html);
+    if (content.exceedsLimits())
+        return std::nullopt;
     const std::optional<QJsonObject> featured = featuredMedia(post);
     const html::Element *img = firstPicture(content);
     const html::Element *player = content.first(selectors().player);

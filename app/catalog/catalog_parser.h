@@ -13,7 +13,8 @@
 
 // One story per usable post, filed into the sections its categories belong to. Posts that
 // are not objects, lack an acceptable link, slug or title, or whose "categories" is not an
-// array are skipped; the call itself never fails.
+// array are skipped, and so are posts whose content is too long or too deeply nested to
+// parse at a bounded cost (see html::ParseLimits); the call itself never fails.
 [[nodiscard]] Catalog parseCatalog(const CatalogIndex &index, const QJsonArray &posts);
 
 // The audio files of a post's parsed content in order of first appearance, one item per

@@ -6,6 +6,7 @@
 #include "diagnostics.h"
 #include "errors.h"
 #include "text_input.h"
+#include "worker.h"
 
 #include "build_settings.h"
 
@@ -148,11 +149,29 @@ CatalogRef catalogOfCacheFile(const QString &file)
     }
 }
 
+// The lambdas are made outside the coroutines: g++ 12 mishandles a lambda made inside a
+// coroutine that captures one of its values, destroying the coroutine's copy.
+QCoro::Task<CatalogRef> cacheFileOnWorker(const QString &file)
+{
+    return onWorker([file] { return catalogOfCacheFile(file); });
+}
+
+QCoro::Task<CatalogIndex> indexOnWorker(const QJsonArray &categories)
+{
+    return onWorker([categories] { return catalogIndex(categories); });
+}
+
+QCoro::Task<CatalogRef> catalogOnWorker(const CatalogIndex &index, const QJsonArray &posts)
+{
+    return onWorker([index, posts] { return std::make_shared<const Catalog>(parseCatalog(index, posts)); });
+}
+
 QCoro::Task<CatalogRef> readCacheFile(QString file)
 {
-    // Reading and parsing a large cache takes a while; the caller (the app's start) goes on first.
+    // Reading and parsing a large cache takes a while; the caller (the app's start) goes on
+    // first, and the window stays responsive meanwhile.
     co_await NextEventLoopTurn{};
-    co_return catalogOfCacheFile(file);
+    co_return co_await cacheFileOnWorker(file);
 }
 
 } // namespace
@@ -189,7 +208,8 @@ QCoro::Task<CatalogRef> WordPressCatalog::fetchCatalog(WordPressCatalog site)
     HttpClient client(HttpClientOptions{site.m_limits, false});
     const WordPressQuery categoryQuery{{QStringLiteral("_fields"), QStringLiteral("id,parent,slug,name")}};
     const WordPressItems categories = co_await site.pages(client, QStringLiteral("categories"), categoryQuery);
-    const CatalogIndex index = catalogIndex(categories.items);
+    // Building the catalog runs on a worker, which hands back plain immutable values.
+    const CatalogIndex index = co_await indexOnWorker(categories.items);
     const WordPressQuery postQuery{
         {QStringLiteral("categories"), categoryFilter(index)},
         {QStringLiteral("_embed"), QStringLiteral("wp:featuredmedia")},
@@ -197,7 +217,7 @@ QCoro::Task<CatalogRef> WordPressCatalog::fetchCatalog(WordPressCatalog site)
         {QStringLiteral("orderby"), QStringLiteral("date")},
         {QStringLiteral("order"), QStringLiteral("desc")}};
     const WordPressItems posts = co_await site.pages(client, QStringLiteral("posts"), postQuery);
-    auto catalog = std::make_shared<const Catalog>(parseCatalog(index, posts.items));
+    const CatalogRef catalog = co_await catalogOnWorker(index, posts.items);
     try {
         co_await saveAppFile(site.m_cacheFile, cacheBytes(categories, posts));
     } catch (const FileSystemError &error) {

@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
 
 #ifndef _WIN32
@@ -103,6 +104,15 @@ const GumboOutput *parseGuarded(const GumboOptions &options, const char *text, s
 {
     const HandlerScope handler;
     return runEscapable(options, text, length);
+}
+
+void abandonGuardedParse()
+{
+    if (Escape *escape = t_escape) {
+        t_escape = nullptr;
+        QUILLFEN_LONGJMP(*escape);
+    }
+    std::abort();
 }
 
 } // namespace html::detail

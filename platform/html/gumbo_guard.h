@@ -15,4 +15,8 @@ namespace html::detail {
 // for that allocator to drop.
 [[nodiscard]] const GumboOutput *parseGuarded(const GumboOptions &options, const char *text, std::size_t length);
 
+// Leaves the guarded parse running on this thread at once, as a failed assertion would; for
+// gumbo's callbacks (its allocator) only, whose C frames need no unwinding.
+[[noreturn]] void abandonGuardedParse();
+
 } // namespace html::detail

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace html::detail {
 
@@ -10,6 +11,7 @@ namespace {
 
 constexpr std::size_t alignment = alignof(std::max_align_t);
 constexpr std::size_t largestChunk = std::size_t(1) << 20;
+constexpr std::size_t largeBlock = std::size_t(64) << 10;
 
 constexpr std::size_t aligned(std::size_t size)
 {
@@ -20,6 +22,8 @@ constexpr std::size_t aligned(std::size_t size)
 
 Arena::~Arena()
 {
+    for (void *block : m_large)
+        std::free(block);
     while (m_chunk) {
         Chunk *previous = m_chunk->previous;
         std::free(m_chunk);
@@ -35,6 +39,14 @@ void Arena::reserve(std::size_t expectedBytes)
 void *Arena::allocate(std::size_t size)
 {
     size = aligned(std::max<std::size_t>(size, 1));
+    m_allocated += size;
+    if (size >= largeBlock) {
+        void *block = std::malloc(size);
+        if (block == nullptr)
+            throw std::bad_alloc();
+        m_large.insert(block);
+        return block;
+    }
     if (static_cast<std::size_t>(m_end - m_top) < size)
         addChunk(size);
     m_last = m_top;
@@ -47,6 +59,8 @@ void Arena::release(void *block)
     if (block != nullptr && block == m_last) {
         m_top = m_last;
         m_last = nullptr;
+    } else if (block != nullptr && m_large.erase(block) > 0) {
+        std::free(block);
     }
 }
 

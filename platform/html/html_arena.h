@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 
 #include <cstddef>
+#include <unordered_set>
 
 namespace html::detail {
 
@@ -25,6 +26,8 @@ public:
     void release(void *block);
     // A copy of `bytes` that lives as long as the arena.
     [[nodiscard]] QByteArrayView copy(QByteArrayView bytes);
+    // All bytes handed out so far, released ones included.
+    [[nodiscard]] std::size_t allocatedBytes() const { return m_allocated; }
 
 private:
     struct Chunk
@@ -33,6 +36,11 @@ private:
     };
 
     void addChunk(std::size_t minimum);
+
+    // Large blocks (a long text's buffer, which the parser grows by doubling) get memory of
+    // their own, so that the ones it outgrows go back at once.
+    std::unordered_set<void *> m_large;
+    std::size_t m_allocated = 0;
 
     Chunk *m_chunk = nullptr;
     std::byte *m_top = nullptr;

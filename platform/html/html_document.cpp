@@ -1,12 +1,14 @@
 #include "html_document.h"
 
 #include "gumbo_guard.h"
+#include "html_shape.h"
 #include "html_tree.h"
 
 #include <QStringEncoder>
 
 #include <gumbo.h>
 
+#include <chrono>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -60,15 +62,36 @@ namespace {
 
 using detail::Tree;
 
-// gumbo cannot pass an exception on, so running out of memory inside it ends the process.
-void *allocateInArena(void *arena, size_t size) noexcept
+struct ParseBudget
 {
-    return static_cast<detail::Arena *>(arena)->allocate(size);
+    detail::Arena *arena;
+    std::size_t maxBytes;
+    std::chrono::steady_clock::time_point deadline;
+    unsigned allocations = 0;
+    bool overBytes = false;
+    bool overTime = false;
+};
+
+// gumbo cannot pass an exception on, so running out of memory inside it ends the process.
+// Going over the budget ends only the parse. gumbo allocates for every node it makes, so the
+// clock is read often enough, but only every few hundred calls.
+void *allocateInArena(void *userdata, size_t size) noexcept
+{
+    auto *budget = static_cast<ParseBudget *>(userdata);
+    if (budget->arena->allocatedBytes() + size > budget->maxBytes) {
+        budget->overBytes = true;
+        detail::abandonGuardedParse();
+    }
+    if (++budget->allocations % 256 == 0 && std::chrono::steady_clock::now() > budget->deadline) {
+        budget->overTime = true;
+        detail::abandonGuardedParse();
+    }
+    return budget->arena->allocate(size);
 }
 
-void releaseInArena(void *arena, void *block) noexcept
+void releaseInArena(void *userdata, void *block) noexcept
 {
-    static_cast<detail::Arena *>(arena)->release(block);
+    static_cast<ParseBudget *>(userdata)->arena->release(block);
 }
 
 QByteArrayView staticName(const char *name)
@@ -189,18 +212,28 @@ void convertChildren(Tree &tree, const GumboNode &source, Node *target)
 }
 
 // Parses a whole document for GUMBO_TAG_LAST, else a fragment in the given context.
-std::unique_ptr<Tree> parse(const QString &html, GumboTag context)
+std::unique_ptr<Tree> parse(QByteArray utf8, GumboTag context, const ParseLimits &limits)
 {
     auto tree = std::make_unique<Tree>();
-    // Unlike toUtf8(), the encoder turns a lone surrogate into U+FFFD, as a parser would.
-    tree->source = QStringEncoder(QStringConverter::Utf8).encode(html);
+    tree->source = std::move(utf8);
+    if (std::optional<QString> problem = detail::shapeProblem(tree->source, limits, context != GUMBO_TAG_LAST)) {
+        tree->complete = false;
+        tree->overLimits = true;
+        tree->problem = *problem;
+        return tree;
+    }
     // Room for gumbo's output and our nodes in one go for the usual post or chapter.
     tree->arena().reserve(static_cast<std::size_t>(tree->source.size()) * 6 + 8192);
 
+    const qint64 mebibytes = tree->source.size() >> 20;
+    ParseBudget budget { &tree->arena(),
+        static_cast<std::size_t>(tree->source.size() * limits.workBytesPerByte + limits.workBytesBase),
+        std::chrono::steady_clock::now()
+            + std::chrono::milliseconds(limits.parseMsBase + limits.parseMsPerMiB * mebibytes) };
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = &allocateInArena;
     options.deallocator = &releaseInArena;
-    options.userdata = &tree->arena();
+    options.userdata = &budget;
     // Recording errors copies the stack of open elements for each one, which makes
     // mis-nested markup quadratic in memory and time; nobody reads them.
     options.max_errors = 0;
@@ -211,12 +244,33 @@ std::unique_ptr<Tree> parse(const QString &html, GumboTag context)
     // Markup that gumbo cannot build a tree for gives an empty document, marked as such.
     if (output == nullptr) {
         tree->complete = false;
+        tree->overLimits = budget.overBytes || budget.overTime;
+        if (budget.overBytes)
+            tree->problem = QStringLiteral("the markup needs more than %1 bytes to parse").arg(budget.maxBytes);
+        else if (budget.overTime)
+            tree->problem = QStringLiteral("the markup takes too long to parse");
+        else
+            tree->problem = QStringLiteral("the parser gave up on the markup");
         return tree;
     }
     // The output lives in the arena; gumbo_destroy_output is not called, as it recurses.
     // A fragment's nodes are the children of the html element that gumbo puts above them.
     convertChildren(*tree, context == GUMBO_TAG_LAST ? *output->document : *output->root, tree->root());
     return tree;
+}
+
+// Unlike toUtf8(), the encoder turns a lone surrogate into U+FFFD, as a parser would.
+QByteArray utf8Of(const QString &html)
+{
+    return QStringEncoder(QStringConverter::Utf8).encode(html);
+}
+
+// Valid UTF-8 is parsed as it is; broken sequences become U+FFFD first.
+QByteArray validUtf8(const QByteArray &bytes)
+{
+    if (bytes.isValidUtf8())
+        return bytes;
+    return utf8Of(QString::fromUtf8(bytes));
 }
 
 } // namespace
@@ -232,6 +286,16 @@ Document::~Document() = default;
 bool Document::isComplete() const
 {
     return m_tree->complete;
+}
+
+bool Document::exceedsLimits() const
+{
+    return m_tree->overLimits;
+}
+
+QString Document::problem() const
+{
+    return m_tree->problem;
 }
 
 Node *Document::root() const
@@ -274,14 +338,19 @@ Element *Document::createElement(QStringView localName, const QList<Attribute> &
     return element;
 }
 
-Document parseFragment(const QString &html)
+Document parseFragment(const QString &html, const ParseLimits &limits)
 {
-    return Document(parse(html, GUMBO_TAG_DIV));
+    return Document(parse(utf8Of(html), GUMBO_TAG_DIV, limits));
 }
 
-Document parseDocument(const QString &html)
+Document parseDocument(const QString &html, const ParseLimits &limits)
 {
-    return Document(parse(html, GUMBO_TAG_LAST));
+    return Document(parse(utf8Of(html), GUMBO_TAG_LAST, limits));
+}
+
+Document parseDocumentUtf8(const QByteArray &utf8, const ParseLimits &limits)
+{
+    return Document(parse(validUtf8(utf8), GUMBO_TAG_LAST, limits));
 }
 
 QString plainText(const QString &html)

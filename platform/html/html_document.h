@@ -5,7 +5,9 @@
 
 #include "html_node.h"
 #include "html_selector.h"
+#include "html_shape.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -23,8 +25,13 @@ public:
     ~Document();
 
     // False when the parser gave up on the markup (gumbo fails an assertion on a few hostile
-    // inputs); the document is then empty. A caller that must not lose content checks it.
+    // inputs) or the markup exceeds the parse limits; the document is then empty. A caller
+    // that must not lose content checks it.
     [[nodiscard]] bool isComplete() const;
+    // True when the document is empty because the markup exceeds the parse limits.
+    [[nodiscard]] bool exceedsLimits() const;
+    // Why the document is not complete, as a short English text; empty when it is.
+    [[nodiscard]] QString problem() const;
 
     // The document node. For a fragment its children are the fragment's top-level nodes;
     // for a whole document the html element (and comments around it).
@@ -43,16 +50,20 @@ public:
     [[nodiscard]] Element *createElement(QStringView localName, const QList<Attribute> &attributes = {});
 
 private:
-    friend Document parseFragment(const QString &html);
-    friend Document parseDocument(const QString &html);
+    friend Document parseFragment(const QString &html, const ParseLimits &limits);
+    friend Document parseDocument(const QString &html, const ParseLimits &limits);
+    friend Document parseDocumentUtf8(const QByteArray &utf8, const ParseLimits &limits);
 
     explicit Document(std::unique_ptr<detail::Tree> tree);
 
     std::unique_ptr<detail::Tree> m_tree;
 };
 
-[[nodiscard]] Document parseFragment(const QString &html);
-[[nodiscard]] Document parseDocument(const QString &html);
+[[nodiscard]] Document parseFragment(const QString &html, const ParseLimits &limits = {});
+[[nodiscard]] Document parseDocument(const QString &html, const ParseLimits &limits = {});
+// A whole document from UTF-8 bytes, which are used without a copy when they are valid;
+// malformed sequences become U+FFFD.
+[[nodiscard]] Document parseDocumentUtf8(const QByteArray &utf8, const ParseLimits &limits = {});
 
 // The text of an HTML text: parsed as a fragment, its text nodes joined in document order
 // (character references decoded, tags dropped, nothing put between elements); empty for

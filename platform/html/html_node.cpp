@@ -4,6 +4,7 @@
 #include "html_serializer.h"
 #include "html_tree.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace html {
@@ -252,6 +253,17 @@ void Element::setAttribute(QAnyStringView name, QStringView value, AttributeName
     detail::RawAttribute *attributes = m_tree->growAttributes(this, m_attributeCount + 1);
     attributes[m_attributeCount] = { ns, arena.copy(name.toString().toUtf8()), storedValue };
     detail::Tree::setAttributes(this, attributes, m_attributeCount + 1);
+}
+
+void Element::removeAttribute(QAnyStringView name, AttributeNamespace ns)
+{
+    const detail::RawAttribute *found = findAttribute(name, ns);
+    if (found == nullptr)
+        return;
+    // The attributes live in the arena: the later ones move up, and the slot at the end stays.
+    auto *first = const_cast<detail::RawAttribute *>(found);
+    std::copy(first + 1, m_attributes + m_attributeCount, first);
+    --m_attributeCount;
 }
 
 } // namespace html

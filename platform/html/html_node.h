@@ -130,6 +130,8 @@ public:
     [[nodiscard]] bool hasAttribute(QAnyStringView name, AttributeNamespace ns = AttributeNamespace::none) const;
     // Changes the value of an attribute, or adds it at the end.
     void setAttribute(QAnyStringView name, QStringView value, AttributeNamespace ns = AttributeNamespace::none);
+    // Takes the attribute away; nothing happens when there is none.
+    void removeAttribute(QAnyStringView name, AttributeNamespace ns = AttributeNamespace::none);
 
 private:
     friend class detail::Serializer;

@@ -6,6 +6,7 @@
 #include "html_node.h"
 
 #include <QByteArray>
+#include <QString>
 
 namespace html::detail {
 
@@ -45,8 +46,11 @@ public:
 
     // The text handed to the parser; gumbo's output refers into it.
     QByteArray source;
-    // False when the parser gave up on the text; the tree is then empty.
+    // False when the parser gave up on the text or the text exceeded the limits; the tree is
+    // then empty, and `problem` says why.
     bool complete = true;
+    bool overLimits = false;
+    QString problem;
 
 private:
     Arena m_arena;

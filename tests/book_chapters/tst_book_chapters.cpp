@@ -2,6 +2,7 @@
 #include "book_chapters.h"
 #include "epub_fixture.h"
 #include "errors.h"
+#include "hostile_books.h"
 #include "task_runner.h"
 
 #include <QDir>
@@ -261,9 +262,10 @@ private Q_SLOTS:
         QTest::addRow("svg cover directly in the body")
             << svgOpen + "<image xlink:href=\"../Images/a.jpg\"/></svg>" << QList<Picture>{jpeg} << QStringList{jpegImg}
             << "Cover";
+        // The rest of the drawing goes with the SVG element, which the reader does not render.
         QTest::addRow("svg image in a group replaces the group")
             << "<svg><g><image href=\"../Images/a.jpg\"/></g><rect width=\"1\" height=\"1\"/></svg>" << QList<Picture>{jpeg}
-            << QStringList{"<svg>" + jpegImg + "<rect width=\"1\" height=\"1\"></rect></svg>"} << "Cover";
+            << QStringList{jpegImg} << "Cover";
         QTest::addRow("several images in one svg each become an img")
             << "<div><svg><image xlink:href=\"../Images/a.jpg\"/><image xlink:href=\"../Images/b.png\"/></svg></div>"
             << QList<Picture>{jpeg, png} << QStringList{"<div>" + jpegImg + embedded("image/png", pngBytes) + "</div>"}
@@ -399,6 +401,107 @@ private Q_SLOTS:
         QCOMPARE(failureOf([&epub] { (void)runTask(parseEpubOnWorker(epub)); }), expected);
     }
 
+    // What the reader's rich text could fetch or run goes; text stays where it is text.
+    void activeContentLeavesTheChapter_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("paragraphs");
+        QTest::addRow("event handlers") << "<p onclick=\"x()\" onmouseover=\"y()\" class=\"c\">a</p>"
+                                        << QStringList{"<p class=\"c\">a</p>"};
+        QTest::addRow("javascript link keeps its text")
+            << "<p><a href=\" JavaScript:alert(1)\">Link</a> <a href=\"java&#9;script:x\">Zwei</a></p>"
+            << QStringList{"<p><a>Link</a> <a>Zwei</a></p>"};
+        QTest::addRow("web, mail and book links stay")
+            << "<p><a href=\"https://example.org/\">w</a><a href=\"mailto:a@b.example\">m</a><a href=\"c2.xhtml#s\">b</a></p>"
+            << QStringList{"<p><a href=\"https://example.org/\">w</a><a href=\"mailto:a@b.example\">m</a>"
+                           "<a href=\"c2.xhtml#s\">b</a></p>"};
+        QTest::addRow("style with url") << "<p style=\"background:url(https://t.example/p.png)\">a</p>"
+                                        << QStringList{"<p>a</p>"};
+        QTest::addRow("background attribute") << "<table background=\"https://t.example/b.png\" border=\"1\"><tr>"
+                                                 "<td background=\"x.png\" colspan=\"2\">z</td></tr></table>"
+                                              << QStringList{"<table border=\"1\"><tbody><tr><td colspan=\"2\">z</td>"
+                                                             "</tr></tbody></table>"};
+        QTest::addRow("svg use, feImage and a with remote references")
+            << "<div><svg><use href=\"https://t.example/s.svg#a\"/><filter><feImage href=\"https://t.example/i.png\"/>"
+               "</filter><a href=\"https://t.example/\"><text>Bild</text></a></svg></div>"
+            << QStringList{"<div>Bild</div>"};
+        QTest::addRow("embed, form, input and button")
+            << "<div><embed src=\"https://t.example/e.swf\"/><form action=\"https://t.example/f\">Name "
+               "<input src=\"https://t.example/i.png\" type=\"image\"/><button formaction=\"https://t.example/\">"
+               "Los</button></form></div>"
+            << QStringList{"<div>Name Los</div>"};
+        QTest::addRow("meta and base") << "<base href=\"https://t.example/\"/><meta http-equiv=\"refresh\" "
+                                          "content=\"0;url=https://t.example/\"/><p>a</p>"
+                                       << QStringList{"<p>a</p>"};
+        QTest::addRow("unknown elements keep their text")
+            << "<p><blink>b</blink><marquee>m</marquee><font color=\"red\">f</font></p>"
+            << QStringList{"<p>bmf</p>"};
+        QTest::addRow("comments go") << "<p>a<!-- <img src=x> -->b</p>" << QStringList{"<p>ab</p>"};
+        QTest::addRow("text structure stays")
+            << "<h2 id=\"k\" align=\"center\">T</h2><ol start=\"3\"><li value=\"4\"><em>e</em><sup>1</sup></li></ol>"
+            << QStringList{"<h2 id=\"k\" align=\"center\">T</h2>", "<ol start=\"3\"><li value=\"4\"><em>e</em>"
+                                                                     "<sup>1</sup></li></ol>"};
+    }
+
+    void activeContentLeavesTheChapter()
+    {
+        QFETCH(QString, body);
+        QFETCH(QStringList, paragraphs);
+        const QList<Chapter> chapters = parseEpub(bookWithChapter(body));
+        QCOMPARE(chapters.size(), 1);
+        QCOMPARE(chapters[0].paragraphs, paragraphs);
+    }
+
+    // Inputs of a few kilobytes that would cost seconds or gigabytes are refused, the book
+    // with a FormatError; real content of the same shapes on a smaller scale still reads.
+    void hostileBooksAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("epub");
+        QTest::addColumn<QString>("refusal"); // the start of the error's text; empty: the book opens
+        const QString unreadable = QStringLiteral("EPUB-Kapitel nicht lesbar: OEBPS/Text/c1.xhtml (");
+        const QString tooLarge = QStringLiteral("EPUB-Kapitel zu groß: OEBPS/Text/c1.xhtml");
+        QTest::addRow("formatting re-opened in every paragraph")
+            << testsupport::bookWithBody(testsupport::reopenedFormatting(600)) << unreadable;
+        QTest::addRow("a few formatting elements re-opened")
+            << testsupport::bookWithBody(testsupport::reopenedFormatting(100)) << QString();
+        QTest::addRow("divs then stray paragraph ends")
+            << testsupport::bookWithBody(testsupport::misnestedBlocks(600)) << unreadable;
+        QTest::addRow("nesting beyond the limit") << testsupport::bookWithBody(testsupport::nestedBlocks(600)) << unreadable;
+        QTest::addRow("nesting within the limit") << testsupport::bookWithBody(testsupport::nestedBlocks(400)) << QString();
+        QTest::addRow("one picture shown a thousand times")
+            << testsupport::bookWithRepeatedPicture(64 * 1024, 1000) << tooLarge;
+        QTest::addRow("one picture shown a few times") << testsupport::bookWithRepeatedPicture(64 * 1024, 10) << QString();
+        QTest::addRow("a text node far beyond any chapter")
+            << testsupport::bookWithTextNode(16 * 1024 * 1024) << tooLarge;
+        QTest::addRow("a long chapter") << testsupport::bookWithTextNode(2 * 1024 * 1024) << QString();
+        QTest::addRow("an element with thousands of attributes")
+            << testsupport::bookWithCrowdedElement(2000) << QStringLiteral("XmlError(message: more than 256 attributes");
+        QTest::addRow("an element with many attributes") << testsupport::bookWithCrowdedElement(200) << QString();
+    }
+
+    void hostileBooksAreRefused()
+    {
+        QFETCH(QByteArray, epub);
+        QFETCH(QString, refusal);
+        const auto failure = failureOf([&epub] { (void)parseEpub(epub); });
+        if (refusal.isEmpty()) {
+            QVERIFY2(!failure, failure ? qPrintable(failure->second) : "");
+            return;
+        }
+        QVERIFY(failure);
+        QVERIFY2(failure->second.startsWith(refusal), qPrintable(failure->second));
+    }
+
+    // The picture is encoded once for all its places.
+    void aRepeatedPictureIsEmbeddedEverywhere()
+    {
+        const QList<Chapter> chapters = parseEpub(testsupport::bookWithRepeatedPicture(1024, 20));
+        QCOMPARE(chapters.size(), 1);
+        QCOMPARE(chapters[0].paragraphs.size(), 20);
+        QCOMPARE(chapters[0].paragraphs.first(), chapters[0].paragraphs.last());
+        QVERIFY(chapters[0].paragraphs.first().startsWith(u"<p><img src=\"data:image/jpeg;base64,"));
+    }
+
     void workerGivesTheSameChapters()
     {
         EpubFixture fixture;
@@ -413,14 +516,13 @@ private Q_SLOTS:
     // gumbo needs seconds for markup nested this deep; the UI thread must keep running meanwhile.
     void deepNestingKeepsTheUiThreadRunning()
     {
-        constexpr int depth = 20000;
-        QString body;
-        body.reserve(depth * 11 + 20);
-        for (int index = 0; index < depth; ++index)
-            body += QStringLiteral("<div>");
-        body += QStringLiteral("innen");
-        for (int index = 0; index < depth; ++index)
-            body += QStringLiteral("</div>");
+        // Deep within the parse limits, and often enough to take a while.
+        constexpr int depth = 400;
+        constexpr int blocks = 300;
+        QString body = QStringLiteral("<div>");
+        for (int block = 0; block < blocks; ++block)
+            body += QStringLiteral("<div>").repeated(depth) + QStringLiteral("innen") + QStringLiteral("</div>").repeated(depth);
+        body += QStringLiteral("</div>");
         const QByteArray epub = bookWithChapter(body);
 
         int ticks = 0;

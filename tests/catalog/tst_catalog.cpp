@@ -403,6 +403,75 @@ private Q_SLOTS:
         QCOMPARE(deep.section(CatalogSection::music).ids().size(), 4 + 41);
     }
 
+    // Each category keeps its whole path, so a chain thousands deep would cost its square.
+    void categoryTreeTooDeepIsRefused_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("listedBottomUp");
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("at the limit") << maxCategoryDepth << false << false;
+        QTest::addRow("at the limit, bottom up") << maxCategoryDepth << true << false;
+        QTest::addRow("one level more") << maxCategoryDepth + 1 << false << true;
+        QTest::addRow("one level more, bottom up") << maxCategoryDepth + 1 << true << true;
+        QTest::addRow("thousands of levels") << 8000 << false << true;
+    }
+
+    void categoryTreeTooDeepIsRefused()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, listedBottomUp);
+        QFETCH(bool, refused);
+        QJsonArray chain = siteCategories();
+        QList<QJsonObject> levels;
+        for (int level = 0; level < depth; ++level)
+            levels.append(category(1000 + level, level == 0 ? 4 : 999 + level, u"stufe-%1"_s.arg(level), u"S"_s));
+        if (listedBottomUp)
+            std::reverse(levels.begin(), levels.end());
+        for (const QJsonObject &level : std::as_const(levels))
+            chain.append(level);
+        if (!refused) {
+            QCOMPARE(catalogIndex(chain).youthPaths.value(1000 + depth - 1).size(), depth);
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(FormatError, (void)catalogIndex(chain));
+        try {
+            (void)catalogIndex(chain);
+        } catch (const FormatError &error) {
+            QCOMPARE(error.text(), u"WordPress-Kategorien tiefer als %1 Ebenen verschachtelt"_s.arg(maxCategoryDepth));
+        }
+    }
+
+    // Content beyond the parser's limits skips that post only.
+    void postBeyondTheParseLimitsIsSkipped_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("kept");
+        QTest::addRow("nested beyond the limit") << u"<div>"_s.repeated(600) << false;
+        QTest::addRow("formatting re-opened in every paragraph")
+            << [] {
+                   QString html;
+                   for (int index = 1; index <= 600; ++index)
+                       html += u"<p><b id=%1>x</p>"_s.arg(index);
+                   return html;
+               }()
+            << false;
+        QTest::addRow("an element with thousands of attributes")
+            << u"<p "_s + u"a=1 "_s.repeated(2000) + u">x</p>"_s << false;
+        QTest::addRow("nested within the limit") << u"<div>"_s.repeated(400) << true;
+    }
+
+    void postBeyondTheParseLimitsIsSkipped()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, kept);
+        QJsonObject other = post(u"<p>gut</p>"_s);
+        other.insert(u"slug"_s, u"die-andere"_s);
+        const Catalog catalog = parse({ post(content), other });
+        const QList<CatalogStoryRef> &stories = catalog.stories(CatalogSection::literature);
+        QCOMPARE(stories.size(), kept ? 2 : 1);
+        QCOMPARE(stories.last()->slug, u"die-andere"_s);
+    }
+
     void indexSkipsUnusableCategories()
     {
         const QJsonArray categories {
@@ -1148,7 +1217,7 @@ private Q_SLOTS:
                 text += piece;
             return text;
         };
-        QTest::addRow("deep nesting") << repeated(u"<div><span>"_s, 5000) + u"<a href=a.mp3>A</a>"_s << 1;
+        QTest::addRow("deep nesting") << repeated(u"<div><span>"_s, 200) + u"<a href=a.mp3>A</a>"_s << 1;
         QTest::addRow("misnested formatting") << repeated(u"<b><i><a href=a.mp3>x</b></i>"_s, 1000) << 1;
         QTest::addRow("unclosed tags everywhere")
             << u"<a href=a.mp3><audio src=b.mp3><div class=qf-album-player"_s << 2;

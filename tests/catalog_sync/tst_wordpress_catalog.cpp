@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -437,6 +438,47 @@ private Q_SLOTS:
         if (content)
             QVERIFY(testsupport::writeTestFile(cacheFile(), *content));
         QCOMPARE(fixture::describe(runTask(site().readCache())), expected);
+    }
+
+    // Building a large but legal catalog takes a while; it runs on a worker, so the window's
+    // event loop keeps turning meanwhile, for the cache file and for a refresh alike.
+    void aSlowCatalogKeepsTheEventLoopRunning_data()
+    {
+        QTest::addColumn<bool>("fromCache");
+        QTest::addRow("cache file") << true;
+        QTest::addRow("refresh") << false;
+    }
+
+    void aSlowCatalogKeepsTheEventLoopRunning()
+    {
+        QFETCH(bool, fromCache);
+        QJsonArray posts;
+        const QString content = QStringLiteral("<p><a href=\"t%1.mp3\">Titel <b>%1</b></a></p>");
+        for (int index = 0; index < 400; ++index) {
+            QJsonObject post = fixture::post(QStringLiteral("post-%1").arg(index), {6});
+            QString html;
+            for (int track = 0; track < 150; ++track)
+                html += content.arg(track);
+            post.insert(QStringLiteral("content"), QJsonObject{{QStringLiteral("rendered"), html}});
+            posts.append(post);
+        }
+        if (fromCache)
+            QVERIFY(testsupport::writeTestFile(cacheFile(), fixture::cacheContent(fixture::sectionCategories(), posts)));
+        else
+            fixture::serveCatalog(*m_site, posts);
+
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start();
+        const CatalogRef catalog = runTask(fromCache ? site().readCache() : site().refresh());
+        ticker.stop();
+
+        QVERIFY(catalog);
+        QCOMPARE(catalog->stories(CatalogSection::music).size(), 400);
+        QCOMPARE(catalog->stories(CatalogSection::music).first()->audio.size(), 150);
+        QVERIFY2(ticks >= 5, qPrintable(QStringLiteral("%1 ticks while building").arg(ticks)));
     }
 
     void quillfenUsesTheBuildsHostAndTheAppDataFolder()

@@ -4,6 +4,7 @@
 #include "epub_fixture.h"
 #include "epub_paths.h"
 #include "epub_xml.h"
+#include "hostile_books.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,30 +82,11 @@ const QString fullPackageBody = QStringLiteral(
     "<manifest><item id=\"c1\" href=\"Text/c1.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
     "<spine><itemref idref=\"c1\"/></spine>");
 
-// Finds every occurrence of a 4-byte ZIP signature.
-QList<qsizetype> signatureOffsets(const QByteArray &zip, const char *signature)
-{
-    QList<qsizetype> offsets;
-    for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 1))
-        offsets.append(at);
-    return offsets;
-}
-
-void writeLittleEndian32(QByteArray &bytes, qsizetype at, quint32 value)
-{
-    for (int index = 0; index < 4; ++index)
-        bytes[at + index] = char((value >> (8 * index)) & 0xff);
-}
-
 // An archive whose one entry claims to hold 1,000 bytes and inflates to 4 MB of zeros.
 QByteArray archiveThatLiesAboutItsSize()
 {
-    QByteArray zip = testsupport::writeZip({ZipEntry(QStringLiteral("zeros.bin"), QByteArray(4 << 20, '\0'))});
-    for (const qsizetype at : signatureOffsets(zip, "PK\x03\x04"))
-        writeLittleEndian32(zip, at + 22, 1000);
-    for (const qsizetype at : signatureOffsets(zip, "PK\x01\x02"))
-        writeLittleEndian32(zip, at + 24, 1000);
-    return zip;
+    return testsupport::withDeclaredSize(
+        testsupport::writeZip({ZipEntry(QStringLiteral("zeros.bin"), QByteArray(4 << 20, '\0'))}), "zeros.bin", 1000);
 }
 
 QByteArray billionReferencesPackage()

@@ -517,7 +517,7 @@ private Q_SLOTS:
         QString text;
         qsizetype matched = 0;
         QThread *worker = QThread::create([&] {
-            const html::Document document = html::parseFragment(deep);
+            const html::Document document = html::parseFragment(deep, { .maxDepth = depth + 10 });
             matched = document.all(u".x b").size() + document.all(u"div").size();
             text = document.root()->textContent();
             serialised = document.root()->outerHtml();
@@ -529,6 +529,72 @@ private Q_SLOTS:
         QCOMPARE(matched, depth + 1);
         QCOMPARE(text, u"bottom");
         QVERIFY(serialised.endsWith(u"<b>bottom</b>"_s + repeated(u"</div>"_s, depth)));
+    }
+
+    // Nesting that the tree builder would reach is refused before it builds anything, also
+    // where tags hide in places it reads as text, or are dropped there.
+    void markupBeyondTheLimitsIsRefused_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("wholeDocument");
+        const QString deep = repeated(u"<div>"_s, 40);
+        QTest::addRow("nested divs") << deep << true << false;
+        QTest::addRow("closed again") << repeated(u"<div></div>"_s, 200) << false << false;
+        QTest::addRow("unclosed paragraphs and items") << u"<ul>"_s + repeated(u"<p>a<p>b<li>c<li>d"_s, 200) << false << false;
+        QTest::addRow("spans ended through divs") << repeated(u"<span><div></span>"_s, 40) << true << false;
+        QTest::addRow("formatting re-opened") << [] {
+            QString html;
+            for (int index = 0; index < 40; ++index)
+                html += u"<p><b id=%1>x</p>"_s.arg(index);
+            return html;
+        }() << true << false;
+        QTest::addRow("equal formatting re-opened") << repeated(u"<p><b>x</p>"_s, 200) << false << false;
+        QTest::addRow("divs in an escaped script") << repeated(u"<div><script><!--<script></script></div>--></script>"_s, 40)
+                                                   << true << false;
+        QTest::addRow("divs in a script") << repeated(u"<script><div></script>"_s, 200) << false << false;
+        QTest::addRow("divs after a select ends") << u"<select><iframe></select>"_s + deep + u"</iframe>"_s << true << false;
+        QTest::addRow("self-closed svg") << u"<svg>"_s + repeated(u"<path/>"_s, 200) + u"</svg>"_s << false << false;
+        // gumbo ends foreign content at such tags in a whole document only.
+        QTest::addRow("self-closed divs after an svg breakout") << u"<svg><p>"_s + repeated(u"<div/>"_s, 40) << true << true;
+        QTest::addRow("self-closed divs in a fragment's svg") << u"<svg><p>"_s + repeated(u"<div/>"_s, 40) << false << false;
+        QTest::addRow("comment") << u"<!--"_s + deep + u"-->"_s << false << false;
+        QTest::addRow("divs after an empty comment") << u"<!-->"_s + deep << true << false;
+        QTest::addRow("many attributes") << u"<p"_s + repeated(u" a"_s, 20) + u">x</p>"_s << true << false;
+        QTest::addRow("formatting re-opened after rules") << repeated(u"<p><strike><hr><strike>"_s, 20) << true << false;
+        QTest::addRow("table parts outside a table") << repeated(u"<tt><tbody>"_s, 40) << true << false;
+        QTest::addRow("html tags inside a fragment's math") << repeated(u"<math><input><body>"_s, 20) << true << false;
+        QTest::addRow("an end of form leaves its content open") << repeated(u"<form><div></form>"_s, 40) << true << false;
+        QTest::addRow("a quoted greater-than") << u"<p title=\"a>b\" class=c>x</p>"_s << false << false;
+    }
+
+    void markupBeyondTheLimitsIsRefused()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, refused);
+        QFETCH(bool, wholeDocument);
+        const html::ParseLimits limits { .maxDepth = 32, .maxAttributes = 16 };
+        const html::Document document
+            = wholeDocument ? html::parseDocument(source, limits) : html::parseFragment(source, limits);
+        QCOMPARE(document.exceedsLimits(), refused);
+        QCOMPARE(document.isComplete(), !refused);
+        QCOMPARE(document.problem().isEmpty(), !refused);
+    }
+
+    // The work budget bounds what the parser may allocate, beyond the shape of the markup.
+    void parseWorkIsBounded()
+    {
+        const QString text = repeated(u"<p>a</p>"_s, 10000);
+        QVERIFY(html::parseFragment(text).isComplete());
+        const html::Document bounded = html::parseFragment(text, { .workBytesPerByte = 1, .workBytesBase = 1024 });
+        QVERIFY(bounded.exceedsLimits());
+        QVERIFY(bounded.problem().startsWith(u"the markup needs more than"));
+        QCOMPARE(bounded.root()->firstChild(), nullptr);
+
+        // The clock is the last bound; with no time at all, no larger parse completes.
+        const html::Document late = html::parseFragment(text, { .parseMsBase = 0, .parseMsPerMiB = 0 });
+        QVERIFY(late.exceedsLimits());
+        QCOMPARE(late.problem(), u"the markup takes too long to parse"_s);
     }
 
     // Debian's gumbo keeps its assertions, and these inputs make one fail; the process must

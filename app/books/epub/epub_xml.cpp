@@ -12,6 +12,54 @@ namespace {
 // document is walked recursively, and QtXml itself slows down badly with depth.
 constexpr int maxElementDepth = 256;
 
+// Package documents carry a handful of attributes per element. The XML reader compares each
+// attribute of an element with every other one, so thousands on one element cost seconds.
+constexpr int maxAttributesPerElement = 256;
+
+// Counts the attributes of each tag by its "=" signs outside quoted values, before any XML
+// reader sees the text. Comments, CDATA sections, processing instructions and declarations
+// are passed over; malformed text is left to the parsers to report.
+void refuseCrowdedElements(QStringView text)
+{
+    qsizetype at = 0;
+    while ((at = text.indexOf(u'<', at)) >= 0) {
+        const QStringView rest = text.mid(at);
+        qsizetype end = -1;
+        if (rest.startsWith(u"<!--"))
+            end = text.indexOf(u"-->", at + 4);
+        else if (rest.startsWith(u"<![CDATA["))
+            end = text.indexOf(u"]]>", at + 9);
+        else if (rest.startsWith(u"<?"))
+            end = text.indexOf(u"?>", at + 2);
+        else if (rest.startsWith(u"<!") || rest.startsWith(u"</"))
+            end = text.indexOf(u'>', at + 2);
+        else
+            end = at;
+        if (end < 0)
+            return;
+        if (end != at) {
+            at = end + 1;
+            continue;
+        }
+        int attributes = 0;
+        QChar quote;
+        for (++at; at < text.size(); ++at) {
+            const QChar c = text[at];
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == u'"' || c == u'\'') {
+                quote = c;
+            } else if (c == u'=') {
+                if (++attributes > maxAttributesPerElement)
+                    throw XmlError(QStringLiteral("more than %1 attributes on one element").arg(maxAttributesPerElement));
+            } else if (c == u'>' || c == u'<') {
+                break;
+            }
+        }
+    }
+}
+
 // One streaming pass before the DOM is built: a document type that declares entities is
 // refused (the reader bounds each entity's size but not the number of references), and so is
 // nesting beyond maxElementDepth. Malformed text is left to the DOM parser to report.
@@ -49,6 +97,7 @@ QDomDocument xdocFromBytes(const QByteArray &bytes)
         throw TextDecodingError(QStringLiteral("document is not valid UTF-8"));
     const QString &text = *decoded;
 
+    refuseCrowdedElements(text);
     refuseHostileShapes(text);
 
     QDomDocument document;

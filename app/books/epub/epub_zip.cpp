@@ -41,6 +41,10 @@ QByteArray inflateEntry(zip_t *archive, zip_uint64_t index, const QString &name,
         } else {
             char probe[16 * 1024];
             read = zip_fread(file, probe, sizeof probe);
+            // An entry that lies about its size gets room for the rest of the budget in one
+            // go: growing step by step would copy it over and over, holding old and new copy.
+            if (read > 0 && content.capacity() < budget + qint64(sizeof probe))
+                content.reserve(budget + qint64(sizeof probe));
             if (read > 0)
                 content.append(probe, read);
         }
