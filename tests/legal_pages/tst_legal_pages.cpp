@@ -1,8 +1,10 @@
 #include "app_start.h"
+#include "asset_bundle.h"
 #include "assets.h"
 #include "build_settings.h"
 #include "bundled_licences.h"
 #include "licence_coverage.h"
+#include "licence_list_model.h"
 #include "licence_registry.h"
 #include "qml_scene.h"
 #include "test_app_state.h"
@@ -83,16 +85,13 @@ private Q_SLOTS:
     {
         m_app = std::make_unique<testsupport::TestAppState>();
         m_reads.clear();
-        // The build's assets, with the licences the build put into the bundle; reads counted.
-        setAssetReader([this, assets = testsupport::buildAssetReader()](const QString &key) {
+        // The build's assets, with the licences that the build put into the bundle read through
+        // the engine's asset bundle, as the app reads them; reads counted.
+        setAssetReader([this, assets = testsupport::buildAssetReader(),
+                        bundle = AssetBundle(testsupport::bundleDir + QStringLiteral("/data/quillfen_assets"))](
+                           const QString &key) {
             ++m_reads[key];
-            if (key.startsWith(QLatin1String("assets/licences/"))) {
-                QFile file(testsupport::bundleDir + QStringLiteral("/data/quillfen_assets/") + key);
-                if (!file.open(QIODevice::ReadOnly))
-                    throw std::runtime_error("no bundled licence asset");
-                return file.readAll();
-            }
-            return assets(key);
+            return key.startsWith(QLatin1String("assets/licences/")) ? bundle.load(key) : assets(key);
         });
         registerFontLicence();
         registerBundledLicences();
@@ -149,6 +148,9 @@ private Q_SLOTS:
         QVERIFY(m_scene->findAll(QStringLiteral("legalPage")).isEmpty());
         QCOMPARE(page->property("applicationName").toString(), QStringLiteral("QUILLFEN"));
         QCOMPARE(page->property("applicationLegalese").toString(), BuildSettings::copyright());
+        auto *model = page->findChild<LicenceListModel *>();
+        QVERIFY(model);
+        QCOMPARE(model->error(), QString());
         // The font's licence and the shipped packages' are read now, once.
         QCOMPARE(m_reads.value(fontLicenceAsset), 1);
         QCOMPARE(m_reads.value(bundledLicencesIndex), 1);
