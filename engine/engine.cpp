@@ -3,6 +3,7 @@
 #include "app_entry.h"
 #include "binary_messenger.h"
 #include "plugin_registry.h"
+#include "system_text_scale.h"
 
 #include <QFontDatabase>
 #include <QLibrary>
@@ -31,6 +32,7 @@ Engine::Engine(const QString &assetsFolder, QObject *parent)
     , m_assets(assetsFolder)
     , m_messenger(new BinaryMessenger(this))
     , m_plugins(new PluginRegistry(m_messenger, this))
+    , m_textScale(new SystemTextScale(this))
     , m_qmlEngine(std::make_unique<QQmlEngine>())
 {
     // QML modules that live in the app library's resources are found below qrc:/.

@@ -23,6 +23,7 @@ class BinaryMessenger;
 class PluginRegistry;
 class QQmlEngine;
 class QQuickWindow;
+class SystemTextScale;
 class QWindow;
 
 class QUILLFEN_ENGINE_EXPORT Engine : public QObject
@@ -41,6 +42,8 @@ public:
     [[nodiscard]] const AssetBundle &assets() const { return m_assets; }
     [[nodiscard]] PluginRegistry *plugins() const { return m_plugins; }
     [[nodiscard]] QQmlEngine *qmlEngine() const { return m_qmlEngine.get(); }
+    // The system's text size as a factor; it follows the system setting.
+    [[nodiscard]] SystemTextScale *textScale() const { return m_textScale; }
 
     // Creates the view, hidden, sized in physical pixels of its screen. One view per engine.
     QQuickWindow *createView(QSize physicalSize);
@@ -76,6 +79,7 @@ private:
     AssetBundle m_assets;
     BinaryMessenger *m_messenger;
     PluginRegistry *m_plugins;
+    SystemTextScale *m_textScale;
     std::unique_ptr<QQmlEngine> m_qmlEngine;
     std::unique_ptr<QWindow> m_parking;
     std::unique_ptr<QQuickWindow> m_view;

@@ -1,20 +1,23 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Quillfen.App
 import Quillfen.Toolkit
 import Quillfen.Screens
 
-// The section tiles as plain placeholders until the section tiles take this file's place:
-// one tile per section, opening the section's route above the page the tile is on.
-GridLayout {
+// The four section tiles of the main menu, two columns from 580 px; a tile opens its
+// section on top of the page it is on.
+Flow {
     id: grid
 
     property CatalogController controller
+    readonly property alias columns: layout.columns
 
-    columns: width >= 520 ? 2 : 1
-    columnSpacing: 16
-    rowSpacing: 16
+    spacing: layout.gap
+
+    CategoryGridLayout {
+        id: layout
+        availableWidth: grid.width
+    }
 
     Repeater {
         model: LibrarySections.all
@@ -24,46 +27,56 @@ GridLayout {
 
             required property var modelData
 
-            objectName: "tile-" + modelData.name
-            Layout.fillWidth: true
-            implicitHeight: 132
-            text: modelData.name
-            Accessible.name: modelData.name
-            onClicked: SectionRoutes.open(PageStacks.nearest(grid), grid.controller, modelData.section)
-            Keys.onReturnPressed: tile.clicked()
-            Keys.onEnterPressed: tile.clicked()
+            objectName: "tile-" + tile.modelData.name
+            width: layout.tileWidth
+            padding: 0
+            Accessible.name: tile.modelData.name
 
             background: Rectangle {
-                radius: 12
-                color: tile.hovered ? Qt.tint(Theme.surface, Theme.hover) : Theme.surface
+                radius: 9
+                color: tile.down ? Theme.focus : tile.hovered ? Theme.hover : Theme.surface
                 border.width: 1
                 border.color: Theme.outline
             }
-            contentItem: Item {
-                NetworkPicture {
-                    id: picture
-                    anchors.left: parent.left
-                    anchors.top: parent.top
-                    anchors.bottom: parent.bottom
-                    anchors.margins: 12
-                    width: height * 4 / 3
-                    radius: 8
-                    source: tile.modelData.imageUrl
-                    description: tile.modelData.name
+
+            contentItem: Column {
+                Item {
+                    width: parent.width
+                    height: width / 2.65
+
+                    Image {
+                        id: picture
+                        anchors.fill: parent
+                        anchors.margins: 1
+                        anchors.bottomMargin: 0
+                        source: tile.modelData.imageUrl
+                        fillMode: Image.PreserveAspectCrop
+                        asynchronous: true
+                    }
+                    CornerMask {
+                        anchors.fill: picture
+                        color: tile.background.color
+                        topRadius: 8
+                    }
                 }
                 Heading {
-                    anchors.left: picture.right
-                    anchors.leftMargin: 16
-                    anchors.right: parent.right
-                    anchors.rightMargin: 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    compact: true
+                    width: parent.width
+                    leftPadding: 16
+                    rightPadding: 16
+                    topPadding: 12
+                    bottomPadding: 14
                     text: tile.modelData.name
+                    compact: true
                 }
             }
 
+            onClicked: SectionRoutes.open(PageStacks.nearest(grid), grid.controller, tile.modelData.section)
+
+            Keys.onReturnPressed: tile.clicked()
+            Keys.onEnterPressed: tile.clicked()
+
             FocusRing {
-                radius: 14
+                radius: 11
             }
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import Quillfen.Toolkit
+import Quillfen.Screens
 
 // A heading in the brand font; `compact` for the headings of tiles and cards.
 Text {
@@ -8,7 +9,7 @@ Text {
     color: Theme.onSurface
     font.family: Theme.headingFontFamily
     font.weight: Font.Bold
-    font.pixelSize: compact ? 23 : 38
+    font.pixelSize: (compact ? 23 : 38) * TextScale.factor
     lineHeight: 1.12
     wrapMode: Text.Wrap
     Accessible.role: Accessible.Heading

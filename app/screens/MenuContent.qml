@@ -13,18 +13,6 @@ Item {
 
     implicitHeight: wide ? Math.max(social.height, grid.height) : grid.height + 22 + social.height
 
-    // Slot: the social links (sourceComponent: Component { SocialLinks { } }); `asColumn`
-    // says how to arrange them.
-    Loader {
-        id: social
-        objectName: "slot-social-links"
-        property bool asColumn: content.wide
-        x: 0
-        y: content.wide ? 0 : grid.height + 22
-        width: content.wide ? 188 : content.width
-        sourceComponent: null
-    }
-
     CategoryGrid {
         id: grid
         objectName: "category-grid"
@@ -32,5 +20,21 @@ Item {
         x: content.wide ? 188 + 24 : 0
         y: 0
         width: content.wide ? content.width - 188 - 24 : content.width
+    }
+
+    // The social links; `asColumn` says how to arrange them. After the tiles, so that Tab
+    // reaches the tiles first.
+    Loader {
+        id: social
+        objectName: "slot-social-links"
+        property bool asColumn: content.wide
+        x: 0
+        y: content.wide ? 0 : grid.height + 22
+        width: content.wide ? 188 : content.width
+        sourceComponent: Component {
+            SocialLinks {
+                horizontal: !social.asColumn
+            }
+        }
     }
 }

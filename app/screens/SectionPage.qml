@@ -1,44 +1,90 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Quillfen.App
 import Quillfen.Toolkit
 import Quillfen.Screens
 
-// The section page as a plain placeholder until the section page with its folders and story
-// cards takes this file's place; the properties are the ones the section route gives.
+// The stories of a section, one page per folder level; the music section shows its
+// subcategories as folders above the stories of the level.
 Window {
     id: page
 
     objectName: "section-page"
     property string title
-    property var emptyText
-    property var section
+    property string emptyText
+    // The section's number (CatalogSection).
+    property int section
     property CatalogController controller
+    // The music category shown; undefined on the section's top level.
+    property var categoryId
 
-    HomeLink { }
-
-    Item {
-        width: 1
-        height: 16
+    SectionPageState {
+        id: content
+        controller: page.controller
+        section: page.section
+        categoryId: page.categoryId
     }
 
-    Heading {
-        width: parent.width
-        text: page.title
-    }
+    ColumnLayout {
+        width: parent ? parent.width : 0
+        spacing: 0
 
-    Item {
-        width: 1
-        height: 12
-    }
+        HomeLink {
+            visible: page.categoryId === undefined
+        }
+        TextButton {
+            objectName: "back"
+            visible: page.categoryId !== undefined
+            glyph: "←"
+            Accessible.name: "Zurück"
+            ToolTip.visible: hovered
+            ToolTip.delay: 500
+            ToolTip.text: "Zurück"
+            onClicked: page.StackView.view.pop()
+        }
+        Item { Layout.preferredHeight: 16 }
+        Heading {
+            Layout.fillWidth: true
+            text: page.title
+            compact: false
+        }
+        Item { Layout.preferredHeight: 12 }
 
-    Text {
-        objectName: "section-empty-text"
-        width: parent.width
-        text: page.emptyText === undefined ? "" : page.emptyText
-        color: Theme.mutedText
-        font.pixelSize: 15
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        MutedText {
+            objectName: "emptyText"
+            Layout.fillWidth: true
+            visible: content.showEmptyText
+            text: page.emptyText
+        }
+        Column {
+            Layout.fillWidth: true
+            spacing: 10
+            visible: content.folders.count > 0
+
+            Repeater {
+                model: content.folders
+                delegate: FolderTile {
+                    width: parent.width
+                    onClicked: page.StackView.view.push(Qt.resolvedUrl("SectionPage.qml"), {
+                        title: name,
+                        emptyText: page.emptyText,
+                        section: page.section,
+                        controller: page.controller,
+                        categoryId: categoryId
+                    })
+                }
+            }
+        }
+        Item {
+            Layout.preferredHeight: 18
+            visible: content.folders.count > 0 && content.posts.count > 0
+        }
+        CatalogPosts {
+            Layout.fillWidth: true
+            visible: content.posts.count > 0
+            model: content.posts
+            pageStack: page.StackView.view
+        }
     }
 }

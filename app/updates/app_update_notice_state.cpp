@@ -1,5 +1,6 @@
 #include "app_update_notice_state.h"
 
+#include "external_links.h"
 #include "method_channel.h"
 
 #include <QCoreApplication>
@@ -17,13 +18,10 @@ void passOn(std::exception_ptr fault)
         QCoreApplication::instance(), [fault] { std::rethrow_exception(fault); }, Qt::QueuedConnection);
 }
 
-// The host's opener of external links.
+// The host's opener of external links, on the running engine's channel.
 LinkOpener defaultLinkOpener()
 {
-    return [](QUrl) -> QCoro::Task<> {
-        throw ChannelError("external links are not connected yet");
-        co_return;
-    };
+    return [](QUrl address) { return openExternalLink(std::move(address)); };
 }
 
 } // namespace

@@ -638,7 +638,8 @@ void TestLibraryShell::pageFrame_data()
     QTest::addColumn<qreal>("contentWidth");
     QTest::addColumn<bool>("scrolls");
     QTest::addRow("wide window") << QSize(1400, 900) << qreal(1160) << false;
-    QTest::addRow("narrow window") << QSize(600, 900) << qreal(552) << false;
+    // One column of section tiles with their pictures is taller than the window.
+    QTest::addRow("narrow window") << QSize(600, 900) << qreal(552) << true;
     QTest::addRow("low window") << QSize(1280, 300) << qreal(1160) << true;
 }
 

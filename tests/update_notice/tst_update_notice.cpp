@@ -4,6 +4,7 @@
 #include "fake_site.h"
 #include "method_channel.h"
 #include "qml_scene.h"
+#include "screens_view.h"
 #include "test_app_state.h"
 #include "task_runner.h"
 #include "transient_message.h"
@@ -436,8 +437,11 @@ private Q_SLOTS:
         }
     }
 
+    // Over the external-links channel, answered by the host's handler.
     void aRefusedDownloadLinkShowsTheMessageAndTheNoticeStays()
     {
+        // The host's browser fails to start.
+        testsupport::HostLinks host(false);
         FakeSite site(FakeSite::Transport::tls);
         QVERIFY(site.start());
         serveRelease(site, "1.5.0");
@@ -446,23 +450,36 @@ private Q_SLOTS:
         QVERIFY2(loadMenu(scene, site.url(QString::fromLatin1(manifestPath))), qPrintable(scene.errors()));
         auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
         QVERIFY(state);
-        // The host refuses, as it does for an address it will not open.
-        ScriptedOpener host;
-        state->setOpener(host.function());
         QTRY_VERIFY_WITH_TIMEOUT(state->isShown(), 10000);
         QVERIFY(scene.waitForFrames(2));
 
         TransientMessage *messages = app.state().messages();
         QVERIFY(!messages->isShown());
         QVERIFY(scene.click(QStringLiteral("appUpdateDownload")));
-        QTRY_VERIFY(host.pending);
-        host.answer();
         QTRY_VERIFY(messages->isShown());
         QCOMPARE(messages->text(), QStringLiteral("Der Downloadlink konnte nicht geöffnet werden."));
         QCOMPARE(messages->durationMs(), 4000);
-        QCOMPARE(host.addresses, QList<QUrl>{QUrl(site.url(QStringLiteral("/app/windows/QUILLFEN-1.5.0-win.zip")))});
+        QCOMPARE(host.opened(), QStringList{site.url(QStringLiteral("/app/windows/QUILLFEN-1.5.0-win.zip")).toString()});
         QVERIFY(scene.find(QStringLiteral("appUpdateNotice"))->isVisible());
         QVERIFY(scene.find(QStringLiteral("appUpdateDownload"))->isEnabled());
+    }
+
+    void anOpenedDownloadLinkShowsNoMessage()
+    {
+        testsupport::HostLinks host(true);
+        FakeSite site(FakeSite::Transport::tls);
+        QVERIFY(site.start());
+        serveRelease(site, "1.5.0");
+        testsupport::TestAppState app;
+        testsupport::QmlScene scene(QSize(800, 400));
+        QVERIFY2(loadMenu(scene, site.url(QString::fromLatin1(manifestPath))), qPrintable(scene.errors()));
+        auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
+        QTRY_VERIFY_WITH_TIMEOUT(state->isShown(), 10000);
+        QVERIFY(scene.waitForFrames(2));
+        QVERIFY(scene.click(QStringLiteral("appUpdateDownload")));
+        QTRY_COMPARE(host.opened().size(), 1);
+        QVERIFY(scene.waitForFrames(2));
+        QVERIFY(!app.state().messages()->isShown());
     }
 
     void rebuildingTheMenuDoesNotCheckAgain()

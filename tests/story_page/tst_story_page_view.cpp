@@ -1,0 +1,134 @@
+#include "assets.h"
+#include "catalog_builders.h"
+#include "qml_scene.h"
+#include "reading_progress.h"
+#include "screens_view.h"
+#include "story.h"
+#include "story_book.h"
+
+#include <QTest>
+
+using namespace testsupport;
+
+namespace {
+
+Story withAudio(Story story)
+{
+    story.audio = {audioFile(QStringLiteral("eins")), audioFile(QStringLiteral("zwei"))};
+    return story;
+}
+
+} // namespace
+
+class TestStoryPageView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setAssetReader(buildAssetReader());
+        QVERIFY(m_data.isValid());
+        qputenv("LOCALAPPDATA", m_data.path().toUtf8());
+    }
+
+    void audioSlotOnlyWithAudio_data()
+    {
+        QTest::addColumn<bool>("audio");
+        QTest::addRow("a book only") << false;
+        QTest::addRow("a book with audio") << true;
+    }
+
+    void audioSlotOnlyWithAudio()
+    {
+            QFETCH(bool, audio);
+        TestAppState app;
+        const Story story = audio ? withAudio(builtInStories()[0]) : builtInStories()[0];
+        QmlScene scene(QSize(1100, 820));
+        QQuickItem *stack = scene.loadText(screensStackQml());
+        QVERIFY2(stack, qPrintable(scene.errors()));
+        QVERIFY(pushScreen(stack, QStringLiteral("StoryPage.qml"),
+                           {{QStringLiteral("story"), QVariant::fromValue(story)},
+                            {QStringLiteral("backLabel"), QStringLiteral("Jugend-Geschichten")}}));
+        QVERIFY(scene.waitForFrames(3));
+        QQuickItem *player = scene.find(QStringLiteral("testAudio"));
+        if (!audio) {
+            QVERIFY(!player || !player->isVisible());
+            QCOMPARE(topToBottom(scene, {"readBook", "storyPicture", "summary"}),
+                     (QStringList{"readBook", "storyPicture", "summary"}));
+            QTRY_COMPARE(scene.find(QStringLiteral("storyPicture"))->property("status").toInt(), 1);
+            // The picture at most 780 wide in 16:9, the summary at most 660.
+            QCOMPARE(scene.find(QStringLiteral("storyPicture"))->width(), 780.0);
+            QCOMPARE(scene.find(QStringLiteral("storyPicture"))->height(), 780.0 * 9 / 16);
+            QCOMPARE(scene.find(QStringLiteral("summary"))->width(), 660.0);
+            QVERIFY(scene.waitForFrames(2));
+            scene.screenshot(QStringLiteral("story_page"));
+            return;
+        }
+        QVERIFY(player && player->isVisible());
+        // Between the read button and the picture, at most 660 wide.
+        QCOMPARE(topToBottom(scene, {"readBook", "testAudio", "storyPicture", "summary"}),
+                 (QStringList{"readBook", "testAudio", "storyPicture", "summary"}));
+        QVERIFY(player->width() <= 660);
+        QCOMPARE(player->property("albumTitle").toString(), story.title);
+        QCOMPARE(player->property("files").value<QList<AudioItem>>(), story.audio);
+        // A built-in story gives no network cover, only its own picture.
+        QVERIFY(player->property("cover").toUrl().isEmpty());
+        QCOMPARE(player->property("coverAsset").toString(), QStringLiteral("assets/images/") + story.imageAsset);
+        const QVariantMap back = player->property("albumPageProperties").toMap();
+        QCOMPARE(back.value(QStringLiteral("story")).value<Story>(), story);
+        QCOMPARE(back.value(QStringLiteral("backLabel")).toString(), QStringLiteral("Jugend-Geschichten"));
+        QVERIFY(player->property("albumPage").toUrl().toString().endsWith(QStringLiteral("StoryPage.qml")));
+    }
+
+    void readButtonPushesTheReaderWithTheBook()
+    {
+            TestAppState app;
+        const Story story = builtInStories()[1];
+        QmlScene scene(QSize(1100, 900));
+        QQuickItem *stack = scene.loadText(screensStackQml());
+        QVERIFY2(stack, qPrintable(scene.errors()));
+        // The shelf the page was opened from.
+        pushScreenText(scene, stack, "import QtQuick\nItem { }", {});
+        pushScreen(stack, QStringLiteral("StoryPage.qml"),
+                   {{QStringLiteral("story"), QVariant::fromValue(story)}, {QStringLiteral("backLabel"), QStringLiteral("Abenteuer")}});
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QVERIFY(scene.waitForFrames(2));
+        QVERIFY(showsText(scene.window().contentItem(), QStringLiteral("Abenteuer")));
+
+        std::shared_ptr<ReadingProgress> firstStore;
+        for (int opening = 0; opening < 2; ++opening) {
+            QVERIFY(scene.click(QStringLiteral("readBook")));
+            QTRY_COMPARE(stack->property("depth").toInt(), 3);
+            QTRY_VERIFY(!stack->property("busy").toBool());
+            QQuickItem *reader = scene.find(QStringLiteral("testReader"));
+            QVERIFY(reader);
+            auto *book = reader->property("book").value<StoryBook *>();
+            QVERIFY(book);
+            QCOMPARE(book->title(), story.title);
+            QCOMPARE(book->startChapter(), QStringLiteral("ch001_xhtml"));
+            QCOMPARE(book->slug(), story.slug);
+            QVERIFY(book->loader());
+            const auto store = book->progress();
+            QVERIFY(store);
+            // The same book in one run: the same store.
+            if (opening == 0)
+                firstStore = store;
+            else
+                QCOMPARE(store.get(), firstStore.get());
+            popScreen(stack);
+            QTRY_COMPARE(stack->property("depth").toInt(), 2);
+            QTRY_VERIFY(!stack->property("busy").toBool());
+        }
+
+        // The back button closes the page.
+        QVERIFY(scene.click(QStringLiteral("back")));
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+    }
+
+private:
+    QTemporaryDir m_data;
+};
+
+QTEST_MAIN(TestStoryPageView)
+#include "tst_story_page_view.moc"
