@@ -113,7 +113,9 @@ private Q_SLOTS:
         QQuickItem *button = m_scene->find(QStringLiteral("legalMenuButton"));
         QVERIFY(button);
         QCOMPARE(evaluate(button, "ToolTip.text").toString(), QStringLiteral("Rechtliches"));
-        QCOMPARE(evaluate(button, "Accessible.name").toString(), QStringLiteral("Rechtliches"));
+        QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(button);
+        QCOMPARE(readOut->role(), QAccessible::Button);
+        QCOMPARE(readOut->text(QAccessible::Name), QStringLiteral("Rechtliches"));
         openMenu();
         const QList<QQuickItem *> items = m_scene->findAll(QStringLiteral("legalMenuItem-Impressum"))
             + m_scene->findAll(QStringLiteral("legalMenuItem-Nutzungsbedingungen"))
@@ -226,10 +228,21 @@ private Q_SLOTS:
             QCOMPARE(body->property("selectedText").toString().simplified(),
                      body->property("plainText").toString().simplified());
         }
+        // As a screen reader reads them.
         for (QQuickItem *heading : m_scene->findAll(QStringLiteral("legalHeading"))) {
-            QCOMPARE(evaluate(heading, "Accessible.role").toInt(), int(QAccessible::Heading));
-            QCOMPARE(evaluate(heading, "Accessible.name").toString(), heading->property("text").toString());
+            QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(heading);
+            QVERIFY(readOut);
+            QCOMPARE(readOut->role(), QAccessible::Heading);
+            QCOMPARE(readOut->text(QAccessible::Name), heading->property("text").toString());
         }
+        for (QQuickItem *body : m_scene->findAll(QStringLiteral("legalBody"))) {
+            QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(body);
+            QCOMPARE(readOut->role(), QAccessible::StaticText);
+            QCOMPARE(readOut->text(QAccessible::Name), body->property("plainText").toString());
+        }
+        QAccessibleInterface *back = QAccessible::queryAccessibleInterface(m_scene->findAll(QStringLiteral("pageHeaderBack")).constLast());
+        QCOMPARE(back->role(), QAccessible::Button);
+        QCOMPARE(back->text(QAccessible::Name), QStringLiteral("Back"));
     }
 
     void backLeavesTheLegalPage()
