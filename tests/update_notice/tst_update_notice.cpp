@@ -155,6 +155,26 @@ bool loadMenu(testsupport::QmlScene &scene, const QUrl &manifest)
     return scene.loadText(menuScene, {{QStringLiteral("manifest"), manifest}}) != nullptr;
 }
 
+// The menu's notice after its check against a manifest that announces 1.5.0.
+struct NoticeWithRelease
+{
+    FakeSite site{FakeSite::Transport::tls};
+    testsupport::TestAppState app;
+    testsupport::QmlScene scene{QSize(800, 400)};
+
+    // Whether the card came up.
+    bool shown()
+    {
+        if (!site.start())
+            return false;
+        serveRelease(site, "1.5.0");
+        if (!loadMenu(scene, site.url(QString::fromLatin1(manifestPath))))
+            return false;
+        auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
+        return state && QTest::qWaitFor([state] { return state->isShown(); }, 10000) && scene.waitForFrames(2);
+    }
+};
+
 } // namespace
 
 class TestUpdateNotice : public QObject
@@ -442,16 +462,11 @@ private Q_SLOTS:
     {
         // The host's browser fails to start.
         testsupport::HostLinks host(false);
-        FakeSite site(FakeSite::Transport::tls);
-        QVERIFY(site.start());
-        serveRelease(site, "1.5.0");
-        testsupport::TestAppState app;
-        testsupport::QmlScene scene(QSize(800, 400));
-        QVERIFY2(loadMenu(scene, site.url(QString::fromLatin1(manifestPath))), qPrintable(scene.errors()));
-        auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
-        QVERIFY(state);
-        QTRY_VERIFY_WITH_TIMEOUT(state->isShown(), 10000);
-        QVERIFY(scene.waitForFrames(2));
+        NoticeWithRelease menu;
+        QVERIFY2(menu.shown(), qPrintable(menu.scene.errors()));
+        testsupport::QmlScene &scene = menu.scene;
+        FakeSite &site = menu.site;
+        testsupport::TestAppState &app = menu.app;
 
         TransientMessage *messages = app.state().messages();
         QVERIFY(!messages->isShown());
@@ -467,19 +482,12 @@ private Q_SLOTS:
     void anOpenedDownloadLinkShowsNoMessage()
     {
         testsupport::HostLinks host(true);
-        FakeSite site(FakeSite::Transport::tls);
-        QVERIFY(site.start());
-        serveRelease(site, "1.5.0");
-        testsupport::TestAppState app;
-        testsupport::QmlScene scene(QSize(800, 400));
-        QVERIFY2(loadMenu(scene, site.url(QString::fromLatin1(manifestPath))), qPrintable(scene.errors()));
-        auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
-        QTRY_VERIFY_WITH_TIMEOUT(state->isShown(), 10000);
-        QVERIFY(scene.waitForFrames(2));
-        QVERIFY(scene.click(QStringLiteral("appUpdateDownload")));
+        NoticeWithRelease menu;
+        QVERIFY2(menu.shown(), qPrintable(menu.scene.errors()));
+        QVERIFY(menu.scene.click(QStringLiteral("appUpdateDownload")));
         QTRY_COMPARE(host.opened().size(), 1);
-        QVERIFY(scene.waitForFrames(2));
-        QVERIFY(!app.state().messages()->isShown());
+        QVERIFY(menu.scene.waitForFrames(2));
+        QVERIFY(!menu.app.state().messages()->isShown());
     }
 
     void rebuildingTheMenuDoesNotCheckAgain()
