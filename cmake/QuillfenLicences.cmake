@@ -49,12 +49,13 @@ endforeach()
 # GLib's I/O modules, which GLib loads from its module folder (proxy resolvers, settings).
 file(GLOB _gio_modules CONFIGURE_DEPENDS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_LIBS}/gio/modules/*.so")
 list(APPEND _system_plugins ${_gio_modules})
+# GStreamer's HTTP source takes whichever libsoup is there; one that is not installed is never
+# loaded, so it is not shipped either.
 foreach(_library IN LISTS QUILLFEN_OPENED_LIBRARIES)
   set(_path "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_LIBS}/${_library}")
-  if(NOT EXISTS "${_path}")
-    message(FATAL_ERROR "Licences: ${_library}, which the bundle's plugins open, is not installed (scripts/setup)")
+  if(EXISTS "${_path}")
+    list(APPEND _system_plugins "${_path}")
   endif()
-  list(APPEND _system_plugins "${_path}")
 endforeach()
 # Header-only code compiled into our libraries: QCoro's coroutine types.
 get_target_property(_qcoro_includes QCoro6::Core INTERFACE_INCLUDE_DIRECTORIES)
