@@ -23,6 +23,7 @@ BackHandler {
         anchors.left: parent.left
         anchors.right: parent.right
         title: Legal.title(page.document)
+        backLabel: "Zurück"
         onBackClicked: page.backRequested()
     }
 

@@ -8,6 +8,9 @@ Rectangle {
     id: header
 
     property string title
+    // The back button's name and tooltip; a page in another language than the toolkit's names
+    // it in its own.
+    property string backLabel: qsTr("Back")
     // Items placed at the end of the bar, such as a menu button.
     default property alias trailing: trailingRow.data
 
@@ -25,9 +28,9 @@ Rectangle {
         // A glyph rather than a picture: no image plugin for a page of text.
         text: "←"
         font.pixelSize: 22
-        Accessible.name: qsTr("Back")
+        Accessible.name: header.backLabel
         ToolTip.visible: back.hovered || back.visualFocus
-        ToolTip.text: qsTr("Back")
+        ToolTip.text: header.backLabel
         onClicked: header.backClicked()
 
         FocusRing { }

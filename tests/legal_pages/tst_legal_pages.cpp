@@ -149,6 +149,9 @@ private Q_SLOTS:
         QCOMPARE(page->objectName(), QStringLiteral("licencePage"));
         QVERIFY(m_scene->findAll(QStringLiteral("legalPage")).isEmpty());
         QCOMPARE(page->property("applicationName").toString(), QStringLiteral("QUILLFEN"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(m_scene->findAll(QStringLiteral("pageHeaderBack")).constLast())
+                     ->text(QAccessible::Name),
+                 QStringLiteral("Back"));
         QCOMPARE(page->property("applicationLegalese").toString(), BuildSettings::copyright());
         auto *model = page->findChild<LicenceListModel *>();
         QVERIFY(model);
@@ -242,7 +245,8 @@ private Q_SLOTS:
         }
         QAccessibleInterface *back = QAccessible::queryAccessibleInterface(m_scene->findAll(QStringLiteral("pageHeaderBack")).constLast());
         QCOMPARE(back->role(), QAccessible::Button);
-        QCOMPARE(back->text(QAccessible::Name), QStringLiteral("Back"));
+        // The app's own page speaks German; the toolkit's licence page keeps its English.
+        QCOMPARE(back->text(QAccessible::Name), QStringLiteral("Zurück"));
     }
 
     void backLeavesTheLegalPage()
