@@ -3,11 +3,19 @@
 #include "archive_entries.h"
 #include "berror.h"
 #include "book_chapters.h"
+#include "epub_diagnostics.h"
 #include "errors.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // The reader's own lines about each broken book would only slow the run down.
+    setEpubDiagnosticSink([](const QString &) {});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
