@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <qcorotask.h>
 
@@ -19,9 +20,24 @@
 #include <memory>
 #include <optional>
 
-// What a view hands to `play`, kept as `current` while it plays.
+// What a view hands to `play`, kept as `current` while it plays. QML reads it as a value.
 struct PlaybackItem
 {
+    Q_GADGET
+    QML_VALUE_TYPE(playbackItem)
+    Q_PROPERTY(QString albumTitle MEMBER albumTitle CONSTANT)
+    Q_PROPERTY(QString coverAsset READ coverAssetPath CONSTANT)
+    Q_PROPERTY(QUrl cover READ coverUrl CONSTANT)
+    Q_PROPERTY(QUrl audioUrl READ audioUrl CONSTANT)
+    Q_PROPERTY(QString audioTitle READ audioTitle CONSTANT)
+
+public:
+    // Empty when the item has none.
+    [[nodiscard]] QString coverAssetPath() const { return coverAsset.value_or(QString()); }
+    [[nodiscard]] QUrl coverUrl() const { return cover.value_or(QUrl()); }
+    [[nodiscard]] QUrl audioUrl() const { return audio.url; }
+    [[nodiscard]] QString audioTitle() const { return audio.title.value_or(QString()); }
+
     QString albumTitle;
     std::optional<QString> coverAsset;
     AudioItem audio;
@@ -37,13 +53,25 @@ class Playback : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QUrl file READ file NOTIFY fileChanged)
-    Q_PROPERTY(AudioPlayerState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY currentChanged)
+    // An empty item while nothing is current.
+    Q_PROPERTY(PlaybackItem current READ currentValue NOTIFY currentChanged)
+    Q_PROPERTY(State state READ stateValue NOTIFY stateChanged)
     Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY positionMsChanged)
     Q_PROPERTY(QVariant durationMs READ durationMsValue NOTIFY durationMsChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QUrl failedFile READ failedFile NOTIFY failedFileChanged)
 
 public:
+    // The player's states under names QML can use.
+    enum class State {
+        Stopped = int(AudioPlayerState::stopped),
+        Playing = int(AudioPlayerState::playing),
+        Paused = int(AudioPlayerState::paused),
+        Completed = int(AudioPlayerState::completed),
+    };
+    Q_ENUM(State)
+
     explicit Playback(QObject *parent = nullptr);
     ~Playback() override;
 
@@ -69,6 +97,13 @@ public:
     void error(const std::exception &failure);
     void error(const QString &errorText);
 
+    // The operations for QML and key handling; each runs to its end on its own. `startMs`
+    // is a number of milliseconds or undefined.
+    Q_INVOKABLE void playItem(const PlaybackItem &item, const QVariant &startMs = {}, bool toggle = false);
+    Q_INVOKABLE void seekTo(qint64 ms);
+    // Play/pause of the current item; nothing while none is current.
+    Q_INVOKABLE void togglePlay();
+
 Q_SIGNALS:
     void changed();
     void fileChanged();
@@ -80,6 +115,9 @@ Q_SIGNALS:
     void failedFileChanged();
 
 private:
+    [[nodiscard]] bool hasCurrent() const { return m_current.has_value(); }
+    [[nodiscard]] PlaybackItem currentValue() const { return m_current.value_or(PlaybackItem{}); }
+    [[nodiscard]] State stateValue() const { return State(int(m_state)); }
     [[nodiscard]] QVariant durationMsValue() const;
     void setFile(const QUrl &file);
     void setCurrent(std::optional<PlaybackItem> item);

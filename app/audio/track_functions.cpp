@@ -15,15 +15,20 @@ int trackIndexAt(const QList<Track> &tracks, qint64 positionMs)
 
 QString fileNameTitle(const QUrl &url)
 {
-    const QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
-    // Decoding after the split keeps an encoded slash inside the name.
-    QString name = QUrl::fromPercentEncoding(path.mid(path.lastIndexOf('/') + 1));
+    QString name = decodedFileName(url);
     if (name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
         name.chop(4);
     return name;
 }
 
 } // namespace
+
+QString decodedFileName(const QUrl &url)
+{
+    const QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
+    // Decoding after the split keeps an encoded slash inside the name.
+    return QUrl::fromPercentEncoding(path.mid(path.lastIndexOf('/') + 1));
+}
 
 QString currentTrackTitle(const AudioItem &audio, qint64 positionMs, const QString &fallback)
 {

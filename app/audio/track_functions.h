@@ -29,6 +29,9 @@ struct SkipTarget
     bool operator==(const SkipTarget &) const = default;
 };
 
+// The last segment of the address path, percent-decoded; empty when the path ends in "/".
+[[nodiscard]] QString decodedFileName(const QUrl &url);
+
 // The title to show at `positionMs`: the track's, else the file's own title, else its file
 // name without ".mp3", else `fallback`.
 [[nodiscard]] QString currentTrackTitle(const AudioItem &audio, qint64 positionMs, const QString &fallback);

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillfen.App
+import Quillfen.Audio
 import Quillfen.Legal
 import Quillfen.Toolkit
 import Quillfen.Screens
@@ -15,6 +16,35 @@ FocusScope {
     property CatalogController controller: QuillfenAppState.catalog
     readonly property alias shellState: shellState
     readonly property alias pageStack: pages
+
+    // The audio views in the screens' slots: the cards' covers, the album page and the story
+    // page's player.
+    Component.onCompleted: {
+        ScreenSlots.albumCover = albumCoverView
+        ScreenSlots.albumPlayer = albumPlayerPage
+        ScreenSlots.storyAudio = storyAudioPlayer
+    }
+
+    Component {
+        id: albumCoverView
+        AlbumCover {
+            backdrop: Theme.surface
+        }
+    }
+
+    Component {
+        id: albumPlayerPage
+        AlbumPlayer {
+            titleActions: Component {
+                AppLegalMenu { }
+            }
+        }
+    }
+
+    Component {
+        id: storyAudioPlayer
+        CatalogAudioPlayer {}
+    }
 
     LibraryShellState {
         id: shellState
@@ -70,11 +100,15 @@ FocusScope {
                 }
             }
 
-            // Slot: the now-playing bar (sourceComponent: Component { NowPlayingBar { } }).
+            // The now-playing bar: no space while nothing plays.
             Loader {
                 objectName: "slot-now-playing"
                 Layout.fillWidth: true
-                sourceComponent: null
+                sourceComponent: Component {
+                    NowPlayingBar {
+                        objectName: "now-playing-bar"
+                    }
+                }
             }
 
             // Slot: the credits line, 3 px clear of what is above and below it.

@@ -2,6 +2,7 @@
 #include "asset_bundle.h"
 #include "assets.h"
 #include "build_settings.h"
+#include "catalog.h"
 #include "bundled_licences.h"
 #include "licence_coverage.h"
 #include "licence_list_model.h"
@@ -64,6 +65,18 @@ QVariant evaluate(QQuickItem *item, const char *expression)
 {
     QQmlExpression evaluation(qmlContext(item), item, QString::fromLatin1(expression));
     return evaluation.evaluate();
+}
+
+// The first item below `item` (in its item tree) with this objectName.
+QQuickItem *below(QQuickItem *item, const QString &objectName)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == objectName)
+            return child;
+        if (QQuickItem *found = below(child, objectName))
+            return found;
+    }
+    return nullptr;
 }
 
 QStringList texts(const QList<QQuickItem *> &items, const char *property)
@@ -334,6 +347,54 @@ private Q_SLOTS:
         top = qvariant_cast<QQuickItem *>(pages->property("currentItem"));
         QCOMPARE(top->objectName(), QStringLiteral("licencePage"));
         QCOMPARE(m_reads.value(fontLicenceAsset), 1);
+    }
+
+    // The album page's title bar has the legal menu too, and it opens the same pages on the
+    // shell's stack.
+    void theAlbumPagesMenuOpensTheSamePages()
+    {
+        m_scene.reset();
+        m_scene = std::make_unique<QmlScene>(QSize(1280, 900));
+        QQuickItem *shell = m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml")));
+        QVERIFY2(shell, qPrintable(m_scene->errors()));
+        auto *pages = shell->property("pageStack").value<QQuickItem *>();
+        QQmlExpression lookup(qmlContext(shell), shell, QStringLiteral("ScreenSlots.albumPlayer"));
+        auto *albumPage = lookup.evaluate().value<QObject *>();
+        QVERIFY(albumPage);
+        CatalogStory story;
+        story.title = QStringLiteral("Die lange Reise");
+        story.slug = QStringLiteral("die-lange-reise");
+        QJSValue stack = m_scene->engine().toScriptValue(pages);
+        stack.property(QStringLiteral("push")).callWithInstance(
+            stack, {m_scene->engine().toScriptValue(albumPage),
+                    m_scene->engine().toScriptValue(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(story)}})});
+        QTRY_COMPARE(pages->property("depth").toInt(), 2);
+        QTRY_COMPARE(pages->property("busy").toBool(), false);
+        auto *album = pages->property("currentItem").value<QQuickItem *>();
+        QQuickItem *menuButton = below(album, QStringLiteral("legalMenuButton"));
+        QVERIFY(menuButton);
+        QVERIFY(menuButton->isVisible());
+
+        for (const auto &[title, document] : {std::pair{"Datenschutz", 2}, std::pair{"Open-Source-Lizenzen", 3}}) {
+            QVERIFY(m_scene->click(menuButton));
+            QObject *menu = menuButton->findChild<QObject *>(QStringLiteral("legalMenu"));
+            QTRY_VERIFY(menu->property("opened").toBool());
+            QVERIFY(m_scene->waitForFrames(2));
+            QList<QQuickItem *> items = m_scene->findAll(QStringLiteral("legalMenuItem-") + QString::fromUtf8(title));
+            QCOMPARE(items.size(), 1);
+            QVERIFY(m_scene->click(items.first()));
+            QTRY_VERIFY(!menu->property("visible").toBool());
+            QTRY_COMPARE(pages->property("depth").toInt(), 3);
+            QTRY_COMPARE(pages->property("busy").toBool(), false);
+            auto *top = pages->property("currentItem").value<QQuickItem *>();
+            QCOMPARE(top->objectName(), document == 3 ? QStringLiteral("licencePage") : QStringLiteral("legalPage"));
+            if (document != 3)
+                QCOMPARE(top->property("document").toInt(), document);
+            m_scene->key(Qt::Key_Escape);
+            QTRY_COMPARE(pages->property("depth").toInt(), 2);
+            QTRY_COMPARE(pages->property("busy").toBool(), false);
+            QCOMPARE(pages->property("currentItem").value<QQuickItem *>(), album);
+        }
     }
 
     void creditsShowTheCopyrightNotice()

@@ -1,0 +1,545 @@
+#include "album_player_state.h"
+#include "audio_view_support.h"
+#include "catalog_audio_player_state.h"
+#include "now_playing_bar_state.h"
+#include "playback_controls_state.h"
+#include "story.h"
+#include "task_runner.h"
+
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QPainter>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testsupport::audioFile;
+using testsupport::FakeAudioPlayer;
+using testsupport::QmlScene;
+using testsupport::runTask;
+
+namespace {
+
+// The top-level page stack holding the shell's page, whose inner stack sits above the bar.
+const QByteArray shellScene = R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quillfen.Audio
+
+Item {
+    id: root
+    readonly property int innerDepth: inner.depth
+    readonly property int topDepth: top.depth
+    readonly property Item innerPage: inner.currentItem
+    readonly property bool moving: inner.busy || top.busy
+
+    StackView {
+        id: top
+        anchors.fill: parent
+        initialItem: Page {
+            objectName: "shell"
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+                StackView {
+                    id: inner
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    initialItem: Page { objectName: "home" }
+                }
+                NowPlayingBar {
+                    objectName: "bar"
+                    Layout.fillWidth: true
+                }
+            }
+        }
+    }
+
+    Component { id: plainPage; Page { objectName: "other" } }
+    Component { id: overlayPage; Page { objectName: "overlay" } }
+    Component { id: legalMenu; ToolButton { objectName: "legalMenu"; text: "Rechtliches" } }
+
+    function openAlbum(story) {
+        return inner.push("qrc:/Quillfen/Audio/AlbumPlayer.qml", { story: story, titleActions: legalMenu })
+    }
+    function pushOther() { inner.push(plainPage) }
+    function pushOverlay() { top.push(overlayPage) }
+    function closeInnerPage() { inner.pop() }
+}
+)";
+
+AudioItem titled(AudioItem file, const QString &title)
+{
+    file.title = title;
+    return file;
+}
+
+// Three files of one story; the third has no title of its own.
+const AudioItem part1 = titled(audioFile(QStringLiteral("Teil1"), 180'000,
+                                         {{0, QStringLiteral("Aufbruch")}, {60'000, QStringLiteral("Am Fluss")}}),
+                               QStringLiteral("Erster Teil"));
+const AudioItem part2 = titled(audioFile(QStringLiteral("Teil2"), 240'000,
+                                         {{0, QStringLiteral("Die Brücke")}, {120'000, QStringLiteral("Der Turm")}}),
+                               QStringLiteral("Zweiter Teil"));
+const AudioItem part3 = AudioItem{200'000, std::nullopt, {{0, QStringLiteral("Heimkehr")}},
+                                  QUrl(QStringLiteral("https://quillfen.example/audio/Teil%203.mp3"))};
+const AudioItem foreignFile = audioFile(QStringLiteral("Fremd"), 60'000);
+
+CatalogStoryRef storyWith(QList<AudioItem> audio, std::optional<QUrl> image = std::nullopt,
+                          const QString &imageDescription = {})
+{
+    CatalogStory story;
+    story.title = QStringLiteral("Die lange Reise");
+    story.summary = QStringLiteral("Drei Folgen über eine Reise an den Fluss, über die Brücke und wieder nach Hause.");
+    story.audio = std::move(audio);
+    story.image = std::move(image);
+    story.imageDescription = imageDescription;
+    story.slug = QStringLiteral("die-lange-reise");
+    return std::make_shared<const CatalogStory>(std::move(story));
+}
+
+PlaybackItem foreignItem()
+{
+    return PlaybackItem{QStringLiteral("Andere Geschichte"), std::nullopt, foreignFile, std::nullopt, {foreignFile}, [] {}};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(AudioItem)
+
+class TestAlbumPlayer : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testsupport::AudioViewWorld> m_world;
+    QmlScene *m_scene = nullptr;
+    Playback *m_playback = nullptr;
+    QTemporaryDir m_pictures;
+
+    FakeAudioPlayer &fake() { return m_world->player(); }
+    QQuickItem *root() { return m_scene->root(); }
+
+    QQuickItem *openAlbum(const CatalogStoryRef &story)
+    {
+        QVariant page;
+        QMetaObject::invokeMethod(root(), "openAlbum", Q_RETURN_ARG(QVariant, page),
+                                  Q_ARG(QVariant, QVariant::fromValue(*story)));
+        auto *item = page.value<QQuickItem *>();
+        if (!item || !QTest::qWaitFor([&] { return innerPage() == item && !moving(); }, 2000))
+            qWarning("The album page was not opened");
+        return item;
+    }
+
+    QQuickItem *innerPage() { return root()->property("innerPage").value<QQuickItem *>(); }
+    bool moving() { return root()->property("moving").toBool(); }
+    int innerDepth() { return root()->property("innerDepth").toInt(); }
+    int topDepth() { return root()->property("topDepth").toInt(); }
+
+    static QQuickItem *below(QQuickItem *page, const char *name)
+    {
+        QList<QQuickItem *> open{page};
+        while (!open.isEmpty()) {
+            QQuickItem *item = open.takeFirst();
+            if (item->objectName() == QLatin1String(name))
+                return item;
+            open.append(item->childItems());
+        }
+        return nullptr;
+    }
+
+    static CatalogAudioPlayerState *playerOn(QQuickItem *page)
+    {
+        QQuickItem *player = below(page, "audioPlayer");
+        return player ? player->property("playerState").value<CatalogAudioPlayerState *>() : nullptr;
+    }
+
+    static PlaybackControlsState *blockOn(QQuickItem *page)
+    {
+        QQuickItem *block = nullptr;
+        if (!QTest::qWaitFor([&] { return (block = below(page, "playButton")) != nullptr; }, 2000))
+            return nullptr;
+        for (QQuickItem *item = block; item; item = item->parentItem()) {
+            if (auto *state = item->property("controlsState").value<PlaybackControlsState *>())
+                return state;
+        }
+        return nullptr;
+    }
+
+    // A picture for the cover, written as a file.
+    QUrl coverPicture()
+    {
+        QImage picture(640, 360, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        QLinearGradient sky(0, 0, 0, 360);
+        sky.setColorAt(0, QColor(0x2B, 0x4C, 0x7E));
+        sky.setColorAt(1, QColor(0xE0, 0x8E, 0x45));
+        painter.fillRect(picture.rect(), sky);
+        painter.setBrush(QColor(0x1B, 0x26, 0x3B));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(470, 250), 260, 120);
+        painter.setBrush(QColor(0xF4, 0xD3, 0x5E));
+        painter.drawEllipse(QPoint(180, 120), 46, 46);
+        painter.end();
+        const QString path = m_pictures.filePath(QStringLiteral("cover.png"));
+        picture.save(path);
+        return QUrl::fromLocalFile(path);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_world = std::make_unique<testsupport::AudioViewWorld>(QSize(1000, 860));
+        m_scene = &m_world->scene();
+        m_playback = &m_world->playback();
+        QVERIFY2(m_scene->loadText(shellScene), qPrintable(m_scene->errors()));
+    }
+
+    void cleanup() { m_world.reset(); }
+
+    void fileLabel_data()
+    {
+        QTest::addColumn<AudioItem>("file");
+        QTest::addColumn<QString>("label");
+        QTest::addRow("its title") << part1 << QStringLiteral("Erster Teil");
+        QTest::addRow("no title: the decoded file name with .mp3") << part3 << QStringLiteral("Teil 3.mp3");
+        QTest::addRow("a blank title counts as none")
+            << titled(audioFile(QStringLiteral("Folge%20X")), QStringLiteral("  ")) << QStringLiteral("Folge X.mp3");
+        QTest::addRow("an encoded slash stays in the name")
+            << AudioItem{std::nullopt, std::nullopt, {}, QUrl(QStringLiteral("https://h/a/B%2FC.MP3"))}
+            << QStringLiteral("B/C.MP3");
+    }
+
+    void fileLabel()
+    {
+        QFETCH(AudioItem, file);
+        QFETCH(QString, label);
+        QCOMPARE(audioFileLabel(file), label);
+    }
+
+    void activeIndex_data()
+    {
+        QTest::addColumn<QUrl>("playing");
+        QTest::addColumn<int>("index");
+        QTest::addRow("nothing played yet") << QUrl() << 0;
+        QTest::addRow("the second file") << part2.url << 1;
+        QTest::addRow("the third file") << part3.url << 2;
+        QTest::addRow("another story's file") << foreignFile.url << 0;
+    }
+
+    void activeIndex()
+    {
+        QFETCH(QUrl, playing);
+        QFETCH(int, index);
+        QCOMPARE(activeFileIndex({part1, part2, part3}, playing), index);
+        QCOMPARE(activeFileIndex({part2, part1, part2}, part2.url), 0);
+    }
+
+    void coverDescription_data()
+    {
+        QTest::addColumn<QString>("imageDescription");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("the story's own") << QStringLiteral("Ein Fluss im Abendlicht") << QStringLiteral("Ein Fluss im Abendlicht");
+        QTest::addRow("empty") << QString() << QStringLiteral("Cover von Die lange Reise");
+    }
+
+    void coverDescription()
+    {
+        QFETCH(QString, imageDescription);
+        QFETCH(QString, expected);
+        QCOMPARE(::coverDescription(*storyWith({part1}, std::nullopt, imageDescription)), expected);
+        QQuickItem *page = openAlbum(storyWith({part1}, std::nullopt, imageDescription));
+        QCOMPARE(below(page, "cover")->property("description").toString(), expected);
+    }
+
+    void oneFileShowsNoChooser()
+    {
+        QQuickItem *page = openAlbum(storyWith({part1}));
+        QVERIFY(below(page, "legalMenu"));
+        QVERIFY(!below(page, "chooser")->isVisible());
+        QVERIFY(below(page, "playButton"));
+    }
+
+    void chooserListsTheFiles()
+    {
+        QQuickItem *page = openAlbum(storyWith({part1, part2, part3}));
+        QQuickItem *chooser = below(page, "chooser");
+        QVERIFY(chooser->isVisible());
+        QCOMPARE(chooser->property("model").toStringList(),
+                 (QStringList{QStringLiteral("Erster Teil"), QStringLiteral("Zweiter Teil"), QStringLiteral("Teil 3.mp3")}));
+        QCOMPARE(chooser->property("currentIndex").toInt(), 0);
+    }
+
+    void choosingGivesAFreshBlockAndPlaysNothing()
+    {
+        QQuickItem *page = openAlbum(storyWith({part1, part2, part3}));
+        QPointer<PlaybackControlsState> first = blockOn(page);
+        QVERIFY(first);
+        playerOn(page)->setSelected(2);
+        QTRY_VERIFY(!first);
+        PlaybackControlsState *third = blockOn(page);
+        QVERIFY(third);
+        QCOMPARE(third->audioValue().value<AudioItem>(), part3);
+        QCOMPARE(below(page, "chooser")->property("currentIndex").toInt(), 2);
+        QVERIFY(!m_world->hasPlayer());
+        QVERIFY(!m_playback->current());
+    }
+
+    void opensOnThePlayingFileAndFollowsASkipIntoTheThird()
+    {
+        const CatalogStoryRef story = storyWith({part1, part2, part3});
+        runTask(m_playback->play(PlaybackItem{story->title, std::nullopt, part2, std::nullopt, story->audio, [] {}}, 130'000));
+        QQuickItem *page = openAlbum(story);
+        CatalogAudioPlayerState *player = playerOn(page);
+        QCOMPARE(player->selected(), 1);
+        QCOMPARE(blockOn(page)->audioValue().value<AudioItem>(), part2);
+
+        QQuickItem *next = m_world->item(QStringLiteral("next"));
+        QTRY_VERIFY(next->isEnabled());
+        QVERIFY(m_scene->click(next));
+        QCOMPARE(m_playback->current()->audio, part3);
+        QCOMPARE(player->selected(), 2);
+        QTRY_COMPARE(below(page, "chooser")->property("currentIndex").toInt(), 2);
+        QTRY_COMPARE(blockOn(page)->audioValue().value<AudioItem>(), part3);
+        QTRY_COMPARE(blockOn(page)->playText(), QStringLiteral("Pause"));
+    }
+
+    void anotherStorysFileLeavesTheChoice()
+    {
+        QQuickItem *page = openAlbum(storyWith({part1, part2, part3}));
+        CatalogAudioPlayerState *player = playerOn(page);
+        player->setSelected(2);
+        runTask(m_playback->play(foreignItem()));
+        QCOMPARE(m_playback->file(), foreignFile.url);
+        QCOMPARE(player->selected(), 2);
+        QCOMPARE(below(page, "chooser")->property("currentIndex").toInt(), 2);
+    }
+
+    void takesTheStorysAudioListAsQmlHandsItOn()
+    {
+        const CatalogStoryRef story = storyWith({part1, part2, part3});
+        QQuickItem *slot = m_scene->loadText(R"(
+import QtQuick
+import Quillfen.Audio
+
+Item {
+    property var story
+    CatalogAudioPlayer {
+        objectName: "slotPlayer"
+        width: 600
+        albumTitle: story.title
+        cover: story.image
+        coverAsset: "assets/images/reise.png"
+        files: story.audio
+    }
+}
+)", {{QStringLiteral("story"), QVariant::fromValue(*story)}});
+        QVERIFY2(slot, qPrintable(m_scene->errors()));
+        auto *player = m_world->item(QStringLiteral("slotPlayer"))->property("playerState").value<CatalogAudioPlayerState *>();
+        QCOMPARE(player->labels(), (QStringList{QStringLiteral("Erster Teil"), QStringLiteral("Zweiter Teil"),
+                                                QStringLiteral("Teil 3.mp3")}));
+        QVERIFY(m_scene->click(m_world->item(QStringLiteral("playButton"))));
+        QCOMPARE(m_playback->current()->audio, part1);
+        QCOMPARE(m_playback->current()->files, story->audio);
+        QCOMPARE(m_playback->current()->albumTitle, story->title);
+        QCOMPARE(m_playback->current()->coverAsset, std::optional<QString>(QStringLiteral("assets/images/reise.png")));
+        QCOMPARE(m_playback->current()->cover, std::nullopt);
+    }
+
+    void albumAreaReturnsToTheAlbumPage()
+    {
+        QQuickItem *album = openAlbum(storyWith({part1, part2}));
+        QVERIFY(m_scene->click(below(album, "playButton")));
+        QVERIFY(m_playback->current());
+        QMetaObject::invokeMethod(root(), "pushOther");
+        QTRY_COMPARE(innerDepth(), 3);
+        QMetaObject::invokeMethod(root(), "pushOverlay");
+        QTRY_COMPARE(topDepth(), 2);
+        QTRY_VERIFY(!moving());
+
+        // The overlay covers the bar here; its action is what a tap runs.
+        auto *bar = m_world->item(QStringLiteral("bar"))->property("barState").value<NowPlayingBarState *>();
+        bar->openAlbum();
+        QTRY_COMPARE(topDepth(), 1);
+        QTRY_COMPARE(innerDepth(), 2);
+        QCOMPARE(innerPage(), album);
+    }
+
+    void albumAreaOpensANewPageAfterTheOldOneClosedAndReturnsToIt()
+    {
+        const CatalogStoryRef story = storyWith({part1, part2});
+        QPointer<QQuickItem> album = openAlbum(story);
+        QVERIFY(m_scene->click(below(album, "playButton")));
+        QMetaObject::invokeMethod(root(), "closeInnerPage");
+        QTRY_COMPARE(innerDepth(), 1);
+        QTRY_VERIFY(!album);
+        QTRY_VERIFY(!moving());
+
+        QQuickItem *albumArea = m_world->item(QStringLiteral("albumArea"));
+        QVERIFY(m_scene->click(albumArea));
+        QTRY_COMPARE(innerDepth(), 2);
+        QTRY_VERIFY(!moving());
+        QPointer<QQuickItem> reopened = innerPage();
+        QVERIFY(reopened);
+        QVERIFY(reopened->inherits("QQuickPage"));
+        QCOMPARE(reopened->property("title").toString(), story->title);
+        QVERIFY2(below(reopened, "legalMenu"), "the new page keeps the legal menu in its title bar");
+        // The new page shows the playing file with its controls.
+        QTRY_COMPARE(blockOn(reopened)->playText(), QStringLiteral("Pause"));
+
+        QMetaObject::invokeMethod(root(), "pushOther");
+        QTRY_COMPARE(innerDepth(), 3);
+        QTRY_VERIFY(!moving());
+        QVERIFY(m_scene->click(albumArea));
+        QTRY_COMPARE(innerDepth(), 2);
+        QCOMPARE(innerPage(), reopened.data());
+    }
+
+    void coverWithoutPictureIsASixteenByNinePlaceholder()
+    {
+        QQuickItem *page = openAlbum(storyWith({part1}));
+        QQuickItem *cover = below(page, "cover");
+        QTRY_VERIFY(cover->width() > 0);
+        QVERIFY(!cover->property("showsPicture").toBool());
+        QTRY_VERIFY(qAbs(cover->height() - cover->width() * 9 / 16) <= 1);
+    }
+
+    void aPictureThatFailsToLoadGivesThePlaceholder()
+    {
+        QQuickItem *page = openAlbum(storyWith({part1}, QUrl::fromLocalFile(m_pictures.filePath(QStringLiteral("fehlt.png")))));
+        QQuickItem *cover = below(page, "cover");
+        QTRY_VERIFY(cover->width() > 0);
+        QTest::qWait(50);
+        QVERIFY(!cover->property("showsPicture").toBool());
+        QTRY_VERIFY(qAbs(cover->height() - cover->width() * 9 / 16) <= 1);
+    }
+
+    void inTheShellTheBarStaysAndLeadsBackAfterTheUserMovedOn()
+    {
+        m_scene->resize(QSize(1100, 1300));
+        QQuickItem *shell = m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml")));
+        QVERIFY2(shell, qPrintable(m_scene->errors()));
+        auto *pages = shell->property("pageStack").value<QQuickItem *>();
+        QVERIFY(pages);
+        const auto depth = [pages] { return pages->property("depth").toInt(); };
+        const auto topPage = [pages] { return pages->property("currentItem").value<QQuickItem *>(); };
+        const auto settled = [pages] { return !pages->property("busy").toBool(); };
+        QQuickItem *bar = m_world->item(QStringLiteral("now-playing-bar"));
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(bar->height(), 0.0);
+
+        // The album page as a story card pushes it.
+        const CatalogStoryRef story = storyWith({part1, part2, part3}, coverPicture(), QStringLiteral("Ein Fluss im Abendlicht"));
+        QJSValue stack = m_scene->engine().toScriptValue(pages);
+        stack.property(QStringLiteral("push")).callWithInstance(stack,
+            {QJSValue(QStringLiteral("qrc:/Quillfen/Audio/AlbumPlayer.qml")),
+             m_scene->engine().toScriptValue(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(*story)}})});
+        QTRY_COMPARE(depth(), 2);
+        QTRY_VERIFY(settled());
+        QPointer<QQuickItem> album = topPage();
+        QVERIFY(m_scene->click(below(album, "track2")));
+        QCOMPARE(m_playback->positionMs(), 60'000);
+        QTRY_VERIFY(bar->isVisible());
+
+        // Off to another section: the album page closes, the bar stays.
+        QVERIFY(m_scene->click(QStringLiteral("navigation-Audiothek")));
+        QTRY_VERIFY(!album);
+        QTRY_VERIFY(settled());
+        QCOMPARE(depth(), 2);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(m_world->item(QStringLiteral("title"))->property("text").toString(), QStringLiteral("Am Fluss"));
+
+        QVERIFY(m_scene->click(m_world->item(QStringLiteral("albumArea"))));
+        QTRY_COMPARE(depth(), 3);
+        QTRY_VERIFY(settled());
+        QQuickItem *reopened = topPage();
+        QCOMPARE(reopened->property("title").toString(), story->title);
+        QTRY_COMPARE(blockOn(reopened)->playText(), QStringLiteral("Pause"));
+        QVERIFY(below(reopened, "back")->isVisible());
+
+        // A listener's view: the playing album with its track list and the bar.
+        QQuickItem *cover = below(reopened, "cover");
+        QTRY_VERIFY(cover->property("showsPicture").toBool());
+        QTRY_VERIFY(qAbs(cover->height() - cover->width() * 360 / 640) <= 1);
+        fake().events.positionChanged(std::chrono::milliseconds(83'000));
+        QTRY_COMPARE(m_world->item(QStringLiteral("elapsed"))->property("text").toString(), QStringLiteral("0:23"));
+        QTest::qWait(300);
+        // The bar was laid out while hidden; its time texts still stand clear of its slider.
+        const auto box = [](QQuickItem *item) { return item->mapRectToScene(item->boundingRect()); };
+        const QRectF elapsed = box(m_world->item(QStringLiteral("elapsed")));
+        const QRectF length = box(m_world->item(QStringLiteral("length")));
+        const QList<QQuickItem *> sliders = m_scene->findAll(QStringLiteral("slider"));
+        const auto barSlider = std::find_if(sliders.begin(), sliders.end(),
+            [&](QQuickItem *slider) { return qAbs(box(slider).center().y() - elapsed.center().y()) < 2; });
+        QVERIFY(barSlider != sliders.end());
+        QVERIFY(elapsed.right() <= box(*barSlider).left());
+        QVERIFY(box(*barSlider).right() <= length.left());
+        QVERIFY(!m_scene->screenshot(QStringLiteral("album_player")).isEmpty()
+                || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
+    }
+
+    void theShellPutsTheAudioViewsIntoTheScreensSlots()
+    {
+        QQuickItem *shell = m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml")));
+        QVERIFY2(shell, qPrintable(m_scene->errors()));
+        QQmlExpression lookup(qmlContext(shell), shell, QStringLiteral("ScreenSlots"));
+        auto *slots = lookup.evaluate().value<QObject *>();
+        QVERIFY(slots);
+        for (const auto &[slot, view] : {std::pair{"albumCover", "AlbumCover"}, std::pair{"albumPlayer", "AlbumPlayer"},
+                                         std::pair{"storyAudio", "CatalogAudioPlayer"}}) {
+            auto *component = slots->property(slot).value<QQmlComponent *>();
+            QVERIFY2(component, slot);
+            std::unique_ptr<QObject> made(component->create());
+            QVERIFY2(made && QString::fromLatin1(made->metaObject()->className()).startsWith(QLatin1String(view)), slot);
+        }
+    }
+
+    void theStoryPagesPlayerLeadsBackToANewStoryPage()
+    {
+        m_scene->resize(QSize(1100, 1000));
+        QQuickItem *shell = m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml")));
+        QVERIFY2(shell, qPrintable(m_scene->errors()));
+        auto *pages = shell->property("pageStack").value<QQuickItem *>();
+        const auto depth = [pages] { return pages->property("depth").toInt(); };
+        const auto topPage = [pages] { return pages->property("currentItem").value<QQuickItem *>(); };
+        const auto settled = [pages] { return !pages->property("busy").toBool(); };
+
+        Story story;
+        story.title = QStringLiteral("Der Leuchtturm");
+        story.slug = QStringLiteral("der-leuchtturm");
+        story.epub = QStringLiteral("https://quillfen.example/buch/leuchtturm.epub");
+        story.audio = {part1, part2};
+        QJSValue stack = m_scene->engine().toScriptValue(pages);
+        stack.property(QStringLiteral("push")).callWithInstance(stack,
+            {QJSValue(QStringLiteral("qrc:/Quillfen/Screens/StoryPage.qml")),
+             m_scene->engine().toScriptValue(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(story)},
+                                                         {QStringLiteral("backLabel"), QStringLiteral("Jugend-Geschichten")}})});
+        QTRY_COMPARE(depth(), 2);
+        QTRY_VERIFY(settled());
+        QPointer<QQuickItem> storyPage = topPage();
+        QVERIFY(below(storyPage, "chooser"));
+        QVERIFY(m_scene->click(below(storyPage, "playButton")));
+        QCOMPARE(m_playback->current()->albumTitle, story.title);
+
+        QVERIFY(m_scene->click(QStringLiteral("navigation-Musik")));
+        QTRY_VERIFY(!storyPage);
+        QTRY_VERIFY(settled());
+        QVERIFY(m_scene->click(m_world->item(QStringLiteral("albumArea"))));
+        QTRY_COMPARE(depth(), 3);
+        QTRY_VERIFY(settled());
+        QQuickItem *reopened = topPage();
+        QCOMPARE(reopened->objectName(), QStringLiteral("story-page"));
+        QCOMPARE(reopened->property("backLabel").toString(), QStringLiteral("Jugend-Geschichten"));
+        QCOMPARE(reopened->property("story").value<Story>().title, story.title);
+        QTRY_COMPARE(blockOn(reopened)->playText(), QStringLiteral("Pause"));
+        QVERIFY(!m_scene->screenshot(QStringLiteral("story_page_audio")).isEmpty()
+                || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
+    }
+};
+
+QTEST_MAIN(TestAlbumPlayer)
+#include "tst_album_player.moc"

@@ -1,0 +1,40 @@
+#include "audio_view_support.h"
+
+#include <QTest>
+
+namespace testsupport {
+
+FakePlayerFactoryScope::FakePlayerFactoryScope()
+    : m_previous(setAudioPlayerFactory([this] {
+        auto player = std::make_unique<FakeAudioPlayer>();
+        m_player = player.get();
+        return player;
+    }))
+{
+}
+
+FakePlayerFactoryScope::~FakePlayerFactoryScope()
+{
+    setAudioPlayerFactory(std::move(m_previous));
+}
+
+AudioItem audioFile(const QString &name, std::optional<qint64> durationMs, QList<Track> tracks)
+{
+    return AudioItem{durationMs, std::nullopt, std::move(tracks),
+        QUrl(QStringLiteral("https://quillfen.example/audio/") + name + QStringLiteral(".mp3"))};
+}
+
+QQuickItem *itemSoon(const QmlScene &scene, const QString &objectName)
+{
+    QQuickItem *found = nullptr;
+    if (!QTest::qWaitFor([&] { return (found = scene.find(objectName)) != nullptr; }, 2000))
+        qFatal("No item named %s", qPrintable(objectName));
+    return found;
+}
+
+AudioViewWorld::AudioViewWorld(QSize size)
+    : m_scene(size)
+{
+}
+
+} // namespace testsupport

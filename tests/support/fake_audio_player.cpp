@@ -1,0 +1,1 @@
+#include "fake_audio_player.h"
