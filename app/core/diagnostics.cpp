@@ -12,6 +12,13 @@ DiagnosticSink &currentSink()
     return sink;
 }
 
+QString textOf(const std::exception &error)
+{
+    if (const auto *appError = dynamic_cast<const AppError *>(&error))
+        return appError->text();
+    return QString::fromUtf8(error.what());
+}
+
 } // namespace
 
 void logDiagnostic(const QString &prefix, const QString &errorText)
@@ -25,10 +32,15 @@ void logDiagnostic(const QString &prefix, const QString &errorText)
 
 void logDiagnostic(const QString &prefix, const std::exception &error)
 {
-    if (const auto *appError = dynamic_cast<const AppError *>(&error))
-        logDiagnostic(prefix, appError->text());
-    else
-        logDiagnostic(prefix, QString::fromUtf8(error.what()));
+    logDiagnostic(prefix, textOf(error));
+}
+
+void logDiagnosticWithStack(const QString &prefix, const std::exception &error)
+{
+    const auto *appError = dynamic_cast<const AppError *>(&error);
+    const StackTrace trace = appError && !appError->stackTrace().isEmpty() ? appError->stackTrace()
+                                                                           : StackTrace::capture();
+    logDiagnostic(prefix, textOf(error) + QLatin1Char('\n') + trace.toString());
 }
 
 DiagnosticSink setDiagnosticSink(DiagnosticSink sink)

@@ -13,6 +13,9 @@ using DiagnosticSink = std::function<void(const QString &line)>;
 void logDiagnostic(const QString &prefix, const QString &errorText);
 // The same for a caught failure: the error's text follows the prefix.
 void logDiagnostic(const QString &prefix, const std::exception &error);
+// The same, followed by a line break and the call stack where the error was raised; for an
+// error that recorded none, the stack of the caller, so call it where the error is caught.
+void logDiagnosticWithStack(const QString &prefix, const std::exception &error);
 
 // Replaces where the lines go (tests collect them); an empty sink restores the console.
 // Returns the sink that was in place.

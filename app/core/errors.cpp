@@ -4,6 +4,7 @@
 
 AppError::AppError(QString message)
     : m_message(std::move(message))
+    , m_stackTrace(StackTrace::capture())
 {
 }
 

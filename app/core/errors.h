@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "stack_trace.h"
+
 #include <exception>
 
 class AppError : public std::exception
@@ -18,10 +20,13 @@ public:
     // The text that log lines and messages append after their own words.
     [[nodiscard]] virtual QString text() const;
     [[nodiscard]] const char *what() const noexcept override;
+    // Where the error was raised.
+    [[nodiscard]] const StackTrace &stackTrace() const { return m_stackTrace; }
 
 private:
     QString m_message;
     mutable QByteArray m_what;
+    StackTrace m_stackTrace;
 };
 
 // A failed file-system step; `path` is the file or folder it concerned (may be empty).

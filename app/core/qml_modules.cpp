@@ -5,6 +5,7 @@ void qml_register_types_Quillfen_App();
 void qml_register_types_Quillfen_Audio();
 void qml_register_types_Quillfen_Screens();
 void qml_register_types_Quillfen_Toolkit();
+void qml_register_types_Quillfen_Books();
 void qml_register_types_Quillfen_Updates();
 void qml_register_types_Quillfen_Legal();
 
@@ -15,6 +16,7 @@ void registerQmlModules()
         qml_register_types_Quillfen_Audio();
         qml_register_types_Quillfen_Screens();
         qml_register_types_Quillfen_Toolkit();
+        qml_register_types_Quillfen_Books();
         qml_register_types_Quillfen_Updates();
         qml_register_types_Quillfen_Legal();
         return true;

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillfen.App
 import Quillfen.Audio
+import Quillfen.Books
 import Quillfen.Legal
 import Quillfen.Toolkit
 import Quillfen.Screens
@@ -18,11 +19,12 @@ FocusScope {
     readonly property alias pageStack: pages
 
     // The audio views in the screens' slots: the cards' covers, the album page and the story
-    // page's player.
+    // page's player; and the book reader that the story page's "Buch lesen" pushes.
     Component.onCompleted: {
         ScreenSlots.albumCover = albumCoverView
         ScreenSlots.albumPlayer = albumPlayerPage
         ScreenSlots.storyAudio = storyAudioPlayer
+        ScreenSlots.bookReader = bookReaderPage
     }
 
     Component {
@@ -44,6 +46,11 @@ FocusScope {
     Component {
         id: storyAudioPlayer
         CatalogAudioPlayer {}
+    }
+
+    Component {
+        id: bookReaderPage
+        BookReader {}
     }
 
     LibraryShellState {

@@ -349,33 +349,50 @@ private Q_SLOTS:
         QCOMPARE(m_reads.value(fontLicenceAsset), 1);
     }
 
-    // The album page's title bar has the legal menu too, and it opens the same pages on the
-    // shell's stack.
-    void theAlbumPagesMenuOpensTheSamePages()
+    // The title bars of the album page and of the reader have the legal menu too, and it opens
+    // the same pages on the shell's stack.
+    void titleBarMenusOpenTheSamePages_data()
     {
+        QTest::addColumn<QString>("screen");
+        QTest::addRow("album page") << "album";
+        QTest::addRow("book reader") << "reader";
+    }
+
+    void titleBarMenusOpenTheSamePages()
+    {
+        QFETCH(QString, screen);
         m_scene.reset();
         m_scene = std::make_unique<QmlScene>(QSize(1280, 900));
         QQuickItem *shell = m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml")));
         QVERIFY2(shell, qPrintable(m_scene->errors()));
         auto *pages = shell->property("pageStack").value<QQuickItem *>();
-        QQmlExpression lookup(qmlContext(shell), shell, QStringLiteral("ScreenSlots.albumPlayer"));
-        auto *albumPage = lookup.evaluate().value<QObject *>();
-        QVERIFY(albumPage);
+        QJSValue stack = m_scene->engine().toScriptValue(pages);
         CatalogStory story;
         story.title = QStringLiteral("Die lange Reise");
         story.slug = QStringLiteral("die-lange-reise");
-        QJSValue stack = m_scene->engine().toScriptValue(pages);
-        stack.property(QStringLiteral("push")).callWithInstance(
-            stack, {m_scene->engine().toScriptValue(albumPage),
-                    m_scene->engine().toScriptValue(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(story)}})});
+        if (screen == QLatin1String("album")) {
+            // As the story cards open it: the album page of the screens' slot.
+            QQmlExpression lookup(qmlContext(shell), shell, QStringLiteral("ScreenSlots.albumPlayer"));
+            auto *albumPage = lookup.evaluate().value<QObject *>();
+            QVERIFY(albumPage);
+            stack.property(QStringLiteral("push")).callWithInstance(
+                stack, {m_scene->engine().toScriptValue(albumPage),
+                        m_scene->engine().toScriptValue(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(story)}})});
+        } else {
+            stack.property(QStringLiteral("push")).callWithInstance(
+                stack, {QJSValue(QStringLiteral("qrc:/Quillfen/Books/BookReader.qml")),
+                        m_scene->engine().toScriptValue(QVariantMap{{QStringLiteral("title"), story.title}})});
+        }
         QTRY_COMPARE(pages->property("depth").toInt(), 2);
         QTRY_COMPARE(pages->property("busy").toBool(), false);
-        auto *album = pages->property("currentItem").value<QQuickItem *>();
-        QQuickItem *menuButton = below(album, QStringLiteral("legalMenuButton"));
+        auto *screenPage = pages->property("currentItem").value<QQuickItem *>();
+        QQuickItem *menuButton = below(screenPage, QStringLiteral("legalMenuButton"));
         QVERIFY(menuButton);
         QVERIFY(menuButton->isVisible());
+        QCOMPARE(QAccessible::queryAccessibleInterface(menuButton)->text(QAccessible::Name), QStringLiteral("Rechtliches"));
 
-        for (const auto &[title, document] : {std::pair{"Datenschutz", 2}, std::pair{"Open-Source-Lizenzen", 3}}) {
+        for (const auto &[title, document] : {std::pair{"Impressum", 0}, std::pair{"Datenschutz", 2},
+                                              std::pair{"Open-Source-Lizenzen", 3}}) {
             QVERIFY(m_scene->click(menuButton));
             QObject *menu = menuButton->findChild<QObject *>(QStringLiteral("legalMenu"));
             QTRY_VERIFY(menu->property("opened").toBool());
@@ -393,8 +410,10 @@ private Q_SLOTS:
             m_scene->key(Qt::Key_Escape);
             QTRY_COMPARE(pages->property("depth").toInt(), 2);
             QTRY_COMPARE(pages->property("busy").toBool(), false);
-            QCOMPARE(pages->property("currentItem").value<QQuickItem *>(), album);
+            QCOMPARE(pages->property("currentItem").value<QQuickItem *>(), screenPage);
         }
+        if (screen == QLatin1String("reader"))
+            m_scene->screenshot(QStringLiteral("reader_legal_menu"));
     }
 
     void creditsShowTheCopyrightNotice()

@@ -1,5 +1,6 @@
 #include "epub_fixture.h"
 
+#include <QBuffer>
 #include <QScopeGuard>
 #include <QUrl>
 #include <QStringList>
@@ -231,6 +232,15 @@ QByteArray xhtmlDocument(const QString &bodyHtml, const QString &title)
                           "</html>\n")
         .arg(escaped(title), bodyHtml)
         .toUtf8();
+}
+
+QByteArray encodedImage(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }
 
 QByteArray minimalReadableBook(const QString &title)

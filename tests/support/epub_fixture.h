@@ -5,6 +5,7 @@
 // deliberately not EPUBs.
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -96,6 +97,9 @@ struct EpubFixture
 
 // A complete XHTML document whose body holds `bodyHtml`.
 [[nodiscard]] QByteArray xhtmlDocument(const QString &bodyHtml, const QString &title = QStringLiteral("Kapitel"));
+
+// A picture's file bytes in `format` ("PNG", "JPEG"), for the pictures of test books.
+[[nodiscard]] QByteArray encodedImage(const QImage &image, const char *format = "PNG");
 
 // The smallest book that opens and yields one chapter ("c1": a heading and a paragraph).
 [[nodiscard]] QByteArray minimalReadableBook(const QString &title = QStringLiteral("Probebuch"));

@@ -1,0 +1,109 @@
+#include "reader_position.h"
+
+#include <Qt>
+
+#include <algorithm>
+
+bool isInView(const ItemPosition &item)
+{
+    return item.trailing > 0 && item.leading < 1;
+}
+
+std::optional<int> firstParagraphInView(const QList<ItemPosition> &items)
+{
+    std::optional<int> first;
+    for (const ItemPosition &item : items) {
+        if (isInView(item) && (!first || item.index < *first))
+            first = item.index;
+    }
+    return first;
+}
+
+int clampParagraph(qint64 paragraph, qsizetype count)
+{
+    if (count <= 0)
+        return 0;
+    return static_cast<int>(std::clamp<qint64>(paragraph, 0, count - 1));
+}
+
+ReaderStart readerStart(const QList<Chapter> &chapters, const std::optional<ReadingPosition> &saved,
+                        const QString &startChapter)
+{
+    const auto indexOf = [&chapters](const QString &id) -> std::optional<int> {
+        for (qsizetype i = 0; i < chapters.size(); ++i) {
+            if (chapters[i].id == id)
+                return static_cast<int>(i);
+        }
+        return std::nullopt;
+    };
+    if (saved) {
+        if (const std::optional<int> savedIndex = indexOf(saved->chapter))
+            return {*savedIndex, clampParagraph(saved->paragraph, chapters[*savedIndex].paragraphs.size())};
+    }
+    return {indexOf(startChapter).value_or(0), 0};
+}
+
+ReadingPosition shownPosition(const QString &chapterId, const QList<ItemPosition> &items, int initialParagraph)
+{
+    return {chapterId, firstParagraphInView(items).value_or(initialParagraph)};
+}
+
+std::optional<ReadingPosition> positionToSave(const ReadingPosition &shown,
+                                              const std::optional<ReadingPosition> &lastSaved)
+{
+    if (lastSaved && *lastSaved == shown)
+        return std::nullopt;
+    return shown;
+}
+
+std::optional<ReaderKey> readerKey(int key, int modifiers)
+{
+    // The keypad flag comes with the arrow and page keys of many keyboards.
+    const int held = modifiers & ~Qt::KeypadModifier;
+    if (held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return std::nullopt;
+    const bool shift = (held & Qt::ShiftModifier) != 0;
+    switch (key) {
+    case Qt::Key_Up:
+        return ReaderKey::lineUp;
+    case Qt::Key_Down:
+        return ReaderKey::lineDown;
+    case Qt::Key_PageUp:
+        return ReaderKey::pageUp;
+    case Qt::Key_PageDown:
+        return ReaderKey::pageDown;
+    case Qt::Key_Home:
+        return ReaderKey::toBeginning;
+    case Qt::Key_End:
+        return ReaderKey::toEnd;
+    case Qt::Key_Space:
+        return shift ? ReaderKey::pageUp : ReaderKey::pageDown;
+    default:
+        return std::nullopt;
+    }
+}
+
+double keyScrollDistance(ReaderKey key, double viewportHeight)
+{
+    const double page = std::max(readerLineStep, viewportHeight - readerPageOverlap);
+    switch (key) {
+    case ReaderKey::lineUp:
+        return -readerLineStep;
+    case ReaderKey::lineDown:
+        return readerLineStep;
+    case ReaderKey::pageUp:
+        return -page;
+    case ReaderKey::pageDown:
+        return page;
+    case ReaderKey::toBeginning:
+    case ReaderKey::toEnd:
+        return 0;
+    }
+    return 0;
+}
+
+double scrolledOffset(double offset, double distance, double origin, double contentHeight, double viewportHeight)
+{
+    const double last = origin + std::max(0.0, contentHeight - viewportHeight);
+    return std::clamp(offset + distance, origin, last);
+}
