@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillfen.Books
+import Quillfen.Legal
 import Quillfen.Toolkit
 
 // The screen on which a book is read, pushed by the story page's "Buch lesen":
@@ -114,7 +115,9 @@ Page {
             // The app bar's action: the legal menu.
             Loader {
                 objectName: "slot-legal-menu"
-                sourceComponent: null
+                sourceComponent: Component {
+                    AppLegalMenu { }
+                }
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "app_updates.h"
 #include "assets.h"
 #include "audio_player_factory.h"
+#include "bundled_licences.h"
 #include "diagnostics.h"
 #include "engine.h"
 #include "errors.h"
@@ -55,6 +56,7 @@ QCoro::Task<> startApp(StartOptions options)
 {
     bindToEngine();
     registerFontLicence();
+    registerBundledLicences();
     std::optional<AppRelease> release;
     try {
         release = co_await loadAppRelease();

@@ -1,7 +1,8 @@
 #pragma once
 
-// The app's start-up inside the running engine: bind to the engine, register the brand
-// font's licence, read the installed release, make the app state and show the root.
+// The app's start-up inside the running engine: bind to the engine, register the licences
+// (the brand font's and the shipped packages'), read the installed release, make the app state
+// and show the root.
 
 #include <qcorotask.h>
 

@@ -6,6 +6,8 @@ void qml_register_types_Quillfen_Audio();
 void qml_register_types_Quillfen_Screens();
 void qml_register_types_Quillfen_Toolkit();
 void qml_register_types_Quillfen_Books();
+void qml_register_types_Quillfen_Updates();
+void qml_register_types_Quillfen_Legal();
 
 void registerQmlModules()
 {
@@ -15,6 +17,8 @@ void registerQmlModules()
         qml_register_types_Quillfen_Screens();
         qml_register_types_Quillfen_Toolkit();
         qml_register_types_Quillfen_Books();
+        qml_register_types_Quillfen_Updates();
+        qml_register_types_Quillfen_Legal();
         return true;
     }();
     static_cast<void>(registered);

@@ -64,6 +64,14 @@ QVariant QuillfenAppState::releaseValue() const
     return m_release ? QVariant::fromValue(*m_release) : QVariant();
 }
 
+void QuillfenAppState::setUpdateManifest(const QUrl &manifest)
+{
+    if (m_updateManifest == manifest)
+        return;
+    m_updateManifest = manifest;
+    Q_EMIT updateManifestChanged();
+}
+
 QString QuillfenAppState::releaseLine() const
 {
     return ::releaseLine(m_release);

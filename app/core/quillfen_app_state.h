@@ -47,6 +47,9 @@ class QuillfenAppState : public QObject
     Q_PROPERTY(QVariant release READ releaseValue NOTIFY releaseChanged)
     // "Version 1.4.2 · Release 07.03.2025", "Version 1.4.2", or empty without a release.
     Q_PROPERTY(QString releaseLine READ releaseLine NOTIFY releaseChanged)
+    // The release manifest that the update notice checks: the downloads host's, unless a test
+    // names another.
+    Q_PROPERTY(QUrl updateManifest READ updateManifest NOTIFY updateManifestChanged)
 
 public:
     // Becomes the instance that QML sees. The controller is made here, from `catalogSource`.
@@ -71,6 +74,8 @@ public:
     [[nodiscard]] const std::optional<AppRelease> &release() const { return m_release; }
     [[nodiscard]] QVariant releaseValue() const;
     [[nodiscard]] QString releaseLine() const;
+    [[nodiscard]] const QUrl &updateManifest() const { return m_updateManifest; }
+    void setUpdateManifest(const QUrl &manifest);
 
 Q_SIGNALS:
     // The objects never change while the owner lives; the signals exist for QML's bindings.
@@ -80,10 +85,12 @@ Q_SIGNALS:
     void readingProgressChanged();
     void messagesChanged();
     void releaseChanged();
+    void updateManifestChanged();
 
 private:
     CatalogController *m_catalog;
     TransientMessage *m_messages;
     AppWideObjects m_objects;
     std::optional<AppRelease> m_release;
+    QUrl m_updateManifest = publicManifest();
 };

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quillfen.App
+import Quillfen.Legal
 import Quillfen.Toolkit
 
 // The shell's top bar: the brand badge, the brand name with the installed version below it,
@@ -10,6 +11,8 @@ Rectangle {
 
     objectName: "brand-header"
     property string releaseLine: QuillfenAppState.releaseLine
+    // The shell's page stack, where the legal menu opens its documents.
+    property var pageStack
 
     color: Theme.headerBackground
     implicitHeight: content.implicitHeight + 2 * 17 + 1
@@ -63,11 +66,15 @@ Rectangle {
             }
         }
 
-        // Slot: the legal menu button (sourceComponent: Component { AppLegalMenu { } }).
+        // Slot: the legal menu button.
         Loader {
             objectName: "slot-legal-menu"
             Layout.alignment: Qt.AlignVCenter
-            sourceComponent: null
+            sourceComponent: Component {
+                AppLegalMenu {
+                    navigator: header.pageStack
+                }
+            }
         }
     }
 

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Quillfen.App
 import Quillfen.Audio
 import Quillfen.Books
+import Quillfen.Legal
 import Quillfen.Toolkit
 import Quillfen.Screens
 
@@ -35,7 +36,11 @@ FocusScope {
 
     Component {
         id: albumPlayerPage
-        AlbumPlayer {}
+        AlbumPlayer {
+            titleActions: Component {
+                AppLegalMenu { }
+            }
+        }
     }
 
     Component {
@@ -68,6 +73,7 @@ FocusScope {
 
             BrandHeader {
                 Layout.fillWidth: true
+                pageStack: pages
             }
 
             NavigationBar {
@@ -118,7 +124,9 @@ FocusScope {
                 Layout.fillWidth: true
                 Layout.topMargin: 3
                 Layout.bottomMargin: 3
-                sourceComponent: null
+                sourceComponent: Component {
+                    AppCredits { }
+                }
             }
         }
     }

@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import Quillfen.App
+import Quillfen.Legal
 import Quillfen.Toolkit
+import Quillfen.Updates
 import Quillfen.Screens
 
 // The first page of the shell: the heading with the refresh button, a word on offline books,
@@ -62,11 +64,13 @@ Window {
         height: 22
     }
 
-    // Slot: the update notice (sourceComponent: Component { AppUpdateNotice { } }).
+    // The update notice; it takes no space unless there is a newer release.
     Loader {
         objectName: "slot-update-notice"
         width: parent.width
-        sourceComponent: null
+        sourceComponent: Component {
+            AppUpdateNotice { }
+        }
     }
 
     MenuContent {
@@ -74,10 +78,11 @@ Window {
         controller: menu.controller
     }
 
-    // Slot: the footer (sourceComponent: Component { AppFooter { } }).
     Loader {
         objectName: "slot-footer"
         width: parent.width
-        sourceComponent: null
+        sourceComponent: Component {
+            AppFooter { }
+        }
     }
 }

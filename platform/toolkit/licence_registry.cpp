@@ -33,6 +33,31 @@ LicenceEntry licenceFromPlainText(QStringList packages, const QString &text)
     return entry;
 }
 
+LicenceEntry licenceFromDebianCopyright(QStringList packages, const QString &text)
+{
+    LicenceEntry entry{std::move(packages), {}};
+    QString paragraph;
+    const auto finishParagraph = [&] {
+        if (!paragraph.isEmpty())
+            entry.paragraphs.append(paragraph);
+        paragraph.clear();
+    };
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    static const QRegularExpression field(QStringLiteral("^[A-Za-z][A-Za-z0-9-]*:(\\s|$)"));
+    for (const QString &line : text.split(lineBreak)) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed == QLatin1String(".")) {
+            finishParagraph();
+            continue;
+        }
+        if (!paragraph.isEmpty())
+            paragraph.append(field.match(line).hasMatch() ? QLatin1Char('\n') : QLatin1Char(' '));
+        paragraph.append(trimmed);
+    }
+    finishParagraph();
+    return entry;
+}
+
 void LicenceRegistry::addSource(LicenceSource source)
 {
     sources().append(std::move(source));

@@ -22,6 +22,11 @@ struct LicenceEntry
 // paragraph are joined with single spaces.
 [[nodiscard]] LicenceEntry licenceFromPlainText(QStringList packages, const QString &text);
 
+// A Debian copyright file (machine-readable or free-form) in the same shape: blank lines and
+// lines of a single "." end a paragraph; a field such as "Files:" or "License:" at the start
+// of a line begins a line of its own within its paragraph, other lines join the one before.
+[[nodiscard]] LicenceEntry licenceFromDebianCopyright(QStringList packages, const QString &text);
+
 // Gives its entries; may throw, which reaches the reader of the registry.
 using LicenceSource = std::function<QList<LicenceEntry>()>;
 

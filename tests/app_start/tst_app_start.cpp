@@ -61,7 +61,7 @@ private Q_SLOTS:
     void cleanup();
     void startShowsRootWithRelease_data();
     void startShowsRootWithRelease();
-    void fontLicenceIsReadOnlyWhenRegistryIsRead();
+    void licencesAreReadOnlyWhenRegistryIsRead();
     void audioPlayerComesFromThePlugin();
     void appStateOwnsTheStartedCatalog();
     void failedStartEndsTheProcess_data();
@@ -81,6 +81,9 @@ void TestAppStart::init()
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
     writeAsset(fontLicenceAsset, "Copyright 2022 The Bricolage Grotesque Project Authors\n\nSIL OPEN FONT LICENSE\n");
+    writeAsset(QStringLiteral("assets/licences/index.json"),
+               R"([{"package": "libzip4", "text": "libzip4.txt", "libraries": ["libzip.so.4"]}])");
+    writeAsset(QStringLiteral("assets/licences/libzip4.txt"), "Files: *\nLicense: BSD-3-clause\n");
     qputenv("LOCALAPPDATA", m_folder->filePath(QStringLiteral("data")).toLocal8Bit());
     registerQmlModules();
     m_engine = std::make_unique<Engine>(m_folder->path());
@@ -147,7 +150,7 @@ void TestAppStart::startShowsRootWithRelease()
     }
 }
 
-void TestAppStart::fontLicenceIsReadOnlyWhenRegistryIsRead()
+void TestAppStart::licencesAreReadOnlyWhenRegistryIsRead()
 {
     writeAsset(QStringLiteral("assets/app_manifest.yaml"), "version: 1.0.3\n");
     testsupport::runTask(startApp(options()));
@@ -156,9 +159,12 @@ void TestAppStart::fontLicenceIsReadOnlyWhenRegistryIsRead()
     // Changed after start-up: the registry shows what the asset holds when it is read.
     writeAsset(fontLicenceAsset, "Copyright 2022\nThe Authors\n\nPREAMBLE\r\nThe goals\n");
     const QList<LicenceEntry> entries = LicenceRegistry::entries();
-    QCOMPARE(entries.size(), 1);
-    QCOMPARE(entries.front().packages, QStringList { QStringLiteral("Bricolage Grotesque") });
-    QCOMPARE(entries.front().paragraphs, (QStringList { "Copyright 2022 The Authors", "PREAMBLE The goals" }));
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.front().packages, QStringList{QStringLiteral("Bricolage Grotesque")});
+    QCOMPARE(entries.front().paragraphs, (QStringList{"Copyright 2022 The Authors", "PREAMBLE The goals"}));
+    // The shipped packages follow the font.
+    QCOMPARE(entries.back().packages, QStringList{QStringLiteral("libzip4")});
+    QCOMPARE(entries.back().paragraphs, QStringList{QStringLiteral("Files: *\nLicense: BSD-3-clause")});
 
     QVERIFY(QFile::remove(m_folder->filePath(fontLicenceAsset)));
     QVERIFY_THROWS_EXCEPTION(FileSystemError, static_cast<void>(LicenceRegistry::entries()));

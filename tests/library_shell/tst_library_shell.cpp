@@ -631,7 +631,10 @@ void TestLibraryShell::brandHeaderVersionLine()
     QCOMPARE(badge->size(), QSizeF(15, 15));
     QCOMPARE(badge->mapToScene(QPointF(0, 0)).x(), 24.0);
     QCOMPARE(name->mapToScene(QPointF(0, 0)).x(), 24.0 + 15 + 10);
-    QCOMPARE(name->mapToScene(QPointF(0, 0)).y(), line.isEmpty() ? 17.0 : 17.0);
+    // 17 above the content row, whose tallest item is the name's column or the legal menu.
+    QQuickItem *legalMenu = scene.find(QStringLiteral("legalMenuButton"));
+    QVERIFY(legalMenu);
+    QCOMPARE(std::min(name->mapToScene(QPointF(0, 0)).y(), legalMenu->mapToScene(QPointF(0, 0)).y()), 17.0);
 }
 
 void TestLibraryShell::pageFrame_data()
@@ -686,15 +689,15 @@ void TestLibraryShell::keyboardAndScreenReader()
     QCOMPARE(QAccessible::queryAccessibleInterface(scene.find(QStringLiteral("menu-intro")))->role(),
         QAccessible::StaticText);
 
-    // Tab goes through the navigation bar, then the refresh button, then the tiles.
+    // Tab goes through the legal menu, the navigation bar, then the refresh button, then the tiles.
     QStringList order;
-    for (int step = 0; step < 10; ++step) {
+    for (int step = 0; step < 11; ++step) {
         scene.key(Qt::Key_Tab);
         QQuickItem *focused = scene.window().activeFocusItem();
         order.append(focused ? focused->objectName() : QString());
     }
     QCOMPARE(order,
-        (QStringList { "navigation-Hauptmenü", "navigation-Musik", "navigation-Audiothek", "navigation-Literatur",
+        (QStringList { "legalMenuButton", "navigation-Hauptmenü", "navigation-Musik", "navigation-Audiothek", "navigation-Literatur",
             "navigation-Jugend-Geschichten", "refresh", "tile-Musik", "tile-Audiothek", "tile-Literatur",
             "tile-Jugend-Geschichten" }));
     QQuickItem *tile = scene.window().activeFocusItem();
@@ -725,6 +728,10 @@ void TestLibraryShell::mainMenuScreenshot()
     QVERIFY2(scene.load(shellComponent), qPrintable(scene.errors()));
     const bool saving = qEnvironmentVariableIsSet("QUILLFEN_SCREENSHOT_DIR");
     QCOMPARE(!scene.screenshot(QStringLiteral("main_menu")).isEmpty(), saving);
+    // The footer closes the menu below the tiles.
+    QQuickItem *footer = scene.find(QStringLiteral("appFooter"));
+    QVERIFY(footer);
+    QVERIFY(footer->mapToScene(QPointF(0, 0)).y() > scene.find(QStringLiteral("tile-Musik"))->mapToScene(QPointF(0, 0)).y());
     // And with a page above it, the section stays highlighted in the bar.
     QVERIFY(scene.click(QStringLiteral("navigation-Audiothek")));
     QTRY_COMPARE(currentName(scene), QStringLiteral("Audiothek"));

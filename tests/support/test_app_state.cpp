@@ -20,6 +20,11 @@ TestAppState::TestAppState(std::optional<AppRelease> release, QUrl apiBase)
     const QUrl base = apiBase.isEmpty() ? unreachableApiBase() : apiBase;
     m_state = std::make_unique<QuillfenAppState>(WordPressCatalog(base, cacheFile()), std::move(release),
         AppWideObjects { &m_playback, &m_bookCache, &m_readingProgress });
+    // Never the downloads host: a view test that shows the update notice stays on loopback.
+    QUrl manifest = unreachableApiBase();
+    manifest.setScheme(QStringLiteral("https"));
+    manifest.setPath(QStringLiteral("/app/windows/latest.json"));
+    m_state->setUpdateManifest(manifest);
 }
 
 } // namespace testsupport

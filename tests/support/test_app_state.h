@@ -1,8 +1,9 @@
 #pragma once
 
 // An app state for view tests: the catalog of a site the test names (by default a loopback
-// port where nobody listens, so refreshes fail at once), the cache file in a temporary
-// folder, and playback, book cache and reading-progress stores of its own.
+// port where nobody listens, so refreshes fail at once), an update manifest on such a port
+// too (state().setUpdateManifest() names another), the cache file in a temporary folder, and
+// playback, book cache and reading-progress stores of its own.
 
 #include "book_cache.h"
 #include "playback.h"

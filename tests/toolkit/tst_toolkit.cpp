@@ -5,6 +5,7 @@
 #include "qml_engine_setup.h"
 #include "qml_scene.h"
 #include "route_observer.h"
+#include "scroll_rules.h"
 #include "theme.h"
 #include "transient_message.h"
 
@@ -107,6 +108,8 @@ private Q_SLOTS:
     void networkPicture();
     void qmlEnginesGetTheAppNetworkAccess();
     void focusRingShowsForKeyboardFocus();
+    void keyScrolling_data();
+    void keyScrolling();
 };
 
 void TestToolkit::defaultFontFamily_data()
@@ -459,6 +462,29 @@ Column {
     QCOMPARE(firstReadOut->role(), QAccessible::Button);
     QCOMPARE(firstReadOut->text(QAccessible::Name), QStringLiteral("Eins"));
     QCOMPARE(QAccessible::queryAccessibleInterface(second)->text(QAccessible::Name), QStringLiteral("Zwei"));
+}
+
+void TestToolkit::keyScrolling_data()
+{
+    QTest::addColumn<double>("contentY");
+    QTest::addColumn<double>("delta");
+    QTest::addColumn<double>("contentHeight");
+    QTest::addColumn<double>("expected");
+    // A view 300 high.
+    QTest::addRow("a line down") << 0.0 << 40.0 << 1000.0 << 40.0;
+    QTest::addRow("a line up from the top stays") << 0.0 << -40.0 << 1000.0 << 0.0;
+    QTest::addRow("past the end stops at the last full view") << 650.0 << 260.0 << 1000.0 << 700.0;
+    QTest::addRow("content shorter than the view") << 0.0 << 40.0 << 200.0 << 0.0;
+    QTest::addRow("to the top") << 500.0 << -1000.0 << 1000.0 << 0.0;
+}
+
+void TestToolkit::keyScrolling()
+{
+    QFETCH(double, contentY);
+    QFETCH(double, delta);
+    QFETCH(double, contentHeight);
+    QFETCH(double, expected);
+    QCOMPARE(ScrollRules::movedContentY(contentY, delta, contentHeight, 300.0), expected);
 }
 
 QTEST_MAIN(TestToolkit)

@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import Quillfen.Legal
+import Quillfen.Toolkit
+
+// The legal menu for title bars and headers: an info button that drops down the four
+// documents; choosing one opens it on `navigator`, the page stack of the screen (by default
+// the one the button stands in).
+ToolButton {
+    id: button
+
+    property var navigator
+
+    objectName: "legalMenuButton"
+    // Drawn rather than a picture: the header is on the first frame, which loads no image
+    // plugin; and no font is sure to have a circled i.
+    contentItem: Item {
+        implicitWidth: 24
+        implicitHeight: 24
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: 20
+            height: 20
+            radius: 10
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.onSurface
+        }
+        Text {
+            anchors.centerIn: parent
+            text: "i"
+            color: Theme.onSurface
+            font.pixelSize: 13
+            font.bold: true
+            Accessible.ignored: true
+        }
+    }
+    Accessible.name: Legal.menuToolTip
+    ToolTip.visible: (button.hovered || button.visualFocus) && !menu.visible
+    ToolTip.text: Legal.menuToolTip
+    onClicked: menu.open()
+
+    FocusRing { }
+
+    Menu {
+        id: menu
+        objectName: "legalMenu"
+        y: button.height
+
+        Repeater {
+            model: Legal.documents
+
+            MenuItem {
+                required property int modelData
+                objectName: "legalMenuItem-" + text
+                text: Legal.title(modelData)
+                height: 48
+                Accessible.name: text
+                onTriggered: LegalNavigation.openLegalDocument(button.navigator || PageStacks.nearest(button), modelData)
+            }
+        }
+    }
+}

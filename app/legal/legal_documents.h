@@ -1,0 +1,34 @@
+#pragma once
+
+// The legal information the app carries with it: the provider notice, the terms of use, the
+// privacy notice and the open-source licences, with the texts of the first three, and the
+// label's copyright notice. The label's identity comes from the build settings.
+
+#include <QList>
+#include <QString>
+
+enum class LegalDocument { publisher, terms, privacy, licenses };
+
+// All four, in the order the menus list them.
+[[nodiscard]] const QList<LegalDocument> &legalDocuments();
+
+// "Impressum", "Nutzungsbedingungen", "Datenschutz", "Open-Source-Lizenzen".
+[[nodiscard]] QString legalDocumentTitle(LegalDocument document);
+
+// A heading and its body; the body keeps its line breaks.
+struct LegalSection
+{
+    QString heading;
+    QString body;
+
+    friend bool operator==(const LegalSection &, const LegalSection &) = default;
+};
+
+// The sections of a document in reading order; empty for `licenses`, which is the licence page.
+[[nodiscard]] QList<LegalSection> legalSections(LegalDocument document);
+
+// The label's copyright notice: the credits line and the licence page's legal line.
+[[nodiscard]] QString copyrightNotice();
+
+// The closing remark of the main menu, above the buttons for the documents.
+[[nodiscard]] QString footerText();

@@ -1,0 +1,57 @@
+#pragma once
+
+// The licence page's list: the packages of the licence registry in the order they first
+// appear, each with its licences. It reads the registry when the page asks for it (load()),
+// never before.
+
+#include "licence_registry.h"
+
+#include <QAbstractListModel>
+#include <QStringList>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+class LicenceListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
+    // Why the registry could not be read; empty when it could.
+    Q_PROPERTY(QString error READ error NOTIFY loadedChanged)
+
+public:
+    enum Role { packageRole = Qt::UserRole + 1, licenceCountRole, countTextRole };
+
+    explicit LicenceListModel(QObject *parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] bool isLoaded() const { return m_loaded; }
+    [[nodiscard]] const QString &error() const { return m_error; }
+
+    // Reads the registry once; later calls do nothing.
+    Q_INVOKABLE void load();
+    // The paragraphs of every licence of the package in `row`, licence after licence.
+    Q_INVOKABLE QStringList paragraphs(int row) const;
+    Q_INVOKABLE QString packageName(int row) const;
+
+    // "1 license", "3 licenses".
+    [[nodiscard]] static QString countText(int licences);
+
+    struct Package
+    {
+        QString name;
+        QList<QStringList> licences;
+    };
+    // The entries grouped by package: an entry for several packages counts for each of them.
+    [[nodiscard]] static QList<Package> packagesOf(const QList<LicenceEntry> &entries);
+
+Q_SIGNALS:
+    void loadedChanged();
+
+private:
+    QList<Package> m_packages;
+    bool m_loaded = false;
+    QString m_error;
+};

@@ -1,0 +1,572 @@
+#include "app_update_notice_state.h"
+#include "assets.h"
+#include "errors.h"
+#include "fake_site.h"
+#include "method_channel.h"
+#include "qml_scene.h"
+#include "screens_view.h"
+#include "test_app_state.h"
+#include "task_runner.h"
+#include "transient_message.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QQuickItem>
+#include <QTest>
+
+#include <qcorofuture.h>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QUrl installer(QStringLiteral("https://downloads.quillfen.example/app/windows/QUILLFEN-1.5.0-win.zip"));
+const QByteArray manifestPath = "/app/windows/latest.json";
+
+enum class Outcome { update, none, formatError, otherError };
+
+// A check that counts its calls and ends with the given outcome once `release` is fulfilled.
+// Its coroutine takes the script as a parameter: a coroutine lambda's captures live in the
+// lambda, which goes with the notice that holds it.
+struct ScriptedCheck
+{
+    int calls = 0;
+    Outcome outcome = Outcome::update;
+    QPromise<void> release;
+
+    static QCoro::Task<std::optional<AppUpdate>> run(ScriptedCheck *script)
+    {
+        ++script->calls;
+        co_await script->release.future();
+        switch (script->outcome) {
+        case Outcome::update:
+            co_return AppUpdate{installer, QStringLiteral("1.5.0")};
+        case Outcome::none:
+            co_return std::nullopt;
+        case Outcome::formatError:
+            throw FormatError(QStringLiteral("kaputt"));
+        case Outcome::otherError:
+            throw std::logic_error("unexpected");
+        }
+        co_return std::nullopt;
+    }
+
+    UpdateCheck function()
+    {
+        release.start();
+        return [this] { return run(this); };
+    }
+    void finish() { release.finish(); }
+};
+
+// An opener that records its addresses and answers each call when told to.
+struct ScriptedOpener
+{
+    QList<QUrl> addresses;
+    std::unique_ptr<QPromise<void>> pending;
+    bool refuse = true;
+
+    static QCoro::Task<> run(ScriptedOpener *script, QUrl address)
+    {
+        script->addresses.append(address);
+        script->pending = std::make_unique<QPromise<void>>();
+        script->pending->start();
+        co_await script->pending->future();
+        if (script->refuse)
+            throw MethodCallError("open_failed", "refused", {});
+    }
+
+    LinkOpener function()
+    {
+        return [this](QUrl address) { return run(this, std::move(address)); };
+    }
+    void answer() { pending->finish(); }
+};
+
+// The real check, telling `done` when it has ended.
+QCoro::Task<std::optional<AppUpdate>> checkTelling(QUrl manifest, bool *done)
+{
+    auto update = co_await checkWindowsRelease(manifest);
+    *done = true;
+    co_return update;
+}
+
+void settle()
+{
+    // Coroutines resume from queued calls; a few turns of the loop let them finish.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+AssetReader installedVersion(QByteArray manifest)
+{
+    return [manifest = std::move(manifest)](const QString &key) {
+        if (key != QLatin1String("assets/app_manifest.yaml"))
+            throw FileSystemError(QStringLiteral("Asset nicht gefunden"), key);
+        return manifest;
+    };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Outcome)
+
+namespace {
+
+const QUrl shellComponent(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml"));
+
+// The notice where the main menu has it: above the menu's content, which moves up when the
+// notice takes no space. `rebuilds` changes what the column lays out, as a new catalog does.
+const QByteArray menuScene = R"(
+import QtQuick
+import Quillfen.Updates
+
+Column {
+    id: menu
+    property url manifest
+    property int rebuilds: 0
+    width: 800
+    AppUpdateNotice {
+        width: menu.width - menu.rebuilds
+        manifest: menu.manifest
+    }
+    Repeater {
+        model: 3 + menu.rebuilds
+        Rectangle { objectName: "menuContent"; width: 200; height: 40; color: "gray" }
+    }
+}
+)";
+
+// Installs 1.4.2 as the installed release and serves a release manifest announcing `version`.
+void serveRelease(FakeSite &site, const QByteArray &version)
+{
+    setAssetReader(installedVersion("version: 1.4.2\n"));
+    site.serve(manifestPath, FakeResponse::ok(R"({"version": ")" + version + R"(", "download": "QUILLFEN-1.5.0-win.zip"})",
+                                              "application/json"));
+}
+
+bool loadMenu(testsupport::QmlScene &scene, const QUrl &manifest)
+{
+    return scene.loadText(menuScene, {{QStringLiteral("manifest"), manifest}}) != nullptr;
+}
+
+// The menu's notice after its check against a manifest that announces 1.5.0.
+struct NoticeWithRelease
+{
+    FakeSite site{FakeSite::Transport::tls};
+    testsupport::TestAppState app;
+    testsupport::QmlScene scene{QSize(800, 400)};
+
+    // Whether the card came up.
+    bool shown()
+    {
+        if (!site.start())
+            return false;
+        serveRelease(site, "1.5.0");
+        if (!loadMenu(scene, site.url(QString::fromLatin1(manifestPath))))
+            return false;
+        auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
+        return state && QTest::qWaitFor([state] { return state->isShown(); }, 10000) && scene.waitForFrames(2);
+    }
+};
+
+} // namespace
+
+class TestUpdateNotice : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { FakeSite::trustTestCaOnly(); }
+    void cleanup() { setAssetReader({}); }
+
+    void checksOnceAtItsFirstDisplay()
+    {
+        ScriptedCheck check;
+        ScriptedOpener opener;
+        AppUpdateNoticeState notice(check.function(), opener.function());
+        settle();
+        QCOMPARE(check.calls, 0);
+
+        notice.start();
+        notice.start();
+        settle();
+        QCOMPARE(check.calls, 1);
+        QVERIFY(!notice.isShown());
+
+        check.finish();
+        settle();
+        QVERIFY(notice.isShown());
+        notice.start();
+        settle();
+        QCOMPARE(check.calls, 1);
+    }
+
+    void display_data()
+    {
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("newer release") << Outcome::update << true << "QUILLFEN 1.5.0 ist verfügbar.";
+        QTest::addRow("no newer release") << Outcome::none << false << "";
+        QTest::addRow("format error") << Outcome::formatError << false << "";
+        QTest::addRow("any other error") << Outcome::otherError << false << "";
+    }
+
+    void display()
+    {
+        QFETCH(Outcome, outcome);
+        QFETCH(bool, shown);
+        QFETCH(QString, text);
+        ScriptedCheck check;
+        check.outcome = outcome;
+        ScriptedOpener opener;
+        AppUpdateNoticeState notice(check.function(), opener.function());
+        QSignalSpy changes(&notice, &AppUpdateNoticeState::updateChanged);
+        notice.start();
+        settle();
+        QCOMPARE(notice.isShown(), false);
+        QCOMPARE(notice.text(), QString());
+
+        QVERIFY(!notice.isChecked());
+        check.finish();
+        settle();
+        QVERIFY(notice.isChecked());
+        QCOMPARE(notice.isShown(), shown);
+        QCOMPARE(notice.text(), text);
+        QCOMPARE(changes.size(), shown ? 1 : 0);
+        QCOMPARE(notice.buttonText(), QStringLiteral("Update herunterladen"));
+    }
+
+    void aNoticeGoneBeforeItsCheckEndsIsLeftAlone()
+    {
+        ScriptedCheck check;
+        ScriptedOpener opener;
+        auto notice = std::make_unique<AppUpdateNoticeState>(check.function(), opener.function());
+        notice->start();
+        settle();
+        notice.reset();
+        check.finish();
+        settle();
+        QCOMPARE(check.calls, 1);
+    }
+
+    void aRefusedDownloadLinkIsReportedAndTheNoticeStays()
+    {
+        ScriptedCheck check;
+        check.finish();
+        ScriptedOpener opener;
+        AppUpdateNoticeState notice(check.function(), opener.function());
+        TransientMessage messages;
+        notice.setMessages(&messages);
+        QSignalSpy shown(&messages, &TransientMessage::textChanged);
+        notice.start();
+        settle();
+        QVERIFY(notice.isShown());
+
+        notice.download();
+        settle();
+        QCOMPARE(opener.addresses, QList<QUrl>{installer});
+        QVERIFY(!messages.isShown());
+        opener.answer();
+        settle();
+        QVERIFY(messages.isShown());
+        QCOMPARE(messages.text(), QStringLiteral("Der Downloadlink konnte nicht geöffnet werden."));
+        QCOMPARE(messages.durationMs(), 4000);
+        QVERIFY(notice.isShown());
+
+        // The button works again after a refusal.
+        messages.dismiss();
+        notice.download();
+        settle();
+        opener.answer();
+        settle();
+        QVERIFY(messages.isShown());
+        QCOMPARE(opener.addresses.size(), 2);
+    }
+
+    void anOpenedDownloadLinkShowsNothing()
+    {
+        ScriptedCheck check;
+        check.finish();
+        ScriptedOpener opener;
+        opener.refuse = false;
+        AppUpdateNoticeState notice(check.function(), opener.function());
+        TransientMessage messages;
+        notice.setMessages(&messages);
+        notice.start();
+        settle();
+        notice.download();
+        settle();
+        opener.answer();
+        settle();
+        QCOMPARE(opener.addresses, QList<QUrl>{installer});
+        QVERIFY(!messages.isShown());
+    }
+
+    void aRefusalAfterTheNoticeIsGoneShowsNothing()
+    {
+        ScriptedCheck check;
+        check.finish();
+        ScriptedOpener opener;
+        auto notice = std::make_unique<AppUpdateNoticeState>(check.function(), opener.function());
+        TransientMessage messages;
+        notice->setMessages(&messages);
+        notice->start();
+        settle();
+        notice->download();
+        settle();
+        notice.reset();
+        opener.answer();
+        settle();
+        QVERIFY(!messages.isShown());
+    }
+
+    void withoutAnUpdateTheButtonOpensNothing()
+    {
+        ScriptedCheck check;
+        check.outcome = Outcome::none;
+        check.finish();
+        ScriptedOpener opener;
+        AppUpdateNoticeState notice(check.function(), opener.function());
+        notice.start();
+        settle();
+        notice.download();
+        settle();
+        QVERIFY(opener.addresses.isEmpty());
+    }
+
+    // The real check against a release manifest on loopback.
+    void realCheck_data()
+    {
+        QTest::addColumn<QByteArray>("installed");
+        QTest::addColumn<QByteArray>("manifestVersion");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("requests");
+        QTest::addRow("newer release") << QByteArray("version: 1.4.2\n") << QByteArray("1.5.0")
+                                       << "QUILLFEN 1.5.0 ist verfügbar." << 1;
+        QTest::addRow("equal versions") << QByteArray("version: 1.4.2\n") << QByteArray("1.4.2") << "" << 1;
+        QTest::addRow("no version line: no request") << QByteArray("name: quillfen\n") << QByteArray("1.5.0") << ""
+                                                     << 0;
+    }
+
+    void realCheck()
+    {
+        QFETCH(QByteArray, installed);
+        QFETCH(QByteArray, manifestVersion);
+        QFETCH(QString, text);
+        QFETCH(int, requests);
+        FakeSite site(FakeSite::Transport::tls);
+        QVERIFY(site.start());
+        serveRelease(site, manifestVersion);
+        setAssetReader(installedVersion(installed));
+        const QUrl manifest = site.url(QString::fromLatin1(manifestPath));
+        ScriptedOpener opener;
+        AppUpdateNoticeState notice;
+        notice.setManifest(manifest);
+        QSignalSpy changes(&notice, &AppUpdateNoticeState::updateChanged);
+        notice.start();
+        if (!text.isEmpty())
+            QVERIFY(changes.wait(10000));
+        else
+            QTRY_COMPARE(site.requestCount(manifestPath), requests);
+        settle();
+        QCOMPARE(notice.text(), text);
+        QCOMPARE(site.requestCount(manifestPath), requests);
+    }
+
+    void offlineShowsNothing()
+    {
+        // A port that nobody listens on any more: the connection is refused.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QUrl manifest(QStringLiteral("https://localhost:%1/app/windows/latest.json").arg(closed.serverPort()));
+        closed.close();
+        setAssetReader(installedVersion("version: 1.4.2\n"));
+        bool done = false;
+        ScriptedOpener opener;
+        AppUpdateNoticeState notice([manifest, &done] { return checkTelling(manifest, &done); }, opener.function());
+        notice.start();
+        QTRY_VERIFY(done);
+        settle();
+        QVERIFY(!notice.isShown());
+        QCOMPARE(notice.text(), QString());
+    }
+
+    // The notice in its place, checking against a release manifest on loopback.
+    void viewShowsTheCardOnlyForANewerRelease_data()
+    {
+        QTest::addColumn<QByteArray>("manifestVersion");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<bool>("shown");
+        QTest::addRow("newer release") << QByteArray("1.5.0") << false << true;
+        QTest::addRow("equal versions") << QByteArray("1.4.2") << false << false;
+        QTest::addRow("offline") << QByteArray("1.5.0") << true << false;
+    }
+
+    void viewShowsTheCardOnlyForANewerRelease()
+    {
+        QFETCH(QByteArray, manifestVersion);
+        QFETCH(bool, offline);
+        QFETCH(bool, shown);
+        FakeSite site(FakeSite::Transport::tls);
+        QVERIFY(site.start());
+        serveRelease(site, manifestVersion);
+        const QUrl manifest = site.url(QString::fromLatin1(manifestPath));
+        if (offline)
+            site.stop();
+
+        testsupport::TestAppState app;
+        testsupport::QmlScene scene(QSize(800, 400));
+        QVERIFY2(loadMenu(scene, manifest), qPrintable(scene.errors()));
+        QQuickItem *notice = scene.find(QStringLiteral("appUpdateNotice"));
+        QVERIFY(notice);
+        auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
+        QVERIFY(state);
+        // Nothing while the check runs.
+        QCOMPARE(notice->height(), 0.0);
+        QVERIFY(!notice->isVisible());
+
+        if (!offline)
+            QTRY_COMPARE_WITH_TIMEOUT(site.requestCount(manifestPath), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->isShown() == shown && state->isChecked(), 10000);
+        QVERIFY(scene.waitForFrames(2));
+        QQuickItem *firstContent = scene.findAll(QStringLiteral("menuContent")).value(0);
+        QVERIFY(firstContent);
+        if (shown) {
+            QVERIFY(notice->isVisible());
+            QCOMPARE(scene.find(QStringLiteral("appUpdateText"))->property("text").toString(),
+                     QStringLiteral("QUILLFEN 1.5.0 ist verfügbar."));
+            QCOMPARE(scene.find(QStringLiteral("appUpdateDownload"))->property("text").toString(),
+                     QStringLiteral("Update herunterladen"));
+            // The card, then a gap of 20 before the menu's content.
+            QQuickItem *download = scene.find(QStringLiteral("appUpdateDownload"));
+            QVERIFY(download->mapToScene({0, download->height()}).y() + 20 <= firstContent->y());
+            QCOMPARE(firstContent->y(), notice->height());
+            QCOMPARE(notice->height(), notice->childItems().last()->height() + 20);
+            scene.screenshot(QStringLiteral("update_notice"));
+        } else {
+            QVERIFY(!notice->isVisible());
+            QCOMPARE(notice->height(), 0.0);
+            QCOMPARE(firstContent->y(), 0.0);
+        }
+    }
+
+    // Over the external-links channel, answered by the host's handler.
+    void aRefusedDownloadLinkShowsTheMessageAndTheNoticeStays()
+    {
+        // The host's browser fails to start.
+        testsupport::HostLinks host(false);
+        NoticeWithRelease menu;
+        QVERIFY2(menu.shown(), qPrintable(menu.scene.errors()));
+        testsupport::QmlScene &scene = menu.scene;
+        FakeSite &site = menu.site;
+        testsupport::TestAppState &app = menu.app;
+
+        TransientMessage *messages = app.state().messages();
+        QVERIFY(!messages->isShown());
+        QVERIFY(scene.click(QStringLiteral("appUpdateDownload")));
+        QTRY_VERIFY(messages->isShown());
+        QCOMPARE(messages->text(), QStringLiteral("Der Downloadlink konnte nicht geöffnet werden."));
+        QCOMPARE(messages->durationMs(), 4000);
+        QCOMPARE(host.opened(), QStringList{site.url(QStringLiteral("/app/windows/QUILLFEN-1.5.0-win.zip")).toString()});
+        QVERIFY(scene.find(QStringLiteral("appUpdateNotice"))->isVisible());
+        QVERIFY(scene.find(QStringLiteral("appUpdateDownload"))->isEnabled());
+    }
+
+    void anOpenedDownloadLinkShowsNoMessage()
+    {
+        testsupport::HostLinks host(true);
+        NoticeWithRelease menu;
+        QVERIFY2(menu.shown(), qPrintable(menu.scene.errors()));
+        QVERIFY(menu.scene.click(QStringLiteral("appUpdateDownload")));
+        QTRY_COMPARE(host.opened().size(), 1);
+        QVERIFY(menu.scene.waitForFrames(2));
+        QVERIFY(!menu.app.state().messages()->isShown());
+    }
+
+    void rebuildingTheMenuDoesNotCheckAgain()
+    {
+        FakeSite site(FakeSite::Transport::tls);
+        QVERIFY(site.start());
+        serveRelease(site, "1.5.0");
+        testsupport::TestAppState app;
+        testsupport::QmlScene scene(QSize(800, 400));
+        QVERIFY2(loadMenu(scene, site.url(QString::fromLatin1(manifestPath))), qPrintable(scene.errors()));
+        // While the check is pending, and after it.
+        for (int rebuild = 1; rebuild <= 3; ++rebuild) {
+            scene.root()->setProperty("rebuilds", rebuild);
+            scene.resize(QSize(800 - 50 * rebuild, 400));
+            QVERIFY(scene.waitForFrames(2));
+        }
+        auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
+        QTRY_VERIFY_WITH_TIMEOUT(state->isShown(), 10000);
+        scene.root()->setProperty("rebuilds", 4);
+        QVERIFY(scene.waitForFrames(2));
+        QCOMPARE(site.requestCount(manifestPath), 1);
+        // A notice made anew checks anew.
+        QVERIFY(loadMenu(scene, site.url(QString::fromLatin1(manifestPath))));
+        QTRY_COMPARE_WITH_TIMEOUT(site.requestCount(manifestPath), 2, 10000);
+    }
+
+    // In the shell's main menu, as the app starts.
+    void offlineStartShowsNoNoticeAndKeepsNoSpace()
+    {
+        setAssetReader(installedVersion("version: 1.4.2\n"));
+        testsupport::TestAppState app;
+        testsupport::QmlScene scene(QSize(1280, 720));
+        QVERIFY2(scene.load(shellComponent), qPrintable(scene.errors()));
+        auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
+        QVERIFY(state);
+        QCOMPARE(state->manifest(), app.state().updateManifest());
+        QTRY_VERIFY_WITH_TIMEOUT(state->isChecked(), 10000);
+        QVERIFY(scene.waitForFrames(2));
+        QVERIFY(!state->isShown());
+        QCOMPARE(scene.find(QStringLiteral("slot-update-notice"))->height(), 0.0);
+        // The menu's content follows the intro's gap of 22 directly.
+        QQuickItem *intro = scene.find(QStringLiteral("menu-intro"));
+        QCOMPARE(scene.find(QStringLiteral("category-grid"))->mapToScene({0, 0}).y(),
+                 intro->mapToScene({0, intro->height()}).y() + 22);
+    }
+
+    void theShellsMenuShowsANewerReleaseAndChecksOnce()
+    {
+        FakeSite site(FakeSite::Transport::tls);
+        QVERIFY(site.start());
+        serveRelease(site, "1.5.0");
+        testsupport::TestAppState app;
+        app.state().setUpdateManifest(site.url(QString::fromLatin1(manifestPath)));
+        testsupport::QmlScene scene(QSize(1280, 720));
+        QVERIFY2(scene.load(shellComponent), qPrintable(scene.errors()));
+        auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
+        QVERIFY(state);
+        // A refresh of the catalog and narrow and wide layouts rebuild the menu, while the
+        // check runs and after it.
+        app.catalog().requestRefresh();
+        scene.resize(QSize(600, 720));
+        QTRY_VERIFY_WITH_TIMEOUT(state->isShown(), 10000);
+        QVERIFY(scene.waitForFrames(2));
+        QQuickItem *slot = scene.find(QStringLiteral("slot-update-notice"));
+        QQuickItem *text = scene.find(QStringLiteral("appUpdateText"));
+        QCOMPARE(text->property("text").toString(), QStringLiteral("QUILLFEN 1.5.0 ist verfügbar."));
+        QVERIFY(slot->height() > 20);
+        // The card and its gap of 20 before the menu's content.
+        QCOMPARE(scene.find(QStringLiteral("category-grid"))->mapToScene({0, 0}).y(),
+                 slot->mapToScene({0, slot->height()}).y());
+        scene.resize(QSize(1280, 720));
+        app.catalog().requestRefresh();
+        QTRY_VERIFY(!app.catalog().isRefreshing());
+        QVERIFY(scene.waitForFrames(2));
+        QCOMPARE(site.requestCount(manifestPath), 1);
+        QCOMPARE(scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState")), state);
+        scene.screenshot(QStringLiteral("main_menu_update_notice"));
+    }
+};
+
+QTEST_MAIN(TestUpdateNotice)
+#include "tst_update_notice.moc"
