@@ -108,6 +108,16 @@ private Q_SLOTS:
         m_app.saveScreenshot(QStringLiteral("e2e_demo_main_menu"));
     }
 
+    void updateNoticeShowsTheNewerVersion()
+    {
+        QObject *text = m_app.waitForObject(QStringLiteral("appUpdateText"), 20'000);
+        QVERIFY(text);
+        QVERIFY2(text->property("text").toString().contains(QStringLiteral(DEMO_RELEASE)),
+                 qPrintable(text->property("text").toString()));
+        QVERIFY(m_app.waitForObject(QStringLiteral("appUpdateDownload")));
+        m_app.saveScreenshot(QStringLiteral("e2e_demo_update_notice"));
+    }
+
     void catalogAppearsInAllSections_data()
     {
         QTest::addColumn<QString>("name");
