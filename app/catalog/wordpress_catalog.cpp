@@ -187,7 +187,7 @@ WordPressCatalog WordPressCatalog::quillfen()
 {
     QUrl apiBase;
     apiBase.setScheme(QStringLiteral("https"));
-    apiBase.setHost(BuildSettings::catalogHost());
+    apiBase.setAuthority(BuildSettings::catalogHost());
     apiBase.setPath(QStringLiteral("/wp-json/wp/v2/"));
     return {apiBase, appDataDirectory() + QStringLiteral("/Katalog/wordpress.json")};
 }

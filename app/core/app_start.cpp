@@ -11,6 +11,7 @@
 #include "plugin_registry.h"
 #include "qml_engine_setup.h"
 #include "quillfen_app_state.h"
+#include "tls_trust.h"
 #include "wordpress_catalog.h"
 
 #include <QCoreApplication>
@@ -39,7 +40,7 @@ void bindToEngine()
                               : nullptr;
         if (!source)
             throw AudioPlayerError(QStringLiteral("Audioplayer-Plugin nicht registriert"));
-        return source->createPlayer();
+        return source->createPlayer(appTlsConfiguration());
     });
 }
 

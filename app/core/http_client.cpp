@@ -1,6 +1,7 @@
 #include "http_client.h"
 
 #include "errors.h"
+#include "tls_trust.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -265,6 +266,7 @@ QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpHeaders headers)
     if (!m_manager)
         throw NetworkError(QStringLiteral("HTTP-Client ist geschlossen: ") + url.toString());
     QNetworkRequest request(url);
+    request.setSslConfiguration(appTlsConfiguration());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          m_options.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
                                                    : QNetworkRequest::ManualRedirectPolicy);

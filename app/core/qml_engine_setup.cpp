@@ -8,13 +8,39 @@
 #include <QNetworkAccessManager>
 #include <QQmlEngine>
 
-AppNetworkAccessFactory::AppNetworkAccessFactory(std::chrono::milliseconds transferTimeout)
+namespace {
+
+// QML makes its requests itself; every one of them gets the app's TLS configuration here.
+class TrustingNetworkAccessManager : public QNetworkAccessManager
+{
+public:
+    TrustingNetworkAccessManager(QSslConfiguration tls, QObject *parent)
+        : QNetworkAccessManager(parent)
+        , m_tls(std::move(tls))
+    { }
+
+protected:
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *data) override
+    {
+        QNetworkRequest trusting(request);
+        trusting.setSslConfiguration(m_tls);
+        return QNetworkAccessManager::createRequest(operation, trusting, data);
+    }
+
+private:
+    QSslConfiguration m_tls;
+};
+
+} // namespace
+
+AppNetworkAccessFactory::AppNetworkAccessFactory(std::chrono::milliseconds transferTimeout, QSslConfiguration tls)
     : m_transferTimeout(transferTimeout)
+    , m_tls(std::move(tls))
 { }
 
 QNetworkAccessManager *AppNetworkAccessFactory::create(QObject *parent)
 {
-    auto *manager = new QNetworkAccessManager(parent);
+    auto *manager = new TrustingNetworkAccessManager(m_tls, parent);
     manager->setTransferTimeout(int(m_transferTimeout.count()));
     manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     return manager;

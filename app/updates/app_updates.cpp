@@ -95,7 +95,7 @@ const QUrl &publicManifest()
     static const QUrl url = [] {
         QUrl manifest;
         manifest.setScheme(QStringLiteral("https"));
-        manifest.setHost(BuildSettings::downloadsHost());
+        manifest.setAuthority(BuildSettings::downloadsHost());
         manifest.setPath(QStringLiteral("/app/windows/latest.json"));
         return manifest;
     }();

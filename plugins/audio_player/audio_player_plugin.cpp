@@ -8,14 +8,17 @@ namespace {
 class QtAudioPlayerSource final : public AudioPlayerSource
 {
 public:
-    std::unique_ptr<AudioPlayer> createPlayer() override { return createAudioPlayer(); }
+    std::unique_ptr<AudioPlayer> createPlayer(const QSslConfiguration &tls) override
+    {
+        return createAudioPlayer(audioStartLimit, tls);
+    }
 };
 
 } // namespace
 
-std::unique_ptr<AudioPlayer> createAudioPlayer(std::chrono::milliseconds startLimit)
+std::unique_ptr<AudioPlayer> createAudioPlayer(std::chrono::milliseconds startLimit, const QSslConfiguration &tls)
 {
-    return std::make_unique<QtAudioPlayer>(startLimit);
+    return std::make_unique<QtAudioPlayer>(startLimit, tls);
 }
 
 // The app finds the player source under audioPlayerObjectName.

@@ -22,7 +22,8 @@ microseconds fromPlayerMs(qint64 ms)
 
 } // namespace
 
-QtAudioPlayer::QtAudioPlayer(milliseconds startLimit)
+QtAudioPlayer::QtAudioPlayer(milliseconds startLimit, QSslConfiguration tls)
+    : m_relay(std::move(tls))
 {
     m_startTimer.setSingleShot(true);
     m_startTimer.setInterval(startLimit);
@@ -62,11 +63,12 @@ QCoro::Task<> QtAudioPlayer::play(QString url, microseconds position)
     m_player.setSource(QUrl());
     m_url = url;
     m_sourceFailed = false;
+    const QUrl framed = framedSource(source);
     auto start = std::make_shared<Start>();
     start->positionMs = toPlayerMs(position);
     m_start = start;
     m_startTimer.start();
-    m_player.setSource(source);
+    m_player.setSource(framed);
     m_player.play();
     while (!start->done)
         co_await qCoro(this, &QtAudioPlayer::startSettled);
@@ -147,6 +149,16 @@ void QtAudioPlayer::beginLanding()
     m_start->phase = StartPhase::landing;
 }
 
+QUrl QtAudioPlayer::framedSource(const QUrl &source)
+{
+    if (source.scheme() != u"https" && source.scheme() != u"http")
+        return source;
+    const QUrl relayed = m_relay.open(source);
+    if (relayed.isEmpty())
+        throw AudioPlayerError(QStringLiteral("Wiedergabe über das Netz nicht verfügbar, uri = %1").arg(m_url));
+    return relayed;
+}
+
 bool QtAudioPlayer::mediaLoaded() const
 {
     const QMediaPlayer::MediaStatus status = m_player.mediaStatus();
@@ -171,9 +183,10 @@ void QtAudioPlayer::onError(const QString &errorString)
         return;
     m_sourceFailed = true;
     updateState();
-    const QString message = QStringLiteral("%1, uri = %2")
-                                .arg(errorString.isEmpty() ? QStringLiteral("Unbekannter Wiedergabefehler") : errorString,
-                                     m_url);
+    // The framework reports a failed fetch only vaguely; the relay knows what went wrong.
+    const QString reason = m_relay.failure().value_or(
+        errorString.isEmpty() ? QStringLiteral("Unbekannter Wiedergabefehler") : errorString);
+    const QString message = QStringLiteral("%1, uri = %2").arg(reason, m_url);
     if (m_start)
         settleStart(message);
     else if (m_events.error)

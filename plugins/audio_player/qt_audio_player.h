@@ -3,6 +3,7 @@
 // The app's audio player over QMediaPlayer and QAudioOutput.
 
 #include "audio_player.h"
+#include "media_relay.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -19,8 +20,9 @@ class QtAudioPlayer final : public QObject, public AudioPlayer
     Q_OBJECT
 public:
     // A start that has not begun to play after `startLimit` fails, so that a server that
-    // stalls or trickles cannot keep the player busy for good.
-    explicit QtAudioPlayer(std::chrono::milliseconds startLimit);
+    // stalls or trickles cannot keep the player busy for good. Network files are fetched
+    // with `tls`.
+    QtAudioPlayer(std::chrono::milliseconds startLimit, QSslConfiguration tls);
 
     void setEvents(AudioPlayerEvents events) override;
     QCoro::Task<> play(QString url, std::chrono::microseconds position) override;
@@ -57,6 +59,10 @@ private:
     void updateState();
     [[nodiscard]] AudioPlayerState mappedState() const;
 
+    // The framework's address of `source`: network files go through the relay.
+    [[nodiscard]] QUrl framedSource(const QUrl &source);
+
+    MediaRelay m_relay;
     QMediaPlayer m_player;
     QAudioOutput m_output;
     AudioPlayerEvents m_events;

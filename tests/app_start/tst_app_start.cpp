@@ -5,6 +5,7 @@
 #include "diagnostic_capture.h"
 #include "engine.h"
 #include "errors.h"
+#include "fake_site.h"
 #include "licence_registry.h"
 #include "plugin_registry.h"
 #include "qml_modules.h"
@@ -19,6 +20,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,12 +40,14 @@ public:
 class SilentPlayerSource final : public AudioPlayerSource
 {
 public:
-    std::unique_ptr<AudioPlayer> createPlayer() override
+    std::unique_ptr<AudioPlayer> createPlayer(const QSslConfiguration &tls) override
     {
         ++made;
+        trusted = tls.caCertificates();
         return std::make_unique<SilentPlayer>();
     }
     int made = 0;
+    QList<QSslCertificate> trusted;
 };
 
 } // namespace
@@ -171,6 +175,8 @@ void TestAppStart::audioPlayerComesFromThePlugin()
     bindToEngine();
     QVERIFY_THROWS_EXCEPTION(AudioPlayerError, static_cast<void>(createConfiguredAudioPlayer()));
 
+    // A trust of its own, to see that the player is made with the app's.
+    FakeSite::trustTestCaOnly();
     auto *source = new SilentPlayerSource;
     m_engine->plugins()
         ->registrar(QStringLiteral("AudioPlayerPlugin"))
@@ -178,6 +184,8 @@ void TestAppStart::audioPlayerComesFromThePlugin()
     const std::unique_ptr<AudioPlayer> player = createConfiguredAudioPlayer();
     QVERIFY(dynamic_cast<SilentPlayer *>(player.get()));
     QCOMPARE(source->made, 1);
+    // The player fetches with the app's trust, not a configuration of its own.
+    QCOMPARE(source->trusted, QList<QSslCertificate>{FakeSite::testCaCertificate()});
 }
 
 void TestAppStart::appStateOwnsTheStartedCatalog()

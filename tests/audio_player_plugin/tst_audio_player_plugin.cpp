@@ -78,7 +78,8 @@ class TestAudioPlayerPlugin : public QObject
 
 private:
     QTemporaryDir m_folder;
-    FakeSite m_site;
+    // Over TLS with the test CA, which the media framework's own fetching would not trust.
+    FakeSite m_site{FakeSite::Transport::tls};
 
     [[nodiscard]] QUrl url(const char *path) const { return m_site.url(QString::fromLatin1(path)); }
 
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         useNullAudioOutput();
+        FakeSite::trustTestCaOnly();
         QVERIFY(m_folder.isValid());
         QByteArray tone;
         QByteArray blip;
@@ -107,6 +109,7 @@ private Q_SLOTS:
         FakeResponse stalled = FakeResponse::ok(tone, "audio/mpeg");
         stalled.stallBeforeHead = true;
         m_site.serve("/stalled/tone.mp3", stalled);
+        m_site.serve("/broken/tone.mp3", FakeResponse::withStatus(500, "kaputt"));
         QVERIFY(m_site.start());
 
         setAudioPlayerFactory([] { return createAudioPlayer(); });
@@ -184,7 +187,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
 
         QTest::addRow("missing file") << QByteArray("/ranges/missing.mp3") << std::optional<qint64>()
-                                      << QStringLiteral("Not Found");
+                                      << QStringLiteral("Server antwortet mit HTTP 404");
+        QTest::addRow("server failure") << QByteArray("/broken/tone.mp3") << std::optional<qint64>()
+                                        << QStringLiteral("Server antwortet mit HTTP 500");
         QTest::addRow("server without range requests, start inside the file")
             << QByteArray("/whole/tone.mp3") << std::optional<qint64>(1'500)
             << QStringLiteral("Server does not support seeking.");
@@ -318,6 +323,24 @@ private Q_SLOTS:
         QCOMPARE(log.lines(), QStringList{QStringLiteral("QUILLFEN-Audioplayer: Datei erlaubt keinen Sprung, uri = ")
                                           + item.audio.url.toString()});
         QVERIFY(!playback.busy());
+    }
+
+    void aSiteOutsideTheTrustSaysSo()
+    {
+        // The system's CA certificates only, as the framework itself would use them.
+        QSslConfiguration systemOnly = QSslConfiguration::defaultConfiguration();
+        systemOnly.setCaCertificates(QSslConfiguration::systemCaCertificates());
+        const std::unique_ptr<AudioPlayer> player = createAudioPlayer(audioStartLimit, systemOnly);
+        const QString address = url("/ranges/tone.mp3").toString();
+
+        const std::optional<AudioPlayerError> failure
+            = runTaskExpecting<AudioPlayerError>(player->play(address, microseconds(0)));
+
+        QVERIFY(failure);
+        QVERIFY2(failure->message().startsWith(QStringLiteral("TLS-Verbindung abgelehnt: ")), qPrintable(failure->message()));
+        QVERIFY2(failure->message().endsWith(QStringLiteral(", uri = ") + address), qPrintable(failure->message()));
+        QCOMPARE(player->state(), AudioPlayerState::stopped);
+        QCOMPARE(m_site.requestCount("/ranges/tone.mp3"), 0);
     }
 
     void aStartThatNeverBeginsGivesUp()

@@ -5,6 +5,7 @@
 // header; the plugin library implements it. Positions and durations are microseconds.
 
 #include <QObject>
+#include <QSslConfiguration>
 #include <QString>
 
 #include <qcorotask.h>
@@ -69,10 +70,11 @@ public:
 // registry.
 inline constexpr char audioPlayerObjectName[] = "audio_player";
 
-// What the plugin publishes: the maker of players, looked up by the app at first use.
+// What the plugin publishes: the maker of players, looked up by the app at first use. A player
+// fetches network files with the TLS configuration it is made with (the app's trust).
 class AudioPlayerSource : public QObject
 {
 public:
     using QObject::QObject;
-    [[nodiscard]] virtual std::unique_ptr<AudioPlayer> createPlayer() = 0;
+    [[nodiscard]] virtual std::unique_ptr<AudioPlayer> createPlayer(const QSslConfiguration &tls) = 0;
 };
