@@ -147,7 +147,8 @@ private Q_SLOTS:
         response.contentLength = 100;
         response.ending = FakeResponse::Ending::stall;
         m_site->serve("/stall", response);
-        const Fetched fetched = fetch(m_site->url(QStringLiteral("/stall")), {}, 300ms);
+        // Long enough for the first piece to arrive on a busy machine (sanitizers, parallel tests).
+        const Fetched fetched = fetch(m_site->url(QStringLiteral("/stall")), {}, 1000ms);
         QCOMPARE(fetched.error, QNetworkReply::OperationCanceledError);
         QCOMPARE(fetched.status, 200);
         QCOMPARE(fetched.body, QByteArray("part"));
