@@ -13,23 +13,24 @@
 
 namespace testsupport {
 
-inline CategoryPath categoryPath(const QString &spec)
+// A path written as "id=name/id=name", root first; the empty text is the empty path.
+inline CategoryPath categoryPath(const QString &written)
 {
     CategoryPath path;
-    if (spec.isEmpty())
+    if (written.isEmpty())
         return path;
-    for (const QString &element : spec.split(QLatin1Char('/'))) {
+    for (const QString &element : written.split(QLatin1Char('/'))) {
         const qsizetype equals = element.indexOf(QLatin1Char('='));
         path.append(CategoryRef{element.left(equals).toLongLong(), element.mid(equals + 1)});
     }
     return path;
 }
 
-inline QList<CategoryPath> categoryPaths(const QStringList &specs)
+inline QList<CategoryPath> categoryPaths(const QStringList &written)
 {
     QList<CategoryPath> paths;
-    for (const QString &spec : specs)
-        paths.append(categoryPath(spec));
+    for (const QString &text : written)
+        paths.append(categoryPath(text));
     return paths;
 }
 
