@@ -52,6 +52,7 @@ ColumnLayout {
 
             contentItem: Label {
                 text: parent.text
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
             }
         }
@@ -70,6 +71,7 @@ ColumnLayout {
             leftPadding: 12
             rightPadding: chooser.indicator.width + 8
             text: chooser.displayText
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
         }

@@ -77,6 +77,7 @@ ColumnLayout {
                 Label {
                     objectName: "timeText"
                     text: controls.timeText
+                    textFormat: Text.PlainText
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
@@ -116,6 +117,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 visible: controls.failed
                 text: controls.failureText
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.error
                 Accessible.role: Accessible.AlertMessage
@@ -132,6 +134,7 @@ ColumnLayout {
         Text {
             objectName: "trackHeading"
             text: controls.trackListHeading
+            textFormat: Text.PlainText
             color: Theme.onSurface
             font.family: Theme.headingFontFamily
             font.pixelSize: 20
@@ -164,6 +167,7 @@ ColumnLayout {
 
                     Label {
                         text: number
+                        textFormat: Text.PlainText
                         color: Theme.mutedText
                         Layout.preferredWidth: 24
                         horizontalAlignment: Text.AlignRight
@@ -171,12 +175,14 @@ ColumnLayout {
                     Label {
                         Layout.fillWidth: true
                         text: title
+                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.weight: parent.parent.highlighted ? Font.DemiBold : Font.Normal
                         color: parent.parent.highlighted ? Theme.primary : Theme.onSurface
                     }
                     Label {
                         text: startText
+                        textFormat: Text.PlainText
                         color: Theme.mutedText
                     }
                 }

@@ -80,6 +80,7 @@ Column {
                     Label {
                         Layout.fillWidth: true
                         text: card.title
+                        textFormat: Text.PlainText
                         color: Theme.onSurface
                         font.pixelSize: 17 * TextScale.factor
                         font.weight: Font.DemiBold

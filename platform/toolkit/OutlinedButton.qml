@@ -31,6 +31,7 @@ Button {
             anchors.verticalCenter: parent.verticalCenter
             visible: control.glyph !== ""
             text: control.glyph
+            textFormat: Text.PlainText
             color: label.color
             font.pixelSize: control.font.pixelSize + 4
             Accessible.ignored: true
@@ -39,6 +40,7 @@ Button {
             id: label
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
+            textFormat: Text.PlainText
             font: control.font
             color: !control.enabled ? control.Material.hintTextColor
                                     : control.flat && control.highlighted ? control.Material.accentColor

@@ -7,6 +7,7 @@
 #include "qml_modules.h"
 #include "wordpress_catalog.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTcpServer>
 
@@ -23,8 +24,9 @@ int main(int argc, char *argv[])
     probe.listen(QHostAddress::LocalHost);
     const QUrl site(QStringLiteral("http://127.0.0.1:%1/wp-json/wp/v2/").arg(probe.serverPort()));
     probe.close();
-    launchApp({ QUrl(QString::fromLocal8Bit(argv[2])),
-        [site] { return WordPressCatalog(site, WordPressCatalog::quillfen().cacheFile()); } });
+    const QUrl root(QString::fromLocal8Bit(argv[2]));
+    launchApp({ root, [site] { return WordPressCatalog(site, WordPressCatalog::quillfen().cacheFile()); },
+        { QFileInfo(root.toLocalFile()).absolutePath() } });
     // A start that succeeds runs until the test ends it; one that fails ends the process.
     return application.exec();
 }
