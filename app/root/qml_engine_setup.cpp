@@ -59,11 +59,6 @@ QImage AssetImageProvider::requestImage(const QString &id, QSize *size, const QS
     return image;
 }
 
-QUrl assetPictureUrl(const QString &key)
-{
-    return QUrl(QStringLiteral("image://") + assetImageProviderId + QLatin1Char('/') + key);
-}
-
 void prepareQmlEngine(QQmlEngine &engine)
 {
     prepareQmlEngine(engine, appQmlUrlPolicy());

@@ -5,6 +5,7 @@
 // pictures over https from the label's hosts, nothing else), and the one network access
 // factory (only those pictures, TLS verification on, the app's time-outs).
 
+#include "assets.h"
 #include "tls_trust.h"
 
 #include <QQmlNetworkAccessManagerFactory>
@@ -53,11 +54,6 @@ public:
     AssetImageProvider();
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 };
-
-inline const QString assetImageProviderId = QStringLiteral("asset");
-
-// image://asset/ + key, e.g. image://asset/assets/menu/musik.webp.
-[[nodiscard]] QUrl assetPictureUrl(const QString &key);
 
 // Prepares `engine` as above, loading what `policy` (by default appQmlUrlPolicy()) allows and
 // QML code from the engine's import folders. Call once per engine, before it loads anything.
