@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Legal
 import Quillfen.Toolkit
 
