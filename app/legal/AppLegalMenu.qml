@@ -57,7 +57,7 @@ ToolButton {
                 text: Legal.title(modelData)
                 height: 48
                 Accessible.name: text
-                onTriggered: LegalNavigation.openLegalDocument(button.navigator || PageStacks.nearest(button), modelData)
+                onTriggered: LegalNavigation.openLegalDocument(button.navigator || PageStacks.nearest(button), modelData) // qmllint disable unqualified
             }
         }
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quillfen.Base
 import Quillfen.Toolkit
 import Quillfen.Screens

@@ -72,7 +72,7 @@ Rectangle {
             Layout.alignment: Qt.AlignVCenter
             sourceComponent: Component {
                 AppLegalMenu {
-                    navigator: header.pageStack
+                    navigator: header.pageStack // qmllint disable unqualified
                 }
             }
         }

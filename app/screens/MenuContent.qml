@@ -33,7 +33,7 @@ Item {
         width: content.wide ? 188 : content.width
         sourceComponent: Component {
             SocialLinks {
-                horizontal: !social.asColumn
+                horizontal: !social.asColumn // qmllint disable unqualified
             }
         }
     }

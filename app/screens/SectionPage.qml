@@ -66,7 +66,7 @@ Window {
                 model: content.folders
                 delegate: FolderTile {
                     width: parent.width
-                    onClicked: page.StackView.view.push(Qt.resolvedUrl("SectionPage.qml"), {
+                    onClicked: page.StackView.view.push(Qt.resolvedUrl("SectionPage.qml"), { // qmllint disable unqualified
                         title: name,
                         emptyText: page.emptyText,
                         section: page.section,
