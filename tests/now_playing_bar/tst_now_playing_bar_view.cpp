@@ -412,7 +412,7 @@ private Q_SLOTS:
     {
         QQuickItem *reader = m_scene->loadText(R"(
 import QtQuick
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Audio
 
 Item {
