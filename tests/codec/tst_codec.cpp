@@ -34,6 +34,33 @@ Bytes concat(Bytes head, const Bytes &tail)
     return head;
 }
 
+// A map of `count` keys, each a list of `sharedNulls` nulls and then its number: every two
+// keys agree up to their last element, so ordering them compares the whole prefix each time.
+EncodableValue mapOfListKeysWithSharedPrefix(int count, int sharedNulls)
+{
+    EncodableMap map;
+    for (int i = 0; i < count; ++i) {
+        EncodableList key(static_cast<std::size_t>(sharedNulls));
+        key.emplace_back(std::int32_t(i));
+        map.emplace(std::move(key), true);
+    }
+    return map;
+}
+
+// A map of two keys that are maps nested `depth` levels deep, equal but for the number at
+// the bottom: the shape of a message that kept the decoder busy for minutes while ordering
+// keys visited equal parts several times per level.
+EncodableValue keysDifferingAtTheBottom(int depth)
+{
+    const auto deepKey = [depth](std::int32_t leaf) {
+        EncodableValue key = leaf;
+        for (int level = 0; level < depth; ++level)
+            key = EncodableMap{{key, true}};
+        return key;
+    };
+    return EncodableMap{{deepKey(0), 1}, {deepKey(1), 2}};
+}
+
 } // namespace
 
 namespace QTest {
@@ -93,6 +120,17 @@ void TestCodec::roundTrip_data()
                                        {EncodableValue(), false},
                                        {EncodableList{"k"}, EncodableMap{{"inner", 0.25}}}});
     QTest::addRow("nesting at the limit") << nested(maxNestingDepth);
+    QTest::addRow("map keys that differ 60 levels down") << keysDifferingAtTheBottom(60);
+    // The budget for ordering keys leaves room for large ordinary maps.
+    EncodableMap manyKeys;
+    for (int i = 0; i < 50'000; ++i)
+        manyKeys.emplace(std::string("key-") + std::to_string(i), std::int32_t(i));
+    QTest::addRow("map of 50000 string keys") << EncodableValue(manyKeys);
+    EncodableMap numbered;
+    for (int i = 0; i < 50'000; ++i)
+        numbered.emplace(std::int32_t(i * 7919), std::int32_t(i));
+    QTest::addRow("map of 50000 number keys") << EncodableValue(numbered);
+    QTest::addRow("map of 200 list keys with a shared prefix") << mapOfListKeysWithSharedPrefix(200, 100);
 }
 
 void TestCodec::roundTrip()
@@ -186,6 +224,8 @@ void TestCodec::hostileBytes_data()
     deep.push_back(0);
     QTest::addRow("nesting beyond the limit") << deep;
     QTest::addRow("a million nested lists") << Bytes(1'000'000, 12);
+    // Ordering these keys costs more steps than the decoder spends on a message of this size.
+    QTest::addRow("map keys too costly to order") << encodeMessage(mapOfListKeysWithSharedPrefix(4096, 200));
 }
 
 void TestCodec::hostileBytes()
