@@ -47,18 +47,22 @@ EncodableValue mapOfListKeysWithSharedPrefix(int count, int sharedNulls)
     return map;
 }
 
-// A map of two keys that are maps nested `depth` levels deep, equal but for the number at
-// the bottom: the shape of a message that kept the decoder busy for minutes while ordering
-// keys visited equal parts several times per level.
-EncodableValue keysDifferingAtTheBottom(int depth)
+// A map of two keys, {shared: 1} and {shared: 2}, where `shared` is a map nested `depth`
+// levels deep: the shape of the fuzzer's message that kept the decoder busy for 86 s. Two-way
+// comparisons inside a lexicographical compare visit each equal level four times, 4^depth in
+// all (16 levels, 124 bytes: two and a half minutes); the key order must take one pass.
+Bytes keysSharingADeepMap(int depth)
 {
-    const auto deepKey = [depth](std::int32_t leaf) {
-        EncodableValue key = leaf;
-        for (int level = 0; level < depth; ++level)
-            key = EncodableMap{{key, true}};
-        return key;
-    };
-    return EncodableMap{{deepKey(0), 1}, {deepKey(1), 2}};
+    EncodableValue shared = std::int32_t(0);
+    for (int level = 0; level < depth; ++level)
+        shared = EncodableMap{{shared, true}};
+    // Written by hand, so that building the message orders nothing.
+    Bytes message = bytes({13, 2});
+    for (std::int32_t value : {1, 2}) {
+        message = concat(message, encodeMessage(EncodableMap{{shared, value}}));
+        message.push_back(0);
+    }
+    return message;
 }
 
 } // namespace
@@ -79,6 +83,8 @@ class TestCodec : public QObject
 private Q_SLOTS:
     void roundTrip_data();
     void roundTrip();
+    void keysSharingDeepParts_data();
+    void keysSharingDeepParts();
     void valueTooDeepToEncode();
     void wireFormat_data();
     void wireFormat();
@@ -120,7 +126,6 @@ void TestCodec::roundTrip_data()
                                        {EncodableValue(), false},
                                        {EncodableList{"k"}, EncodableMap{{"inner", 0.25}}}});
     QTest::addRow("nesting at the limit") << nested(maxNestingDepth);
-    QTest::addRow("map keys that differ 60 levels down") << keysDifferingAtTheBottom(60);
     // The budget for ordering keys leaves room for large ordinary maps.
     EncodableMap manyKeys;
     for (int i = 0; i < 50'000; ++i)
@@ -137,6 +142,26 @@ void TestCodec::roundTrip()
 {
     QFETCH(EncodableValue, value);
     QCOMPARE(decodeMessage(encodeMessage(value)), value);
+}
+
+// Keys that share deep parts are ordered in one pass over them: the decoder accepts them at
+// once, and the value encodes to the same bytes again.
+void TestCodec::keysSharingDeepParts_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addRow("16 levels, the fuzzer's finding in small") << 16;
+    QTest::addRow("60 levels, near the nesting limit") << 60;
+}
+
+void TestCodec::keysSharingDeepParts()
+{
+    QFETCH(int, depth);
+    const Bytes message = keysSharingADeepMap(depth);
+    const EncodableValue decoded = decodeMessage(message);
+    const auto *map = decoded.getIf<EncodableMap>();
+    QVERIFY(map);
+    QCOMPARE(map->size(), std::size_t(2));
+    QCOMPARE(encodeMessage(decoded), message);
 }
 
 // The encoder refuses what the decoder would refuse, instead of writing it.
