@@ -228,7 +228,8 @@ int main(int argc, char *argv[])
     double worstMs = 0;
     double worstPeakMb = 0;
     int count = 0;
-    std::printf("%-32s %10s %12s %10s  %s\n", "case", "ms", "peak_rss_mb", "input_mb", "outcome");
+    int overGoal = 0;
+    std::printf("%-32s %10s %12s %10s %5s  %s\n", "case", "ms", "peak_rss_mb", "input_mb", "goal", "outcome");
     for (const Case &c : cases()) {
         if (std::string(c.name).find(only) == std::string::npos)
             continue;
@@ -252,13 +253,17 @@ int main(int argc, char *argv[])
             std::printf("%-32s died (status %d)\n", c.name, status);
             continue;
         }
-        std::printf("%-32s %10.1f %12.1f %10.3f  %s\n", c.name, figures.ms, figures.peakMb, figures.inputMb,
-                    figures.outcome);
+        // The goal of every case: at most 2 s, and at most four times the input plus 64 MB.
+        const bool withinGoal = figures.ms <= 2000 && figures.peakMb <= 4 * figures.inputMb + 64;
+        overGoal += withinGoal ? 0 : 1;
+        std::printf("%-32s %10.1f %12.1f %10.3f %5s  %s\n", c.name, figures.ms, figures.peakMb, figures.inputMb,
+                    withinGoal ? "met" : "OVER", figures.outcome);
         std::fflush(stdout);
         worstMs = std::max(worstMs, figures.ms);
         worstPeakMb = std::max(worstPeakMb, figures.peakMb);
         ++count;
     }
-    std::printf("summary: worst_ms=%.0f peak_rss_mb=%.0f cases=%d\n", worstMs, worstPeakMb, count);
+    std::printf("summary: worst_ms=%.0f peak_rss_mb=%.0f cases=%d over_goal=%d\n", worstMs, worstPeakMb, count,
+                overGoal);
     return 0;
 }
