@@ -14,6 +14,7 @@
 #include <QTest>
 
 using testsupport::audioFile;
+using testsupport::pictureGaveUp;
 using testsupport::FakeAudioPlayer;
 using testsupport::QmlScene;
 using testsupport::runTask;
@@ -334,7 +335,7 @@ private Q_SLOTS:
         if (picture)
             QTRY_VERIFY(shown->property("showsPicture").toBool());
         else {
-            QTest::qWait(100);
+            QTRY_VERIFY(pictureGaveUp(shown));
             QVERIFY(!shown->property("showsPicture").toBool());
         }
     }
