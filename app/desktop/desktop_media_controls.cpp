@@ -9,6 +9,10 @@
 #include "mpris_service.h"
 #endif
 
+#include "app_data.h"
+#include "errors.h"
+
+#include <QNetworkDiskCache>
 #include <QPointer>
 #include <QWindow>
 
@@ -65,9 +69,31 @@ const char *desktopEntryName()
     return QUILLFEN_DESKTOP_ID;
 }
 
-void startDesktopMediaControls(Playback &playback, QWindow *window, QAbstractNetworkCache *pictureCache, QObject *owner)
+namespace {
+
+DesktopMediaControls *publishControls(Playback &playback, QWindow *window, QAbstractNetworkCache *pictureCache,
+                                      QObject *owner)
 {
     auto controls = std::make_unique<DesktopMediaControls>(playback, window, pictureCache, owner);
-    if (controls->publish())
-        controls.release();
+    return controls->publish() ? controls.release() : nullptr;
+}
+
+} // namespace
+
+void startDesktopMediaControls(Playback &playback, QWindow *window, QAbstractNetworkCache *pictureCache, QObject *owner)
+{
+    publishControls(playback, window, pictureCache, owner);
+}
+
+void startDesktopMediaControls(Playback &playback, QWindow *window, QObject *owner)
+{
+    auto pictures = std::make_unique<QNetworkDiskCache>();
+    try {
+        // Only read here: a folder that does not exist yet holds no cover.
+        pictures->setCacheDirectory(appDataDirectory() + QLatin1Char('/') + pictureCacheFolderName);
+    } catch (const AppError &) {
+        pictures.reset();
+    }
+    if (DesktopMediaControls *controls = publishControls(playback, window, pictures.get(), owner); controls && pictures)
+        pictures.release()->setParent(controls);
 }
