@@ -165,6 +165,35 @@ private Q_SLOTS:
         }
         QCOMPARE(pictures, (QStringList{QStringLiteral("main_menu.png"), QStringLiteral("book_reader.png"), QStringLiteral("album_player.png")}));
     }
+
+    // The Linux archive carries the same files as the install.
+    void packageCarriesTheDesktopFiles()
+    {
+        QTemporaryDir packages;
+        QVERIFY(packages.isValid());
+        const Run pack = run(QStringLiteral(QUILLFEN_CPACK_COMMAND), {QStringLiteral("-G"), QStringLiteral("TGZ"), QStringLiteral("--config"),
+                                                       QStringLiteral(QUILLFEN_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"),
+                                                       packages.path()});
+        QVERIFY2(pack.exitCode == 0, qPrintable(pack.output));
+        const QStringList archives = QDir(packages.path()).entryList({QStringLiteral("QUILLFEN-*-linux-x86_64.tar.gz")});
+        QCOMPARE(archives.size(), 1);
+        const Run list = run(QStringLiteral("tar"), {QStringLiteral("tzf"), packages.filePath(archives[0])});
+        QCOMPARE(list.exitCode, 0);
+        QStringList desktopFiles;
+        for (const QString &line : list.output.split(QLatin1Char('\n'))) {
+            const QString path = line.section(QLatin1Char('/'), 1);
+            if ((path.startsWith(QStringLiteral("share/")) && !path.endsWith(QLatin1Char('/')) && !path.contains(QStringLiteral("/screenshots/")))
+                || path == QStringLiteral("bin/quillfen"))
+                desktopFiles.append(path);
+        }
+        desktopFiles.sort();
+        QStringList expected{QStringLiteral("bin/quillfen"), QStringLiteral("share/applications/") + desktopId + QStringLiteral(".desktop"),
+                             QStringLiteral("share/metainfo/") + desktopId + QStringLiteral(".metainfo.xml")};
+        for (const int size : {16, 24, 32, 48, 64, 128, 256})
+            expected.append(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(desktopId));
+        expected.sort();
+        QCOMPARE(desktopFiles, expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDesktopFiles)
