@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <optional>
+
 class QAbstractNetworkCache;
 
 class CoverFiles
@@ -21,5 +23,5 @@ public:
 
 private:
     QAbstractNetworkCache *m_cache;
-    QTemporaryDir m_folder;
+    std::optional<QTemporaryDir> m_folder; // made with the first file
 };

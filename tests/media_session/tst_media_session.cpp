@@ -1,8 +1,12 @@
 #include "audio_player_factory.h"
+#include "cover_cache_fixture.h"
+#include "cover_files.h"
 #include "fake_audio_player.h"
 #include "media_session_controller.h"
 #include "task_runner.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using testsupport::FakeAudioPlayer;
@@ -185,6 +189,34 @@ private Q_SLOTS:
         QFETCH(qint64, positionMs);
         QTEST(planSetPosition(snapshotOf(&m_onA, 75'000), mediaTrackId(3), requestedId, positionMs), "plan");
         QCOMPARE(planSetPosition(snapshotOf(&m_onB, 1'000), mediaTrackId(3), mediaTrackId(3), 500), MediaSeekPlan{});
+    }
+
+    // Only a whole picture from the cache becomes a cover file, written once.
+    void coverFilesFromThePictureCache()
+    {
+        QTemporaryDir folder;
+        QNetworkDiskCache cache;
+        cache.setCacheDirectory(folder.filePath(QStringLiteral("Bilder")));
+        const QByteArray png = testsupport::coverPng();
+        const QUrl whole(QStringLiteral("https://quillfen.example/whole.png"));
+        const QUrl cut(QStringLiteral("https://quillfen.example/cut.png"));
+        const QUrl text(QStringLiteral("https://quillfen.example/text.png"));
+        testsupport::cacheCover(cache, whole, png, png.size());
+        testsupport::cacheCover(cache, cut, png.left(png.size() / 2), png.size());
+        testsupport::cacheCover(cache, text, "<html>nope</html>", 17);
+
+        CoverFiles covers(&cache);
+        const QUrl file = covers.fileFor(whole);
+        QVERIFY(file.isLocalFile());
+        QVERIFY(file.toLocalFile().endsWith(QStringLiteral(".png")));
+        QFile written(file.toLocalFile());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), png);
+        QCOMPARE(covers.fileFor(whole), file);
+        QCOMPARE(covers.fileFor(cut), QUrl());
+        QCOMPARE(covers.fileFor(text), QUrl());
+        QCOMPARE(covers.fileFor(QUrl(QStringLiteral("https://quillfen.example/never-seen.png"))), QUrl());
+        QCOMPARE(CoverFiles(nullptr).fileFor(whole), QUrl());
     }
 
     // The controller over a playback: ids, jumps and commands.

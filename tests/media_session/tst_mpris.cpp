@@ -1,6 +1,7 @@
 #include "audio_fixture.h"
 #include "audio_player_factory.h"
 #include "audio_player_plugin.h"
+#include "cover_cache_fixture.h"
 #include "cover_files.h"
 #include "diagnostic_capture.h"
 #include "fake_site.h"
@@ -24,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using testsupport::cacheCover;
+using testsupport::coverPng;
 using testsupport::DiagnosticCapture;
 using testsupport::makeMp3;
 using testsupport::runTask;
@@ -124,29 +127,6 @@ QString trackIdOf(const QVariantMap &metadata)
         return path.path();
     }
     return id.value<QDBusObjectPath>().path();
-}
-
-QByteArray coverPng()
-{
-    QImage image(32, 32, QImage::Format_RGB32);
-    image.fill(QColor(0x83, 0xBB, 0xED));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-void cacheCover(QNetworkDiskCache &cache, const QUrl &url, const QByteArray &bytes, qint64 declaredLength)
-{
-    QNetworkCacheMetaData meta;
-    meta.setUrl(url);
-    meta.setSaveToDisk(true);
-    meta.setRawHeaders({{"Content-Type", "image/png"}, {"Content-Length", QByteArray::number(declaredLength)}});
-    QIODevice *device = cache.prepare(meta);
-    QVERIFY(device);
-    device->write(bytes);
-    cache.insert(device);
 }
 
 } // namespace
