@@ -169,6 +169,23 @@ private:
         return reply.arguments().constFirst().value<QDBusVariant>().variant();
     }
 
+    // Debian's command-line MPRIS client on the test's bus; its output, or the failure. It runs
+    // while this thread's event loop answers for the app.
+    QString playerctl(const QStringList &arguments) const
+    {
+        QProcess client;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
+        client.setProcessEnvironment(environment);
+        QSignalSpy finished(&client, &QProcess::finished);
+        client.start(QStringLiteral("playerctl"), QStringList{QStringLiteral("--player=quillfen")} + arguments);
+        if (!client.waitForStarted(eventLimitMs))
+            return QStringLiteral("playerctl (scripts/setup installs it) did not start");
+        if (!finished.wait(eventLimitMs) || client.exitCode() != 0)
+            return QStringLiteral("playerctl failed: ") + QString::fromLocal8Bit(client.readAllStandardError());
+        return QString::fromLocal8Bit(client.readAllStandardOutput()).trimmed();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -266,6 +283,10 @@ private Q_SLOTS:
         QCOMPARE(player.value(QStringLiteral("CanGoPrevious")), QVariant(false));
         QTRY_VERIFY_WITH_TIMEOUT(property(client, name, playerInterface, QStringLiteral("Position")).toLongLong() > 0, eventLimitMs);
 
+        // A desktop's own client sees the same.
+        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}), QStringLiteral("Aufbruch"));
+        QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"));
+
         // PlayPause pauses the real player and plays it again.
         listener.playerChanges.clear();
         QCOMPARE(call(client, name, playerInterface, QStringLiteral("PlayPause")).type(), QDBusMessage::ReplyMessage);
@@ -318,6 +339,12 @@ private Q_SLOTS:
                                   QStringLiteral("Zweiter Teil"), eventLimitMs);
         QCOMPARE(property(client, name, playerInterface, QStringLiteral("CanGoNext")), QVariant(false));
         QVERIFY2(listener.seeks.size() == 1, "a new track is no jump");
+
+        // The client pauses and plays through the same interface.
+        QCOMPARE(playerctl({QStringLiteral("pause")}), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(playback.state(), AudioPlayerState::paused, eventLimitMs);
+        QCOMPARE(playerctl({QStringLiteral("play")}), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(playback.state(), AudioPlayerState::playing, eventLimitMs);
 
         // Stop pauses; Raise reaches the window.
         call(client, name, playerInterface, QStringLiteral("Stop"));
