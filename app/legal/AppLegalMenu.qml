@@ -64,7 +64,7 @@ ToolButton {
                 height: 48
                 Accessible.name: text
                 Component.onCompleted: menu.widestItem = Math.max(menu.widestItem, implicitWidth)
-                onTriggered: LegalNavigation.openLegalDocument(button.navigator || PageStacks.nearest(button), modelData)
+                onTriggered: LegalNavigation.openLegalDocument(button.navigator || PageStacks.nearest(button), modelData) // qmllint disable unqualified
             }
         }
     }
