@@ -14,6 +14,7 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -202,6 +203,12 @@ private Q_SLOTS:
         inspect(scene, QStringLiteral("licence texts"));
         scene.screenshot(QStringLiteral("untrusted_text_licence"));
 
+        // A legal document: the app's own texts, beside the outside ones.
+        onStack(scene, QStringLiteral("(function(stack) { stack.push(\"qrc:/Quillfen/Legal/LegalPage.qml\", "
+                                      "{ document: 0 }) })"));
+        QTRY_VERIFY(visible(scene, QStringLiteral("legalBody")));
+        inspect(scene, QStringLiteral("legal page"));
+
         QVERIFY2(m_wrongFormat.isEmpty(), qPrintable(m_wrongFormat.join(QLatin1Char('\n'))));
         // Every field was on screen, as written.
         const QSet<QString> expected { QStringLiteral("folder-music"), QStringLiteral("album-title"),
@@ -213,6 +220,34 @@ private Q_SLOTS:
         QCOMPARE(m_seen & expected, expected);
         QCOMPARE(pictureRequests(), 0);
         QCOMPARE(m_plain.requests().size(), 0);
+        QCOMPARE(secret.opens(), 0);
+    }
+
+    // A manifest whose version is markup announces nothing (a version is three numbers), and
+    // fetches nothing either.
+    void updateNoticeWithMarkupForItsVersion()
+    {
+        FileOpenWatch secret(m_secret);
+        const QByteArray path = "/markup/app/windows/latest.json";
+        m_site.serve(path, FakeResponse::ok(QJsonDocument(QJsonObject {
+                                                { QStringLiteral("version"), (*m_markup)(QStringLiteral("version")) },
+                                                { QStringLiteral("download"), QStringLiteral("QUILLFEN-9.9.9-win.zip") } })
+                                                .toJson(),
+                                            "application/json"));
+        TestAppState app(AppRelease { std::nullopt, QStringLiteral("1.0.0") });
+        QmlScene scene(QSize(600, 200), testsupport::appPolicyWithPicturesFrom(m_site.authority()));
+        QVERIFY2(scene.loadText("import QtQuick\nimport Quillfen.Updates\nAppUpdateNotice { property url address; "
+                                "manifest: address; width: 600 }",
+                                { { QStringLiteral("address"), m_site.url(QString::fromLatin1(path)) } }),
+                 qPrintable(scene.errors()));
+        QObject *notice = scene.root()->findChild<QObject *>(QStringLiteral("appUpdateNoticeState"));
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->property("checked").toBool());
+        QCOMPARE(m_site.requestCount(path), 1);
+        QVERIFY(!notice->property("shown").toBool());
+        inspect(scene, QStringLiteral("update notice"));
+        QVERIFY2(m_wrongFormat.isEmpty(), qPrintable(m_wrongFormat.join(QLatin1Char('\n'))));
+        QCOMPARE(pictureRequests(), 0);
         QCOMPARE(secret.opens(), 0);
     }
 
