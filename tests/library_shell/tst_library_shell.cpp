@@ -104,6 +104,7 @@ private Q_SLOTS:
     void pageFrame();
     void keyboardAndScreenReader();
     void tabKeepsTheFocusInView();
+    void backReturnsTheFocusToTheOpener();
     void mainMenuScreenshot();
 
 private:
@@ -698,6 +699,26 @@ void TestLibraryShell::tabKeepsTheFocusInView()
     QVERIFY2(visited.contains(QStringLiteral("tile-Jugend-Geschichten")), qPrintable(visited.join(u' ')));
     QVERIFY2(std::any_of(visited.cbegin(), visited.cend(), [](const QString &name) { return name.startsWith(QStringLiteral("footerButton-")); }),
              qPrintable(visited.join(u' ')));
+}
+
+void TestLibraryShell::backReturnsTheFocusToTheOpener()
+{
+    testsupport::TestAppState app;
+    QmlScene scene;
+    QVERIFY2(scene.load(shellComponent), qPrintable(scene.errors()));
+    QQuickItem *tile = scene.find(QStringLiteral("tile-Literatur"));
+    QVERIFY(tile);
+    tile->forceActiveFocus(Qt::TabFocusReason);
+    scene.key(Qt::Key_Return);
+    QTRY_COMPARE(depth(scene), 2);
+    QTRY_VERIFY(!tile->hasActiveFocus());
+    scene.key(Qt::Key_Escape);
+    QTRY_COMPARE(depth(scene), 1);
+    QTRY_VERIFY(tile->hasActiveFocus());
+    // Opened with the keyboard, it shows the ring again.
+    QVERIFY(tile->property("visualFocus").toBool());
+    const QString hidden = scene.focusHiddenBy();
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
 }
 
 void TestLibraryShell::keyboardAndScreenReader()
