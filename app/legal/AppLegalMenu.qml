@@ -45,11 +45,18 @@ ToolButton {
 
     Menu {
         id: menu
+
+        // A menu is as wide as its longest entry, so that no title is cut.
+        property real widestItem: 0
+
         objectName: "legalMenu"
+        title: Legal.menuToolTip
         y: button.height
+        width: Math.max(implicitWidth, widestItem + leftPadding + rightPadding)
 
         Repeater {
             model: Legal.documents
+            onItemAdded: (index, item) => menu.widestItem = Math.max(menu.widestItem, item.implicitWidth)
 
             MenuItem {
                 required property int modelData
