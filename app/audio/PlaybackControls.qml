@@ -85,10 +85,17 @@ ColumnLayout {
             Slider {
                 objectName: "slider"
 
+                // Qt 6.4's accessibility reads a slider's range from these names, not from/to.
+                readonly property real minimumValue: from
+                readonly property real maximumValue: to
+
                 Layout.fillWidth: true
                 from: 0
                 to: controls.sliderTo
                 value: controls.sliderValue
+                // The range and the value change together; a value applied before its range
+                // was clamped to the old one, so it is applied again.
+                onToChanged: value = Qt.binding(() => controls.sliderValue)
                 enabled: controls.sliderEnabled
                 onMoved: {
                     controls.drag(value)

@@ -305,7 +305,7 @@ void TestSectionPageView::refusedArticleIsToldOnlyWhileTheListIsShown()
         QVERIFY(scene.click(scene.findAll(QStringLiteral("post-notizen")).last()));
         popScreen(stack);
         QTRY_COMPARE(host.opened().size(), 1);
-        QTest::qWait(600);
+        QTRY_COMPARE(host.answered(), 1);
         QVERIFY(!messages.isShown());
     }
 }
