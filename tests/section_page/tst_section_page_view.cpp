@@ -29,7 +29,7 @@ const QList<SitePost> musicPosts{
 const QByteArray postsPage = R"(
 import QtQuick
 import QtQuick.Controls
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Screens
 
 Item {
@@ -201,7 +201,7 @@ void TestSectionPageView::gridColumns()
     QmlScene scene(QSize(700, 1200));
     QQuickItem *root = scene.loadText(QByteArray(R"(
 import QtQuick
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Screens
 Item {
     property CatalogController controller
