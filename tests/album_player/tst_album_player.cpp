@@ -206,12 +206,15 @@ private Q_SLOTS:
         QTest::addColumn<AudioItem>("file");
         QTest::addColumn<QString>("label");
         QTest::addRow("its title") << part1 << QStringLiteral("Erster Teil");
-        QTest::addRow("no title: the decoded file name with .mp3") << part3 << QStringLiteral("Teil 3.mp3");
+        QTest::addRow("no title: the decoded file name, as the bar shows it") << part3 << QStringLiteral("Teil 3");
         QTest::addRow("a blank title counts as none")
-            << titled(audioFile(QStringLiteral("Folge%20X")), QStringLiteral("  ")) << QStringLiteral("Folge X.mp3");
+            << titled(audioFile(QStringLiteral("Folge%20X")), QStringLiteral("  ")) << QStringLiteral("Folge X");
         QTest::addRow("an encoded slash stays in the name")
             << AudioItem{std::nullopt, std::nullopt, {}, QUrl(QStringLiteral("https://h/a/B%2FC.MP3"))}
-            << QStringLiteral("B/C.MP3");
+            << QStringLiteral("B/C");
+        QTest::addRow("an address without a file name: the address")
+            << AudioItem{std::nullopt, std::nullopt, {}, QUrl(QStringLiteral("https://h/a/"))}
+            << QStringLiteral("https://h/a/");
     }
 
     void fileLabel()
@@ -270,7 +273,7 @@ private Q_SLOTS:
         QQuickItem *chooser = below(page, "chooser");
         QVERIFY(chooser->isVisible());
         QCOMPARE(chooser->property("model").toStringList(),
-                 (QStringList{QStringLiteral("Erster Teil"), QStringLiteral("Zweiter Teil"), QStringLiteral("Teil 3.mp3")}));
+                 (QStringList{QStringLiteral("Erster Teil"), QStringLiteral("Zweiter Teil"), QStringLiteral("Teil 3")}));
         QCOMPARE(chooser->property("currentIndex").toInt(), 0);
     }
 
@@ -341,7 +344,7 @@ Item {
         QVERIFY2(slot, qPrintable(m_scene->errors()));
         auto *player = m_world->item(QStringLiteral("slotPlayer"))->property("playerState").value<CatalogAudioPlayerState *>();
         QCOMPARE(player->labels(), (QStringList{QStringLiteral("Erster Teil"), QStringLiteral("Zweiter Teil"),
-                                                QStringLiteral("Teil 3.mp3")}));
+                                                QStringLiteral("Teil 3")}));
         QVERIFY(m_scene->click(m_world->item(QStringLiteral("playButton"))));
         QCOMPARE(m_playback->current()->audio, part1);
         QCOMPARE(m_playback->current()->files, story->audio);
