@@ -7,7 +7,8 @@ import Quillfen.Screens
 
 // The story cards of a list: one card per story, stretched to the full width. A story with
 // audio opens its album page; one without opens its article in the browser, and a refusal is
-// told while the list is still there.
+// told while the list is still there. A post that links an EPUB offers "Leseprobe lesen"
+// besides, which opens that book in the reader.
 Column {
     id: posts
 
@@ -16,6 +17,13 @@ Column {
     property StackView pageStack: null
 
     spacing: 10
+
+    // The reading sample on show in the reader; the list outlives the reader it pushes.
+    StoryBook {
+        id: sample
+        bookCache: QuillfenAppState.bookCache
+        readingProgress: QuillfenAppState.readingProgress
+    }
 
     ExternalLink {
         id: link
@@ -37,6 +45,8 @@ Column {
             required property bool hasAudio
             required property url article
             required property var story
+            required property bool hasReadingSample
+            required property var readingSample
 
             objectName: "post-" + card.slug
             // Reached with Tab, as every control of the app.
@@ -92,6 +102,23 @@ Column {
                         size: 14
                         maximumLineCount: 3
                         elide: Text.ElideRight
+                    }
+                    OutlinedButton {
+                        objectName: "readSample-" + card.slug
+                        visible: card.hasReadingSample
+                        Layout.topMargin: 6
+                        leftPadding: 16
+                        rightPadding: 16
+                        text: "Leseprobe lesen"
+                        font.pixelSize: 14 * TextScale.factor
+                        Accessible.description: card.title
+                        onClicked: {
+                            const stack = posts.pageStack || PageStacks.nearest(posts)
+                            if (ScreenSlots.bookReader && stack) {
+                                sample.story = card.readingSample
+                                stack.push(ScreenSlots.bookReader, { book: sample })
+                            }
+                        }
                     }
                 }
                 Image {
