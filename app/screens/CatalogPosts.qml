@@ -83,13 +83,17 @@ Column {
                         item.description = Qt.binding(() => card.coverDescription)
                     }
                 }
-                ColumnLayout {
+                // A positioner, not a layout: a layout of wrapped texts may keep the heights of
+                // an earlier, narrower pass, and the button would then lie outside the card.
+                Column {
+                    id: texts
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 0
                     Layout.alignment: Qt.AlignVCenter
                     spacing: 4
 
                     Label {
-                        Layout.fillWidth: true
+                        width: texts.width
                         text: card.title
                         color: Theme.onSurface
                         font.pixelSize: 17 * TextScale.factor
@@ -97,17 +101,21 @@ Column {
                         wrapMode: Text.Wrap
                     }
                     MutedText {
-                        Layout.fillWidth: true
+                        width: texts.width
                         visible: card.summary !== ""
                         text: card.summary
                         size: 14
                         maximumLineCount: 3
                         elide: Text.ElideRight
                     }
+                    Item {
+                        width: 1
+                        height: 2
+                        visible: card.hasReadingSample
+                    }
                     OutlinedButton {
                         objectName: "readSample-" + card.slug
                         visible: card.hasReadingSample
-                        Layout.topMargin: 6
                         leftPadding: 16
                         rightPadding: 16
                         text: "Leseprobe lesen"

@@ -331,7 +331,9 @@ void TestSectionPageView::refusedArticleIsToldOnlyWhileTheListIsShown()
 void TestSectionPageView::literaturePostOffersItsReadingSample()
 {
     const QString slug = QStringLiteral("leseprobe-das-zimmer");
-    SiteAppState site({{slug, {3}, QStringLiteral("Die ersten Kapitel, kostenlos als E-Book."), false, true},
+    // The card with a book has a cover as well, beside which its texts and button stand.
+    SiteAppState site({{slug, {3}, QStringLiteral("Die ersten beiden Kapitel unseres neuen Romans, kostenlos als E-Book."),
+                        false, true, true},
                        {QStringLiteral("gedichte"), {3}, QStringLiteral("Ein schmaler Band, im Buchhandel."), false,
                         false}});
     // The book was downloaded before: the reader finds it under the post's slug, as a youth
@@ -361,6 +363,14 @@ void TestSectionPageView::literaturePostOffersItsReadingSample()
     QQuickItem *other = scene.findAll(QStringLiteral("readSample-gedichte")).value(0);
     QVERIFY(!other || !other->isVisible());
     QVERIFY(showsText(read, QStringLiteral("Leseprobe lesen")));
+    // The button lies inside its card.
+    QQuickItem *card = scene.find(QStringLiteral("post-") + slug);
+    const QRectF cardBox = card->mapRectToScene(card->boundingRect());
+    const QRectF readBox = read->mapRectToScene(read->boundingRect());
+    QVERIFY2(cardBox.contains(readBox), qPrintable(QStringLiteral("card %1,%2 %3x%4, button %5,%6 %7x%8")
+                                                       .arg(cardBox.x()).arg(cardBox.y()).arg(cardBox.width())
+                                                       .arg(cardBox.height()).arg(readBox.x()).arg(readBox.y())
+                                                       .arg(readBox.width()).arg(readBox.height())));
     QStringList order;
     for (int step = 0; step < 4; ++step) {
         scene.key(Qt::Key_Tab);
