@@ -86,14 +86,13 @@ Column {
                 // A positioner, not a layout: a layout of wrapped texts may keep the heights of
                 // an earlier, narrower pass, and the button would then lie outside the card.
                 Column {
-                    id: texts
                     Layout.fillWidth: true
                     Layout.preferredWidth: 0
                     Layout.alignment: Qt.AlignVCenter
                     spacing: 4
 
                     Label {
-                        width: texts.width
+                        width: parent.width
                         text: card.title
                         color: Theme.onSurface
                         font.pixelSize: 17 * TextScale.factor
@@ -101,7 +100,7 @@ Column {
                         wrapMode: Text.Wrap
                     }
                     MutedText {
-                        width: texts.width
+                        width: parent.width
                         visible: card.summary !== ""
                         text: card.summary
                         size: 14
