@@ -69,6 +69,10 @@ Page {
         anchors.fill: parent
         contentWidth: availableWidth
 
+        FocusReveal {
+            flickable: scroll.contentItem
+        }
+
         ColumnLayout {
             id: column
 
