@@ -4,17 +4,17 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillfen.App
 import Quillfen.Audio
+import Quillfen.Legal
 import Quillfen.Toolkit
 
 // The album page of a story with audio: title bar, cover, summary and the audio block.
 Page {
     id: page
+    objectName: "albumPage"
 
     // The catalogStory record shown.
     property alias story: album.story
     property Playback playback: QuillfenAppState.playback
-    // Goes into the title bar's action slot (the legal menu).
-    property Component titleActions: null
 
     title: album.title
 
@@ -56,9 +56,7 @@ Page {
                 Accessible.name: text
             }
 
-            Loader {
-                sourceComponent: page.titleActions
-            }
+            AppLegalMenu { }
         }
     }
 
@@ -106,8 +104,9 @@ Page {
                 albumTitle: album.title
                 cover: album.image
                 files: album.files
+                // Plain data only: the page is built anew from its story.
                 albumPage: Qt.resolvedUrl("AlbumPlayer.qml")
-                albumPageProperties: ({ story: page.story, playback: page.playback, titleActions: page.titleActions })
+                albumPageProperties: ({ story: page.story })
             }
 
             Item {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillfen.App
+import Quillfen.Audio
 import Quillfen.Toolkit
 import Quillfen.Screens
 
@@ -16,6 +17,12 @@ Column {
     property StackView pageStack: null
 
     spacing: 10
+
+    // The album page of a story with audio, built from the story alone.
+    Component {
+        id: albumPage
+        AlbumPlayer { }
+    }
 
     ExternalLink {
         id: link
@@ -59,18 +66,14 @@ Column {
             contentItem: RowLayout {
                 spacing: 16
 
-                Loader {
+                AlbumCover {
                     objectName: "cover"
-                    active: card.hasImage
                     visible: card.hasImage
                     Layout.preferredWidth: 72
                     Layout.alignment: Qt.AlignVCenter
-                    sourceComponent: ScreenSlots.albumCover
-                    onLoaded: {
-                        item.width = Qt.binding(() => 72)
-                        item.image = Qt.binding(() => card.image)
-                        item.description = Qt.binding(() => card.coverDescription)
-                    }
+                    backdrop: Theme.surface
+                    image: card.image
+                    description: card.coverDescription
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -106,8 +109,8 @@ Column {
             onClicked: {
                 if (card.hasAudio) {
                     const stack = posts.pageStack || PageStacks.nearest(posts)
-                    if (ScreenSlots.albumPlayer && stack)
-                        stack.push(ScreenSlots.albumPlayer, { story: card.story })
+                    if (stack)
+                        stack.push(albumPage, { story: card.story })
                 } else {
                     link.open(card.article)
                 }

@@ -3,6 +3,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillfen.App
+import Quillfen.Audio
+import Quillfen.Books
 import Quillfen.Toolkit
 import Quillfen.Screens
 
@@ -16,6 +18,12 @@ Window {
     property var story
     // The heading of the shelf the page was opened from.
     property string backLabel
+
+    // The reader, pushed above this page and gone before it.
+    Component {
+        id: readerPage
+        BookReader { }
+    }
 
     StoryBook {
         id: book
@@ -62,10 +70,7 @@ Window {
                 color: read.down ? Qt.darker(Theme.primary, 1.15) : read.hovered ? Qt.lighter(Theme.primary, 1.08)
                                                                                  : Theme.primary
             }
-            onClicked: {
-                if (ScreenSlots.bookReader)
-                    page.StackView.view.push(ScreenSlots.bookReader, { book: book })
-            }
+            onClicked: page.StackView.view.push(readerPage, { book: book })
 
             FocusRing {
                 radius: 24
@@ -81,16 +86,17 @@ Window {
             objectName: "audioSlot"
             Layout.fillWidth: true
             Layout.maximumWidth: 660
-            active: page.story.hasAudio && ScreenSlots.storyAudio !== null
+            active: page.story.hasAudio
             visible: active
-            sourceComponent: ScreenSlots.storyAudio
-            onLoaded: {
-                item.files = Qt.binding(() => page.story.audioFiles)
-                item.albumTitle = Qt.binding(() => page.story.title)
-                item.cover = Qt.binding(() => page.story.imageUrl)
-                item.coverAsset = Qt.binding(() => page.story.coverAsset)
-                item.albumPage = Qt.resolvedUrl("StoryPage.qml")
-                item.albumPageProperties = Qt.binding(() => ({ story: page.story, backLabel: page.backLabel }))
+            sourceComponent: CatalogAudioPlayer {
+                objectName: "storyAudio"
+                files: page.story.audioFiles
+                albumTitle: page.story.title
+                cover: page.story.imageUrl
+                coverAsset: page.story.coverAsset
+                // Plain data only: the page is built anew from its story.
+                albumPage: Qt.resolvedUrl("StoryPage.qml")
+                albumPageProperties: ({ story: page.story, backLabel: page.backLabel })
             }
         }
 

@@ -371,12 +371,9 @@ private Q_SLOTS:
         story.title = QStringLiteral("Die lange Reise");
         story.slug = QStringLiteral("die-lange-reise");
         if (screen == QLatin1String("album")) {
-            // As the story cards open it: the album page of the screens' slot.
-            QQmlExpression lookup(qmlContext(shell), shell, QStringLiteral("ScreenSlots.albumPlayer"));
-            auto *albumPage = lookup.evaluate().value<QObject *>();
-            QVERIFY(albumPage);
+            // As the story cards open it: the album page made from the story alone.
             stack.property(QStringLiteral("push")).callWithInstance(
-                stack, {m_scene->engine().toScriptValue(albumPage),
+                stack, {QJSValue(QStringLiteral("qrc:/Quillfen/Audio/AlbumPlayer.qml")),
                         m_scene->engine().toScriptValue(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(story)}})});
         } else {
             stack.property(QStringLiteral("push")).callWithInstance(

@@ -267,7 +267,7 @@ void TestSectionPageView::cardOpensTheAlbumOrTheArticle()
 
     QVERIFY(scene.click(QStringLiteral("post-sommer-ep")));
     QTRY_COMPARE(stack->property("depth").toInt(), 2);
-    QQuickItem *album = scene.find(QStringLiteral("testAlbum"));
+    QQuickItem *album = scene.find(QStringLiteral("albumPage"));
     QVERIFY(album);
     const auto story = album->property("story").value<CatalogStoryRef>();
     QVERIFY(story);

@@ -252,7 +252,7 @@ private Q_SLOTS:
 
         // The plain card of a story without a book opens the album page.
         QVERIFY(scene.click(QStringLiteral("post-hoerspiel")));
-        QTRY_VERIFY(scene.find(QStringLiteral("testAlbum")));
+        QTRY_VERIFY(scene.find(QStringLiteral("albumPage")));
         popScreen(stack);
         QTRY_VERIFY(!stack->property("busy").toBool());
 
