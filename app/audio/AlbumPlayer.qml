@@ -22,42 +22,13 @@ Page {
         id: album
     }
 
-    header: ToolBar {
-        background: Rectangle {
-            color: Theme.headerBackground
-        }
+    header: PageHeader {
+        title: album.title
+        backLabel: "Zurück"
+        backShown: page.StackView.index > 0
+        onBackClicked: page.StackView.view.pop()
 
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 4
-            anchors.rightMargin: 4
-
-            ToolButton {
-                objectName: "back"
-                icon.source: "icons/back.svg"
-                visible: page.StackView.index > 0
-                onClicked: page.StackView.view.pop()
-                ToolTip.visible: hovered || visualFocus
-                ToolTip.text: qsTr("Zurück")
-                Accessible.name: qsTr("Zurück")
-
-                FocusRing {}
-            }
-
-            Label {
-                Layout.fillWidth: true
-                leftPadding: 8
-                text: album.title
-                elide: Text.ElideRight
-                font.family: Theme.headingFontFamily
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
-            }
-
-            AppLegalMenu { }
-        }
+        AppLegalMenu { }
     }
 
     ScrollView {

@@ -324,27 +324,3 @@ QCoro::Task<> BookReaderState::persist(ReadingPosition position)
         }
     }
 }
-
-bool BookReaderState::scrollForKey(QObject *list, int key, int modifiers) const
-{
-    const std::optional<ReaderKey> readerKeyPressed = readerKey(key, modifiers);
-    if (!list || !readerKeyPressed)
-        return false;
-    switch (*readerKeyPressed) {
-    case ReaderKey::toBeginning:
-        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
-        return true;
-    case ReaderKey::toEnd:
-        QMetaObject::invokeMethod(list, "positionViewAtEnd");
-        return true;
-    default:
-        break;
-    }
-    const double viewportHeight = list->property("height").toDouble();
-    const double offset = scrolledOffset(list->property("contentY").toDouble(),
-                                         keyScrollDistance(*readerKeyPressed, viewportHeight),
-                                         list->property("originY").toDouble(),
-                                         list->property("contentHeight").toDouble(), viewportHeight);
-    list->setProperty("contentY", offset);
-    return true;
-}

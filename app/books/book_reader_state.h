@@ -124,10 +124,6 @@ public:
     // applied. Runs at most once; the destructor calls it too.
     Q_INVOKABLE void close();
 
-    // Scrolls the paragraph list (a ListView) for a reading key and tells whether the key was
-    // one; the caller then ends the scroll as any other.
-    Q_INVOKABLE bool scrollForKey(QObject *list, int key, int modifiers) const;
-
     // Saves one position and keeps the note about the reading position current.
     QCoro::Task<> persist(ReadingPosition position);
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The reader's rules for where a book opens, which paragraph counts as the reading position,
-// when a position is worth saving and how far the keys scroll.
+// The reader's rules for where a book opens, which paragraph counts as the reading position
+// and when a position is worth saving.
 
 #include "book_chapters.h"
 #include "reading_progress.h"
@@ -51,30 +51,3 @@ struct ReaderStart
 // The position to write, or none when it is the one last saved (or read).
 [[nodiscard]] std::optional<ReadingPosition> positionToSave(const ReadingPosition &shown,
                                                             const std::optional<ReadingPosition> &lastSaved);
-
-// What a key does to the paragraph list.
-enum class ReaderKey {
-    lineUp,
-    lineDown,
-    pageUp,
-    pageDown,
-    toBeginning,
-    toEnd,
-};
-
-// The reading keys: Up/Down, Page Up/Page Down, Home/End, Space (Shift+Space goes back a
-// page). None for any other key or a key held with Ctrl, Alt or Meta.
-[[nodiscard]] std::optional<ReaderKey> readerKey(int key, int modifiers);
-
-inline constexpr double readerLineStep = 48;
-// A page keeps this much of the previous view in sight, so that the eye finds its line.
-inline constexpr double readerPageOverlap = 48;
-
-// The distance a line or page key moves the content for a viewport of `viewportHeight`
-// (negative: back); 0 for the keys that jump to an end.
-[[nodiscard]] double keyScrollDistance(ReaderKey key, double viewportHeight);
-
-// The content offset after moving by `distance`, kept inside the content: from `origin` to
-// origin + contentHeight - viewportHeight (the origin itself when the content is shorter).
-[[nodiscard]] double scrolledOffset(double offset, double distance, double origin, double contentHeight,
-                                    double viewportHeight);

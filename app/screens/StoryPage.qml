@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillfen.App
 import Quillfen.Audio
@@ -49,32 +48,13 @@ Window {
             compact: false
         }
         Item { Layout.preferredHeight: 14 }
-        Button {
-            id: read
+        FilledButton {
             objectName: "readBook"
             text: "Buch lesen"
             icon.source: "icons/book.svg"
-            icon.color: Theme.onPrimary
             font.pixelSize: 15 * TextScale.factor
             font.weight: Font.DemiBold
-            leftPadding: 20
-            rightPadding: 24
-            Material.foreground: Theme.onPrimary
-            Accessible.name: text
-
-            // Drawn here rather than by the style, whose raised look needs a shader effect.
-            background: Rectangle {
-                implicitWidth: 64
-                implicitHeight: 44
-                radius: 22
-                color: read.down ? Qt.darker(Theme.primary, 1.15) : read.hovered ? Qt.lighter(Theme.primary, 1.08)
-                                                                                 : Theme.primary
-            }
             onClicked: page.StackView.view.push(readerPage, { book: book })
-
-            FocusRing {
-                radius: 24
-            }
         }
 
         Item {

@@ -457,7 +457,7 @@ Item {
         QQuickItem *reopened = topPage();
         QCOMPARE(reopened->property("title").toString(), story->title);
         QTRY_COMPARE(blockOn(reopened)->playText(), QStringLiteral("Pause"));
-        QVERIFY(below(reopened, "back")->isVisible());
+        QVERIFY(below(reopened, "pageHeaderBack")->isVisible());
 
         // A listener's view: the playing album with its track list and the bar.
         QQuickItem *cover = below(reopened, "cover");
@@ -505,7 +505,7 @@ Item {
         QQuickItem *albumArea = m_world->item(QStringLiteral("albumArea"));
 
         for (int round = 0; round < 20; ++round) {
-            QVERIFY(m_scene->click(below(album, "back")));
+            QVERIFY(m_scene->click(below(album, "pageHeaderBack")));
             QTRY_COMPARE(depth(), 1);
             QTRY_VERIFY(!album);
             QTRY_VERIFY(settled());

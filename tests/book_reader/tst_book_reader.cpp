@@ -717,7 +717,7 @@ private Q_SLOTS:
             });
             QVERIFY2(ring, qPrintable(focused->objectName()));
         }
-        for (const char *name : {"backButton", "previousButton", "chapterBox", "nextButton", "paragraphListHost"})
+        for (const char *name : {"pageHeaderBack", "previousButton", "chapterBox", "nextButton", "paragraphListHost"})
             QVERIFY2(reached.contains(QString::fromLatin1(name)), qPrintable(reached.join(u' ')));
 
         // Space and Enter on a focused chevron turn the page and leave the focus where it was.
@@ -868,7 +868,7 @@ private Q_SLOTS:
             if (opening == 0)
                 stateOf(reader)->selectChapter(2);
             QTRY_VERIFY(!pages->property("busy").toBool());
-            QVERIFY(m_scene->click(QStringLiteral("backButton")));
+            QVERIFY(m_scene->click(QStringLiteral("pageHeaderBack")));
             QTRY_VERIFY(!m_scene->find(QStringLiteral("bookReader")));
             QTRY_VERIFY(!pages->property("busy").toBool());
         }
@@ -906,12 +906,12 @@ private Q_SLOTS:
         QVERIFY(picture);
         QVERIFY(picture->height() < 460);
         QTest::qWait(200);
-        // The app bar: the title in the brand's display font, and the slot for the legal menu.
-        QQuickItem *title = child(page, "titleLabel");
+        // The title bar: the title in the brand's display font, and the legal menu.
+        QQuickItem *title = child(page, "pageHeaderTitle");
         QCOMPARE(title->property("text").toString(), QStringLiteral("Der Leuchtturm"));
         QCOMPARE(title->property("font").value<QFont>().family(), QStringLiteral("Bricolage Grotesque"));
-        QVERIFY(child(page, "slot-legal-menu"));
-        QCOMPARE(child(page, "backButton")->property("text").toString(), QStringLiteral("←"));
+        QVERIFY(child(page, "legalMenuButton"));
+        QCOMPARE(child(page, "pageHeaderBack")->property("text").toString(), QStringLiteral("←"));
         saveScreenshot(QStringLiteral("book_reader"));
     }
 };

@@ -17,7 +17,6 @@ Q_DECLARE_METATYPE(std::optional<int>)
 Q_DECLARE_METATYPE(std::optional<ReadingPosition>)
 Q_DECLARE_METATYPE(ReadingPosition)
 Q_DECLARE_METATYPE(ReaderStart)
-Q_DECLARE_METATYPE(std::optional<ReaderKey>)
 Q_DECLARE_METATYPE(PaintedRange)
 
 namespace {
@@ -165,68 +164,6 @@ private Q_SLOTS:
         QFETCH(std::optional<ReadingPosition>, lastSaved);
         QFETCH(std::optional<ReadingPosition>, expected);
         QCOMPARE(::positionToSave(shownPosition(QStringLiteral("ch2"), items, initialParagraph), lastSaved), expected);
-    }
-
-    void readerKey_data()
-    {
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("modifiers");
-        QTest::addColumn<std::optional<ReaderKey>>("expected");
-
-        const int none = Qt::NoModifier;
-        QTest::addRow("up") << int(Qt::Key_Up) << none << std::optional(ReaderKey::lineUp);
-        QTest::addRow("down") << int(Qt::Key_Down) << none << std::optional(ReaderKey::lineDown);
-        QTest::addRow("down on the keypad") << int(Qt::Key_Down) << int(Qt::KeypadModifier)
-                                            << std::optional(ReaderKey::lineDown);
-        QTest::addRow("page up") << int(Qt::Key_PageUp) << none << std::optional(ReaderKey::pageUp);
-        QTest::addRow("page down") << int(Qt::Key_PageDown) << none << std::optional(ReaderKey::pageDown);
-        QTest::addRow("home") << int(Qt::Key_Home) << none << std::optional(ReaderKey::toBeginning);
-        QTest::addRow("end") << int(Qt::Key_End) << none << std::optional(ReaderKey::toEnd);
-        QTest::addRow("space") << int(Qt::Key_Space) << none << std::optional(ReaderKey::pageDown);
-        QTest::addRow("shift space") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << std::optional(ReaderKey::pageUp);
-        QTest::addRow("ctrl down is not the list's") << int(Qt::Key_Down) << int(Qt::ControlModifier)
-                                                     << std::optional<ReaderKey>{};
-        QTest::addRow("alt home") << int(Qt::Key_Home) << int(Qt::AltModifier) << std::optional<ReaderKey>{};
-        QTest::addRow("tab") << int(Qt::Key_Tab) << none << std::optional<ReaderKey>{};
-        QTest::addRow("a letter") << int(Qt::Key_J) << none << std::optional<ReaderKey>{};
-    }
-    void readerKey()
-    {
-        QFETCH(int, key);
-        QFETCH(int, modifiers);
-        QFETCH(std::optional<ReaderKey>, expected);
-        QCOMPARE(::readerKey(key, modifiers), expected);
-    }
-
-    void scrolledOffset_data()
-    {
-        QTest::addColumn<int>("key");
-        QTest::addColumn<double>("offset");
-        QTest::addColumn<double>("origin");
-        QTest::addColumn<double>("contentHeight");
-        QTest::addColumn<double>("expected");
-
-        // A viewport of 600: a page is 552.
-        QTest::addRow("line down") << int(ReaderKey::lineDown) << 100.0 << 0.0 << 5000.0 << 148.0;
-        QTest::addRow("line up") << int(ReaderKey::lineUp) << 100.0 << 0.0 << 5000.0 << 52.0;
-        QTest::addRow("line up at the top stays") << int(ReaderKey::lineUp) << 10.0 << 0.0 << 5000.0 << 0.0;
-        QTest::addRow("page down") << int(ReaderKey::pageDown) << 100.0 << 0.0 << 5000.0 << 652.0;
-        QTest::addRow("page down near the end stops at the end") << int(ReaderKey::pageDown) << 4200.0 << 0.0
-                                                                  << 5000.0 << 4400.0;
-        QTest::addRow("page up from an origin below zero") << int(ReaderKey::pageUp) << -900.0 << -1200.0 << 5000.0
-                                                           << -1200.0;
-        QTest::addRow("content shorter than the view") << int(ReaderKey::pageDown) << 0.0 << 0.0 << 300.0 << 0.0;
-    }
-    void scrolledOffset()
-    {
-        QFETCH(int, key);
-        QFETCH(double, offset);
-        QFETCH(double, origin);
-        QFETCH(double, contentHeight);
-        QFETCH(double, expected);
-        const double viewport = 600;
-        QCOMPARE(::scrolledOffset(offset, keyScrollDistance(ReaderKey(key), viewport), origin, contentHeight, viewport),
-                 expected);
     }
 
     void paintedRange_data()

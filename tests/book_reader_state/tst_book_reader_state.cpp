@@ -454,23 +454,6 @@ private Q_SLOTS:
         QTest::qWait(200);
         QVERIFY(!QFile::exists(positionFile()));
     }
-
-    void keysScrollTheList()
-    {
-        QObject list;
-        list.setProperty("contentY", 100.0);
-        list.setProperty("originY", 0.0);
-        list.setProperty("contentHeight", 5000.0);
-        list.setProperty("height", 600.0);
-        BookReaderState state;
-        QVERIFY(state.scrollForKey(&list, Qt::Key_PageDown, Qt::NoModifier));
-        QCOMPARE(list.property("contentY").toDouble(), 652.0);
-        QVERIFY(state.scrollForKey(&list, Qt::Key_Up, Qt::NoModifier));
-        QCOMPARE(list.property("contentY").toDouble(), 604.0);
-        QVERIFY(!state.scrollForKey(&list, Qt::Key_Tab, Qt::NoModifier));
-        QVERIFY(!state.scrollForKey(nullptr, Qt::Key_Up, Qt::NoModifier));
-        QCOMPARE(list.property("contentY").toDouble(), 604.0);
-    }
 };
 
 QTEST_MAIN(TestBookReaderState)

@@ -8,6 +8,7 @@
 #include "licence_list_model.h"
 #include "licence_registry.h"
 #include "qml_scene.h"
+#include "scroll_rules.h"
 #include "test_app_state.h"
 
 #include <QAccessible>
@@ -293,7 +294,7 @@ private Q_SLOTS:
         QQuickItem *scroller = m_scene->find(QStringLiteral("legalScroller"));
         QTRY_VERIFY(scroller->hasActiveFocus());
         m_scene->key(Qt::Key_Down);
-        QCOMPARE(scroller->property("contentY").toDouble(), 40.0);
+        QCOMPARE(scroller->property("contentY").toDouble(), scrollLineStep);
         m_scene->key(Qt::Key_End);
         const double end = scroller->property("contentHeight").toDouble() - scroller->height();
         QVERIFY(end > 40);
