@@ -781,9 +781,7 @@ private Q_SLOTS:
     void openedFromTheStoryPagesSlot()
     {
         // The slot hands over one object with the story and the app-wide objects.
-        qputenv("LOCALAPPDATA", m_root->path().toUtf8());
-        const auto restore = qScopeGuard([] { qunsetenv("LOCALAPPDATA"); });
-        ReadingProgressStores stores;
+        ReadingProgressStores stores(m_root->filePath(QStringLiteral("Lesestand")));
         cacheBook(bookOf(3, 10));
         QQmlComponent component(&m_scene->engine());
         component.setData("import QtQml\nQtObject { property string title; property string slug; "
@@ -815,7 +813,7 @@ private Q_SLOTS:
         QCOMPARE(stateOf(page)->chapterId(), QStringLiteral("ch2"));
         stateOf(page)->selectChapter(2);
         const std::shared_ptr<ReadingProgress> store = stores.forKey(QStringLiteral("buch"));
-        QCOMPARE(store->file(), m_root->path() + QStringLiteral("/QUILLFEN/Lesestand/buch.json"));
+        QCOMPARE(store->file(), m_root->path() + QStringLiteral("/Lesestand/buch.json"));
         QCOMPARE(runTask(store->read()), std::optional<ReadingPosition>({"ch3", 0}));
         closeReader();
 
@@ -832,8 +830,6 @@ private Q_SLOTS:
         // In the library shell, the story page's "Buch lesen" pushes the reader with the app
         // state's cache and stores: the first opening downloads, the second reads the local
         // copy and lands where the first one ended; the reader's back button closes it.
-        qputenv("LOCALAPPDATA", m_root->path().toUtf8());
-        const auto restoreData = qScopeGuard([] { qunsetenv("LOCALAPPDATA"); });
         testsupport::TestAppState app;
         const AssetReader previous = setAssetReader(testsupport::buildAssetReader());
         const auto restore = qScopeGuard([&previous] { setAssetReader(previous); });
@@ -874,7 +870,7 @@ private Q_SLOTS:
         }
         QCOMPARE(m_site->requestCount(bookPath), 1);
         const auto store = app.state().readingProgress()->forKey(QStringLiteral("leuchtturm"));
-        QCOMPARE(store->file(), m_root->path() + QStringLiteral("/QUILLFEN/Lesestand/leuchtturm.json"));
+        QCOMPARE(store->file(), app.state().readingProgress()->folder() + QStringLiteral("/leuchtturm.json"));
         QCOMPARE(runTask(store->read()), std::optional<ReadingPosition>({"ch3", 0}));
     }
 
