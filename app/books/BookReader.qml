@@ -378,34 +378,26 @@ Page {
                     }
                 }
 
-                function reportPositions() {
-                    if (generation < 0 || height <= 0)
-                        return
-                    const indices = [], leading = [], trailing = []
-                    const items = contentItem.children
-                    for (let i = 0; i < items.length; ++i) {
-                        const item = items[i]
-                        if (item.paragraphIndex === undefined || !item.visible)
-                            continue
-                        indices.push(item.paragraphIndex)
-                        leading.push((item.y - contentY) / height)
-                        trailing.push((item.y + item.height - contentY) / height)
-                    }
-                    readerState.reportPositions(generation, indices, leading, trailing)
+                // The paragraph at the top edge of the view, from the delegate there; -1 while
+                // none is laid out there.
+                function paragraphAtTop(top: real): int {
+                    const row = indexAt(width / 2, top)
+                    const item = row >= 0 ? itemAtIndex(row) : null
+                    return item ? item.paragraphIndex : -1
                 }
+                readonly property int firstShown: paragraphAtTop(contentY)
 
-                onContentYChanged: reportPositions()
-                onHeightChanged: reportPositions()
+                onFirstShownChanged: readerState.reportFirstParagraph(generation, firstShown)
                 onMovementEnded: scrollEnded()
                 onScrollEnded: {
                     forceLayout()
-                    reportPositions()
+                    readerState.reportFirstParagraph(generation, paragraphAtTop(contentY))
                     readerState.savePosition()
                 }
                 Component.onCompleted: {
                     generation = readerState.listGeneration
                     positionViewAtIndex(readerState.initialParagraph, ListView.Beginning)
-                    reportPositions()
+                    readerState.reportFirstParagraph(generation, paragraphAtTop(contentY))
                 }
             }
         }

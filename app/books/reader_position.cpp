@@ -4,21 +4,6 @@
 
 #include <algorithm>
 
-bool isInView(const ItemPosition &item)
-{
-    return item.trailing > 0 && item.leading < 1;
-}
-
-std::optional<int> firstParagraphInView(const QList<ItemPosition> &items)
-{
-    std::optional<int> first;
-    for (const ItemPosition &item : items) {
-        if (isInView(item) && (!first || item.index < *first))
-            first = item.index;
-    }
-    return first;
-}
-
 int clampParagraph(qint64 paragraph, qsizetype count)
 {
     if (count <= 0)
@@ -43,9 +28,9 @@ ReaderStart readerStart(const QList<Chapter> &chapters, const std::optional<Read
     return {indexOf(startChapter).value_or(0), 0};
 }
 
-ReadingPosition shownPosition(const QString &chapterId, const QList<ItemPosition> &items, int initialParagraph)
+ReadingPosition shownPosition(const QString &chapterId, std::optional<int> firstShown, int initialParagraph)
 {
-    return {chapterId, firstParagraphInView(items).value_or(initialParagraph)};
+    return {chapterId, firstShown.value_or(initialParagraph)};
 }
 
 std::optional<ReadingPosition> positionToSave(const ReadingPosition &shown,
