@@ -24,6 +24,7 @@ Window {
     }
 
     ColumnLayout {
+        id: shelfColumn
         width: parent ? parent.width : 0
         spacing: 0
 
@@ -68,39 +69,37 @@ Window {
             visible: shelf.showFolderGap
         }
 
-        Flow {
-            id: cards
+        ShelfLayout {
+            id: layout
+            availableWidth: shelfColumn.width
+            textScale: TextScale.factor
+        }
+
+        // The picture cards in rows; each row is as tall as its tallest card, and the cards
+        // of a row stretch to it.
+        Item {
             objectName: "shelf"
             Layout.fillWidth: true
-            spacing: layout.gap
+            implicitHeight: cards.implicitHeight
             visible: shelf.shelfStories.count > 0
 
-            // The height each card needs, in order; the cards of a row take the tallest.
-            readonly property var cardHeights: {
-                const heights = []
-                for (let i = 0; i < cardRepeater.count; ++i) {
-                    const card = cardRepeater.itemAt(i)
-                    heights.push(card ? card.implicitHeight : 0)
-                }
-                return heights
-            }
+            GridLayout {
+                id: cards
+                width: parent.width
+                columns: layout.columns
+                columnSpacing: layout.gap
+                rowSpacing: layout.gap
 
-            ShelfLayout {
-                id: layout
-                availableWidth: cards.width
-                textScale: TextScale.factor
-            }
-
-            Repeater {
-                id: cardRepeater
-                model: shelf.shelfStories
-                delegate: StoryCard {
-                    required property int index
-
-                    width: layout.cardWidth
-                    height: layout.rowHeight(cards.cardHeights, index)
-                    backLabel: shelf.heading
-                    pageStack: page.StackView.view
+                Repeater {
+                    model: shelf.shelfStories
+                    delegate: StoryCard {
+                        Layout.preferredWidth: layout.cardWidth
+                        Layout.minimumWidth: 0
+                        Layout.fillHeight: true
+                        Layout.alignment: Qt.AlignLeft | Qt.AlignTop
+                        backLabel: shelf.heading
+                        pageStack: page.StackView.view
+                    }
                 }
             }
         }
