@@ -100,6 +100,7 @@ public:
     // The operations for QML and key handling; each runs to its end on its own. `startMs`
     // is a number of milliseconds or undefined.
     Q_INVOKABLE void playItem(const PlaybackItem &item, const QVariant &startMs = {}, bool toggle = false);
+    void seekTo(qint64 ms);
     // Play/pause of the current item; nothing while none is current.
     Q_INVOKABLE void togglePlay();
 

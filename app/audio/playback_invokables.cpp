@@ -1,5 +1,5 @@
 // The operations that QML and the key handling start: each task runs to its end on its own,
-// and `play` never throws, so nothing is left to wait for it.
+// and `play` and `seek` never throw, so nothing is left to wait for it.
 
 #include "playback.h"
 
@@ -19,6 +19,11 @@ std::optional<qint64> millisecondsOrNone(const QVariant &value)
 void Playback::playItem(const PlaybackItem &item, const QVariant &startMs, bool toggle)
 {
     QCoro::connect(play(item, millisecondsOrNone(startMs), toggle), this, [] {});
+}
+
+void Playback::seekTo(qint64 ms)
+{
+    QCoro::connect(seek(ms), this, [] {});
 }
 
 void Playback::togglePlay()

@@ -4,6 +4,7 @@
 #include "assets.h"
 #include "audio_player_factory.h"
 #include "bundled_licences.h"
+#include "desktop_media_controls.h"
 #include "diagnostics.h"
 #include "engine.h"
 #include "errors.h"
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QVariantMap>
 
 #include <cstdio>
@@ -77,6 +79,11 @@ QCoro::Task<> startApp(StartOptions options)
     engine->addNextFrameCallback([state = QPointer<QuillfenAppState>(state)] {
         if (state)
             state->start();
+    });
+    // The desktop's media controls too: joining the session bus takes round trips to its daemon.
+    engine->addNextFrameCallback([state = QPointer<QuillfenAppState>(state), engine] {
+        if (state)
+            startDesktopMediaControls(*state->playback(), engine->view(), state);
     });
 }
 

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quillfen.App
+import QtQuick.Templates as T
+import Quillfen.Base
 import Quillfen.Audio
 import Quillfen.Toolkit
 import Quillfen.Screens
@@ -14,7 +15,7 @@ Column {
 
     property CatalogPostsModel model
     // Where album pages are pushed; the nearest page stack unless given.
-    property StackView pageStack: null
+    property T.StackView pageStack: null
 
     spacing: 10
 
@@ -48,7 +49,7 @@ Column {
             objectName: "post-" + card.slug
             // Reached with Tab, as every control of the app.
             focusPolicy: Qt.StrongFocus
-            width: posts.width
+            width: posts.width // qmllint disable unqualified
             padding: 14
             verticalPadding: 14
             leftPadding: 16
@@ -101,7 +102,8 @@ Column {
                     objectName: card.hasAudio ? "play-symbol" : "external-symbol"
                     Layout.alignment: Qt.AlignVCenter
                     source: card.hasAudio ? "icons/play_circle.svg" : "icons/open_external.svg"
-                    sourceSize: Qt.size(26, 26)
+                    sourceSize.width: 26
+                    sourceSize.height: 26
                     Accessible.ignored: true
                 }
             }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Toolkit
 import Quillfen.Screens
 
@@ -56,7 +56,7 @@ Window {
                 model: shelf.folders
                 delegate: FolderTile {
                     width: parent.width
-                    onClicked: page.StackView.view.push(Qt.resolvedUrl("StoryShelf.qml"), {
+                    onClicked: page.StackView.view.push(Qt.resolvedUrl("StoryShelf.qml"), { // qmllint disable unqualified
                         controller: page.controller,
                         categoryId: categoryId,
                         categoryName: name
