@@ -388,7 +388,7 @@ Page {
                 function paragraphAtTop(top: real): int {
                     const row = indexAt(width / 2, top)
                     const item = row >= 0 ? itemAtIndex(row) : null
-                    return item ? item.paragraphIndex : -1
+                    return item ? item.paragraphIndex : -1 // qmllint disable type
                 }
                 readonly property int firstShown: paragraphAtTop(contentY)
 

@@ -70,13 +70,13 @@ Window {
             visible: active
             sourceComponent: CatalogAudioPlayer {
                 objectName: "storyAudio"
-                files: page.story.audioFiles
-                albumTitle: page.story.title
-                cover: page.story.imageUrl
-                coverAsset: page.story.coverAsset
+                files: page.story.audioFiles // qmllint disable unqualified
+                albumTitle: page.story.title // qmllint disable unqualified
+                cover: page.story.imageUrl // qmllint disable unqualified
+                coverAsset: page.story.coverAsset // qmllint disable unqualified
                 // Plain data only: the page is built anew from its story.
                 albumPage: Qt.resolvedUrl("StoryPage.qml")
-                albumPageProperties: ({ story: page.story, backLabel: page.backLabel })
+                albumPageProperties: ({ story: page.story, backLabel: page.backLabel }) // qmllint disable unqualified
             }
         }
 

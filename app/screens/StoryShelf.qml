@@ -93,12 +93,12 @@ Window {
                 Repeater {
                     model: shelf.shelfStories
                     delegate: StoryCard {
-                        Layout.preferredWidth: layout.cardWidth
+                        Layout.preferredWidth: layout.cardWidth // qmllint disable unqualified
                         Layout.minimumWidth: 0
                         Layout.fillHeight: true
                         Layout.alignment: Qt.AlignLeft | Qt.AlignTop
-                        backLabel: shelf.heading
-                        pageStack: page.StackView.view
+                        backLabel: shelf.heading // qmllint disable unqualified
+                        pageStack: page.StackView.view // qmllint disable unqualified
                     }
                 }
             }

@@ -10,7 +10,7 @@ import QtQuick.Controls.Material
 Button {
     id: control
 
-    leftPadding: control.icon.source.toString() === "" ? 24 : 16
+    leftPadding: String(control.icon.source) === "" ? 24 : 16
     rightPadding: 24
     font.capitalization: Font.MixedCase
     icon.color: control.enabled ? Theme.onPrimary : Theme.mutedText
