@@ -7,7 +7,8 @@ import Quillfen.Screens
 
 // The youth section's page, one per folder level: folders in the order they appear, the
 // stories with a book as picture cards side by side, the others as plain cards below them.
-Window {
+// The plain cards are the page's list; what stands above them is its header.
+CatalogPosts {
     id: page
 
     objectName: "story-shelf"
@@ -23,9 +24,15 @@ Window {
         categoryName: page.categoryName
     }
 
-    ColumnLayout {
+    model: shelf.otherStories
+    pageStack: page.StackView.view
+
+    // The header reads the page's ids, which qmllint 6.4 does not follow into a component.
+    // qmllint disable unqualified
+    header: ColumnLayout {
         id: shelfColumn
-        width: parent ? parent.width : 0
+        x: page.columnX
+        width: page.columnWidth
         spacing: 0
 
         HomeLink {
@@ -56,7 +63,7 @@ Window {
                 model: shelf.folders
                 delegate: FolderTile {
                     width: parent.width
-                    onClicked: page.StackView.view.push(Qt.resolvedUrl("StoryShelf.qml"), { // qmllint disable unqualified
+                    onClicked: page.StackView.view.push(Qt.resolvedUrl("StoryShelf.qml"), {
                         controller: page.controller,
                         categoryId: categoryId,
                         categoryName: name
@@ -93,31 +100,24 @@ Window {
                 Repeater {
                     model: shelf.shelfStories
                     delegate: StoryCard {
-                        Layout.preferredWidth: layout.cardWidth // qmllint disable unqualified
+                        Layout.preferredWidth: layout.cardWidth
                         Layout.minimumWidth: 0
                         Layout.fillHeight: true
                         Layout.alignment: Qt.AlignLeft | Qt.AlignTop
-                        backLabel: shelf.heading // qmllint disable unqualified
-                        pageStack: page.StackView.view // qmllint disable unqualified
+                        backLabel: shelf.heading
+                        pageStack: page.StackView.view
                     }
                 }
             }
         }
-        Item {
-            Layout.preferredHeight: 28
-            visible: shelf.shelfStories.count > 0 && shelf.otherStories.count > 0
-        }
-        CatalogPosts {
-            Layout.fillWidth: true
-            visible: shelf.otherStories.count > 0
-            model: shelf.otherStories
-            pageStack: page.StackView.view
-        }
-
         MutedText {
             Layout.fillWidth: true
             visible: shelf.showEmptyText
             text: "Hier erscheinen neue Jugend-Geschichten."
         }
+        Item {
+            Layout.preferredHeight: shelf.shelfStories.count > 0 && shelf.otherStories.count > 0 ? 28 : 0
+        }
     }
+    // qmllint enable unqualified
 }

@@ -5,6 +5,7 @@
 #include "transient_message.h"
 
 #include <QAccessible>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -44,9 +45,7 @@ Item {
     }
     CatalogPosts {
         objectName: "posts"
-        x: 24
-        y: 24
-        width: page.width - 48
+        anchors.fill: parent
         model: content.posts
         pageStack: page.StackView.view
     }
@@ -83,6 +82,7 @@ private Q_SLOTS:
     void cardsShowTheirSymbols();
     void cardOpensTheAlbumOrTheArticle();
     void refusedArticleIsToldOnlyWhileTheListIsShown();
+    void aLongListMakesTheCardsInViewAndTabWalksOn();
 };
 
 void TestSectionPageView::musicFoldersAndCards()
@@ -308,6 +308,44 @@ void TestSectionPageView::refusedArticleIsToldOnlyWhileTheListIsShown()
         QTRY_COMPARE(host.answered(), 1);
         QVERIFY(!messages.isShown());
     }
+}
+
+void TestSectionPageView::aLongListMakesTheCardsInViewAndTabWalksOn()
+{
+    QList<SitePost> posts;
+    for (int i = 0; i < 60; ++i)
+        posts.append({QStringLiteral("album-%1").arg(i, 2, 10, QLatin1Char('0')), {1}, QStringLiteral("Ein Album."), false, false});
+    SiteAppState site(posts);
+    QmlScene scene(QSize(1100, 900));
+    QQuickItem *stack = scene.loadText(screensStackQml());
+    QVERIFY2(stack, qPrintable(scene.errors()));
+    QQuickItem *page = pushScreen(stack, QStringLiteral("SectionPage.qml"), musicPage(site));
+    QVERIFY(page);
+    QTRY_VERIFY(!stack->property("busy").toBool());
+    QVERIFY(scene.waitForFrames(2));
+    const auto cards = [page] { return page->findChildren<QQuickItem *>(QRegularExpression(QStringLiteral("^post-"))); };
+    QCOMPARE(page->property("count").toInt(), 60);
+    // A card is some 80 high: the view and its cache hold a small part of the sixty.
+    QVERIFY2(cards().size() < 30, qPrintable(QString::number(cards().size())));
+
+    // Tab walks from card to card past the first screen; the list follows the focus, and the
+    // cards it makes on the way are reused ones, not one more per story.
+    QSet<QString> reached;
+    for (int step = 0; step < 60 && reached.size() < 45; ++step) {
+        scene.key(Qt::Key_Tab);
+        QQuickItem *focused = scene.window().activeFocusItem();
+        QVERIFY(focused);
+        if (!focused->objectName().startsWith(QLatin1String("post-")))
+            continue;
+        QVERIFY2(!reached.contains(focused->objectName()), qPrintable(focused->objectName()));
+        reached.insert(focused->objectName());
+        QVERIFY(scene.waitForFrames(1));
+        const QRectF box = focused->mapRectToScene(focused->boundingRect());
+        QVERIFY2(box.top() >= 0 && box.bottom() <= scene.window().height(), qPrintable(focused->objectName()));
+    }
+    QCOMPARE(reached.size(), 45);
+    QVERIFY(page->property("contentY").toReal() > 1000);
+    QVERIFY2(cards().size() < 30, qPrintable(QString::number(cards().size())));
 }
 
 QTEST_MAIN(TestSectionPageView)
