@@ -44,7 +44,8 @@ Rectangle {
         FocusRing { }
     }
 
-    Label {
+    // A Text, not a Label: a Label given the heading role still reads as a label.
+    Text {
         objectName: "pageHeaderTitle"
         anchors.left: back.right
         anchors.leftMargin: header.backShown ? 8 : 16

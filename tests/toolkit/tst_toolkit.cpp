@@ -11,6 +11,8 @@
 
 #include <QAccessible>
 #include <QBuffer>
+#include <QColor>
+#include <QFont>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QNetworkAccessManager>
@@ -112,6 +114,8 @@ private Q_SLOTS:
     void networkPicture();
     void qmlEnginesGetTheAppNetworkAccess();
     void focusRingShowsForKeyboardFocus();
+    void pageHeader_data();
+    void pageHeader();
     void scrollKeys_data();
     void scrollKeys();
     void keyScrolling_data();
@@ -494,6 +498,63 @@ Column {
     QCOMPARE(firstReadOut->role(), QAccessible::Button);
     QCOMPARE(firstReadOut->text(QAccessible::Name), QStringLiteral("Eins"));
     QCOMPARE(QAccessible::queryAccessibleInterface(second)->text(QAccessible::Name), QStringLiteral("Zwei"));
+}
+
+void TestToolkit::pageHeader_data()
+{
+    QTest::addColumn<bool>("backShown");
+    QTest::addRow("a pushed page") << true;
+    QTest::addRow("the bottom of its stack") << false;
+}
+
+// The one title bar: its height and band, the back button, the title as a heading in the
+// heading font, and the actions at its end.
+void TestToolkit::pageHeader()
+{
+    QFETCH(bool, backShown);
+    QmlScene scene(QSize(600, 200));
+    QQuickItem *root = scene.loadText(R"(
+import QtQuick
+import QtQuick.Controls
+import Quillfen.Toolkit
+Item {
+    property bool backShown
+    property int backs: 0
+    PageHeader {
+        objectName: "header"
+        width: parent.width
+        title: "Die lange Reise"
+        backLabel: "Zurück"
+        backShown: parent.backShown
+        onBackClicked: parent.backs += 1
+        ToolButton { objectName: "action"; text: "i" }
+    }
+}
+)",
+        {{QStringLiteral("backShown"), backShown}});
+    QVERIFY2(root, qPrintable(scene.errors()));
+    QQuickItem *header = scene.find(QStringLiteral("header"));
+    QCOMPARE(header->height(), 56.0);
+    QCOMPARE(header->property("color").value<QColor>(), Theme::headerBackground());
+    QQuickItem *title = scene.find(QStringLiteral("pageHeaderTitle"));
+    QCOMPARE(title->property("font").value<QFont>().family(), headingFontFamily);
+    QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(title);
+    QCOMPARE(heading->role(), QAccessible::Heading);
+    QCOMPARE(heading->text(QAccessible::Name), QStringLiteral("Die lange Reise"));
+    QQuickItem *action = scene.find(QStringLiteral("action"));
+    QCOMPARE(action->mapToScene(QPointF(action->width(), 0)).x(), 600.0 - 4);
+    QVERIFY(title->mapToScene(QPointF(title->width(), 0)).x() <= action->mapToScene(QPointF(0, 0)).x());
+
+    QQuickItem *back = scene.find(QStringLiteral("pageHeaderBack"));
+    QCOMPARE(back->isVisible(), backShown);
+    if (!backShown)
+        return;
+    QCOMPARE(back->property("text").toString(), QStringLiteral("←"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(back)->text(QAccessible::Name), QStringLiteral("Zurück"));
+    QVERIFY(scene.click(back));
+    back->forceActiveFocus(Qt::TabFocusReason);
+    scene.key(Qt::Key_Return);
+    QCOMPARE(root->property("backs").toInt(), 2);
 }
 
 void TestToolkit::scrollKeys_data()
