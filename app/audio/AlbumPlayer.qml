@@ -37,6 +37,10 @@ Page {
         anchors.fill: parent
         contentWidth: availableWidth
 
+        FocusReveal {
+            flickable: scroll.contentItem
+        }
+
         ColumnLayout {
             id: column
 

@@ -1,5 +1,6 @@
 #include "album_return.h"
 
+#include "audio_log.h"
 #include "diagnostics.h"
 
 #include <QJSEngine>
@@ -37,7 +38,7 @@ QVariantMap plainPageProperties(const QVariantMap &properties)
         if (isPlainPageData(entry.value()))
             plain.insert(entry.key(), entry.value());
         else
-            logDiagnostic(QStringLiteral("Seiteneigenschaft ohne reine Daten nicht gemerkt: "), entry.key());
+            logDiagnostic(lcAudio(), QStringLiteral("Seiteneigenschaft ohne reine Daten nicht gemerkt: "), entry.key());
     }
     return plain;
 }

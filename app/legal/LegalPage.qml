@@ -41,6 +41,10 @@ BackHandler {
         focus: true
         ScrollBar.vertical: ScrollBar { }
 
+        FocusReveal {
+            flickable: scroller
+        }
+
         // The keys scroll by the toolkit's one rule.
         Keys.onPressed: (event) => {
             const step = ScrollRules.keyStep(event.key, event.modifiers, scroller.height)

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Quillfen.Base
 import Quillfen.Audio
+import Quillfen.Books
 import Quillfen.Toolkit
 import Quillfen.Screens
 
@@ -11,7 +12,8 @@ import Quillfen.Screens
 // list's `header` (and below them its `footer`), then one card per story, stretched to the
 // column's width. Cards are made as they come into view and reused. A story with audio opens
 // its album page; one without opens its article in the browser, and a refusal is told while
-// the list is still there. The column is centred, up to 1160 wide, 24 clear of the sides, 34
+// the list is still there. A post that links an EPUB offers "Leseprobe lesen" besides, which
+// opens that book in the reader. The column is centred, up to 1160 wide, 24 clear of the sides, 34
 // of the top and 32 of the bottom, as on the other pages.
 ListView {
     id: posts
@@ -44,6 +46,19 @@ ListView {
         AlbumPlayer { }
     }
 
+    // The reader, pushed above the list's page and gone before it.
+    Component {
+        id: readerPage
+        BookReader { }
+    }
+
+    // The reading sample on show in the reader; the list outlives the reader it pushes.
+    StoryBook {
+        id: sample
+        bookCache: QuillfenAppState.bookCache
+        readingProgress: QuillfenAppState.readingProgress
+    }
+
     ExternalLink {
         id: link
         onFailed: QuillfenAppState.messages.show(posts, "Die Seite konnte nicht geöffnet werden.")
@@ -62,6 +77,8 @@ ListView {
         required property bool hasAudio
         required property url article
         required property var story
+        required property bool hasReadingSample
+        required property var readingSample
 
         objectName: "post-" + card.slug
         // Reached with Tab, as every control of the app; the list scrolls to the card that
@@ -96,13 +113,16 @@ ListView {
                 image: card.image
                 description: card.coverDescription
             }
-            ColumnLayout {
+            // A positioner, not a layout: a layout of wrapped texts may keep the heights of
+            // an earlier, narrower pass, and the button would then lie outside the card.
+            Column {
                 Layout.fillWidth: true
+                Layout.preferredWidth: 0
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 4
 
                 Label {
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: card.title
                     color: Theme.onSurface
                     font.pixelSize: 17 * TextScale.factor
@@ -110,12 +130,33 @@ ListView {
                     wrapMode: Text.Wrap
                 }
                 MutedText {
-                    Layout.fillWidth: true
+                    width: parent.width
                     visible: card.summary !== ""
                     text: card.summary
                     size: 14
                     maximumLineCount: 3
                     elide: Text.ElideRight
+                }
+                Item {
+                    width: 1
+                    height: 2
+                    visible: card.hasReadingSample
+                }
+                OutlinedButton {
+                    objectName: "readSample-" + card.slug
+                    visible: card.hasReadingSample
+                    leftPadding: 16
+                    rightPadding: 16
+                    text: "Leseprobe lesen"
+                    font.pixelSize: 14 * TextScale.factor
+                    Accessible.description: card.title
+                    onClicked: {
+                        const stack = posts.pageStack || PageStacks.nearest(posts) // qmllint disable unqualified
+                        if (stack) {
+                            sample.story = card.readingSample // qmllint disable unqualified
+                            stack.push(readerPage, { book: sample }) // qmllint disable unqualified
+                        }
+                    }
                 }
             }
             Image {
