@@ -59,6 +59,7 @@ ColumnLayout {
                 Label {
                     objectName: "timeText"
                     text: controls.timeText
+                    textFormat: Text.PlainText
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
@@ -105,6 +106,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 visible: controls.failed
                 text: controls.failureText
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.error
                 Accessible.role: Accessible.AlertMessage
@@ -121,6 +123,7 @@ ColumnLayout {
         Text {
             objectName: "trackHeading"
             text: controls.trackListHeading
+            textFormat: Text.PlainText
             color: Theme.onSurface
             font.family: Theme.headingFontFamily
             font.pixelSize: 20
@@ -154,6 +157,7 @@ ColumnLayout {
 
                     Label {
                         text: trackRow.number
+                        textFormat: Text.PlainText
                         color: Theme.mutedText
                         Layout.preferredWidth: 24
                         horizontalAlignment: Text.AlignRight
@@ -161,12 +165,14 @@ ColumnLayout {
                     Label {
                         Layout.fillWidth: true
                         text: trackRow.title
+                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.weight: trackRow.highlighted ? Font.DemiBold : Font.Normal
                         color: trackRow.highlighted ? Theme.primary : Theme.onSurface
                     }
                     Label {
                         text: trackRow.startText
+                        textFormat: Text.PlainText
                         color: Theme.mutedText
                     }
                 }

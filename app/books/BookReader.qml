@@ -96,6 +96,7 @@ Page {
         Label {
             Layout.fillWidth: true
             text: readerState.failureText
+            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 17
@@ -129,6 +130,7 @@ Page {
             objectName: "loadingLabel"
             Layout.fillWidth: true
             text: readerState.loadingText
+            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 16
@@ -199,6 +201,7 @@ Page {
                     leftPadding: 12
                     rightPadding: chapterBox.indicator.width + 4
                     text: chapterBox.displayText
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     verticalAlignment: Text.AlignVCenter
@@ -214,6 +217,7 @@ Page {
                     Accessible.name: chapterItem.modelData
                     contentItem: Label {
                         text: chapterItem.modelData
+                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.weight: chapterItem.index === readerState.chapterIndex ? Font.DemiBold : Font.Normal // qmllint disable unqualified
@@ -248,6 +252,7 @@ Page {
             Layout.rightMargin: page.sideMargin
             Layout.bottomMargin: 6
             text: readerState.progressNoteText
+            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
             color: Theme.secondary

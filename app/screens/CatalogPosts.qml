@@ -124,6 +124,7 @@ ListView {
                 Label {
                     width: parent.width
                     text: card.title
+                    textFormat: Text.PlainText
                     color: Theme.onSurface
                     font.pixelSize: 17 * TextScale.factor
                     font.weight: Font.DemiBold
