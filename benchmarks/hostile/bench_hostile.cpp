@@ -11,6 +11,7 @@
 #include "catalog_parser.h"
 #include "errors.h"
 #include "hostile_books.h"
+#include "reader_cases.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -157,6 +158,15 @@ const std::vector<Case> &cases()
     return all;
 }
 
+// Every case: the parse cases above, then the reader's (reader_cases.cpp).
+std::vector<Case> allCases()
+{
+    std::vector<Case> all = cases();
+    for (const ReaderCase &reader : readerCases())
+        all.push_back({ reader.name, reader.prepare });
+    return all;
+}
+
 qint64 peakRssKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -204,7 +214,7 @@ int main()
     double worstPeakMb = 0;
     int count = 0;
     std::printf("%-32s %10s %12s %10s  %s\n", "case", "ms", "peak_rss_mb", "input_mb", "outcome");
-    for (const Case &c : cases()) {
+    for (const Case &c : allCases()) {
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0)
             return 1;

@@ -31,4 +31,11 @@ namespace testsupport {
 // `declaredBytes` for it.
 [[nodiscard]] QByteArray bookWithLyingEntry(qsizetype actualBytes, qsizetype declaredBytes);
 
+// For the reader's layout.
+// `characters` characters of words of two to ten letters, pseudo-random and the same each
+// time, each followed by a space.
+[[nodiscard]] QString ordinaryWords(qsizetype characters);
+// A book whose one chapter is one paragraph of `characters` characters of ordinary words.
+[[nodiscard]] QByteArray bookWithWordsParagraph(qsizetype characters);
+
 } // namespace testsupport
