@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Audio
 import Quillfen.Toolkit
 
@@ -67,6 +67,10 @@ Page {
 
         anchors.fill: parent
         contentWidth: availableWidth
+
+        FocusReveal {
+            flickable: scroll.contentItem
+        }
 
         ColumnLayout {
             id: column

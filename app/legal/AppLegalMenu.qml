@@ -10,6 +10,8 @@ ToolButton {
     id: button
 
     property var navigator
+    // The menu is as wide as its longest entry, so that no title is cut.
+    property real widestMenuItem: 0
 
     objectName: "legalMenuButton"
     // Drawn rather than a picture: the header is on the first frame, which loads no image
@@ -45,8 +47,11 @@ ToolButton {
 
     Menu {
         id: menu
+
         objectName: "legalMenu"
+        title: Legal.menuToolTip
         y: button.height
+        width: Math.max(implicitWidth, button.widestMenuItem + leftPadding + rightPadding)
 
         Repeater {
             model: Legal.documents
@@ -57,7 +62,8 @@ ToolButton {
                 text: Legal.title(modelData)
                 height: 48
                 Accessible.name: text
-                onTriggered: LegalNavigation.openLegalDocument(button.navigator || PageStacks.nearest(button), modelData)
+                Component.onCompleted: button.widestMenuItem = Math.max(button.widestMenuItem, implicitWidth) // qmllint disable unqualified
+                onTriggered: LegalNavigation.openLegalDocument(button.navigator || PageStacks.nearest(button), modelData) // qmllint disable unqualified
             }
         }
     }

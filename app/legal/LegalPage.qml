@@ -41,6 +41,10 @@ BackHandler {
         focus: true
         ScrollBar.vertical: ScrollBar { }
 
+        FocusReveal {
+            flickable: scroller
+        }
+
         function scrollBy(delta) {
             scroller.contentY = ScrollRules.movedContentY(scroller.contentY, delta, scroller.contentHeight, scroller.height)
         }
@@ -73,7 +77,7 @@ BackHandler {
                     id: section
                     objectName: "legalSection"
                     required property var modelData
-                    width: sections.width
+                    width: sections.width // qmllint disable unqualified
 
                     Text {
                         objectName: "legalHeading"

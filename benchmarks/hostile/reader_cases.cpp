@@ -167,7 +167,7 @@ QString readChapter(ReaderScene &reader)
     const double resizeMs = double(resize.nsecsElapsed()) / 1e6;
     QMetaObject::invokeMethod(list, "scrollEnded");
     return QStringLiteral("first frame %1 ms, worst scroll frame %2 ms (%3), %4 frames in %5 ms, width change %6 ms, "
-                          "%7 rows, rss before %8 MB")
+                          "%7 rows, above %8 MB at the start")
         .arg(firstFrameMs, 0, 'f', 1)
         .arg(worstMs, 0, 'f', 1)
         .arg(worstAt)
@@ -225,11 +225,12 @@ const std::vector<ReaderCase> &readerCases()
 {
     using namespace testsupport;
     static const std::vector<ReaderCase> all{
-        {"epub_long_word_1M", [] { return conversion(bookWithTextNode(1'000'000)); }},
-        {"epub_words_5MB", [] { return conversion(bookWithWordsParagraph(5'000'000)); }},
-        {"reader_long_word_1M", [] { return reader(bookWithTextNode(1'000'000)); }},
-        {"reader_long_word_1M_varied", [] { return reader(bookWithTextNode(1'000'000, true)); }},
-        {"reader_words_5MB", [] { return reader(bookWithWordsParagraph(5'000'000)); }},
+        {"epub_long_word_1M", [] { return conversion(bookWithTextNode(1'000'000)); }, false},
+        {"epub_words_5MB", [] { return conversion(bookWithWordsParagraph(5'000'000)); }, false},
+        // The screen's own memory beyond the window and engine it opens in.
+        {"reader_long_word_1M", [] { return reader(bookWithTextNode(1'000'000)); }, true},
+        {"reader_long_word_1M_varied", [] { return reader(bookWithTextNode(1'000'000, true)); }, true},
+        {"reader_words_5MB", [] { return reader(bookWithWordsParagraph(5'000'000)); }, true},
     };
     return all;
 }

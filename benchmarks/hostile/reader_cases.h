@@ -14,6 +14,8 @@ struct ReaderCase
 {
     const char *name;
     std::function<std::pair<qsizetype, std::function<QString()>>()> prepare; // input bytes, and the work
+    // Whether its memory is counted beyond what the process holds when the work starts.
+    bool aboveStart = false;
 };
 
 [[nodiscard]] const std::vector<ReaderCase> &readerCases();

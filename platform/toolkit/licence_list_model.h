@@ -8,7 +8,17 @@
 
 #include <QAbstractListModel>
 #include <QStringList>
+#include <QtQml/qqml.h>
 #include <QtQmlIntegration/qqmlintegration.h>
+
+// Qt 6.4 declares QAbstractItemModel to no QML tool; named here, qmllint and the compiler know
+// what the toolkit's and the app's list models derive from.
+struct AbstractItemModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(QAbstractItemModel)
+    QML_ANONYMOUS
+};
 
 class LicenceListModel : public QAbstractListModel
 {
@@ -36,7 +46,7 @@ public:
     Q_INVOKABLE QStringList paragraphs(int row) const;
     Q_INVOKABLE QString packageName(int row) const;
 
-    // "1 license", "3 licenses".
+    // "1 Lizenz", "3 Lizenzen".
     [[nodiscard]] static QString countText(int licences);
 
     struct Package

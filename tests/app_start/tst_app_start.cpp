@@ -161,7 +161,7 @@ void TestAppStart::licencesAreReadOnlyWhenRegistryIsRead()
     const QList<LicenceEntry> entries = LicenceRegistry::entries();
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries.front().packages, QStringList{QStringLiteral("Bricolage Grotesque")});
-    QCOMPARE(entries.front().paragraphs, (QStringList{"Copyright 2022 The Authors", "PREAMBLE The goals"}));
+    QCOMPARE(entries.front().paragraphs, (QStringList{"Copyright 2022\nThe Authors", "PREAMBLE\nThe goals"}));
     // The shipped packages follow the font.
     QCOMPARE(entries.back().packages, QStringList{QStringLiteral("libzip4")});
     QCOMPARE(entries.back().paragraphs, QStringList{QStringLiteral("Files: *\nLicense: BSD-3-clause")});
@@ -259,7 +259,8 @@ void TestAppStart::failedStartEndsTheProcess()
         = QString::fromUtf8(start.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QStringList diagnostics = lines.filter(QStringLiteral("QUILLFEN konnte nicht gestartet werden: "));
     QCOMPARE(diagnostics.size(), 1);
-    QVERIFY2(diagnostics.front().startsWith(QStringLiteral("QUILLFEN konnte nicht gestartet werden: ")),
+    // The console names the start-up's logging category before the line.
+    QVERIFY2(diagnostics.front().startsWith(QStringLiteral("quillfen.app: QUILLFEN konnte nicht gestartet werden: ")),
         qPrintable(diagnostics.front()));
     QVERIFY2(diagnostics.front().contains(reason), qPrintable(diagnostics.front()));
 }

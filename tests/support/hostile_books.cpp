@@ -106,6 +106,79 @@ QByteArray bookWithLyingEntry(qsizetype actualBytes, qsizetype declaredBytes)
     return withDeclaredSize(fixture.build(), name, quint32(declaredBytes));
 }
 
+namespace {
+
+// "a" .. "z", then "aa", "ab", ...: short distinct names.
+QString shortName(int index)
+{
+    QString name;
+    for (++index; index > 0; index = (index - 1) / 26)
+        name.prepend(QChar(u'a' + (index - 1) % 26));
+    return name;
+}
+
+} // namespace
+
+QString crowdedTags(int tags, int attributesPerTag)
+{
+    QString tag = QStringLiteral("<span");
+    for (int index = 0; index < attributesPerTag; ++index)
+        tag += u' ' + shortName(index);
+    tag += QStringLiteral(">x</span>");
+    return tag.repeated(tags);
+}
+
+QString wideTable(int rows, int columns)
+{
+    return QStringLiteral("<table>") + (QStringLiteral("<tr>") + QStringLiteral("<td>").repeated(columns)).repeated(rows)
+         + QStringLiteral("</table>");
+}
+
+QString novelInOneChapter(int paragraphs)
+{
+    static const QStringList words = QStringLiteral(
+        "der die das und ein eine am Abend kam Wind über die Dünen Leuchtturm Kapitän sah Meer "
+        "hinaus leise Stimmen Hafen Boote lagen still Licht drehte sich langsam wieder Nacht")
+                                         .split(u' ');
+    quint32 state = 4711;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    QString text;
+    for (int paragraph = 0; paragraph < paragraphs; ++paragraph) {
+        text += QStringLiteral("<p>");
+        for (int word = 0; word < 60; ++word) {
+            const QString &chosen = words[int(next() % quint32(words.size()))];
+            if (word == 20 && paragraph % 3 == 0)
+                text += QStringLiteral("<em>") + chosen + QStringLiteral("</em>");
+            else if (word == 40 && paragraph % 10 == 0)
+                text += QStringLiteral("<a href=\"#k%1\">").arg(paragraph) + chosen + QStringLiteral("</a>");
+            else
+                text += chosen;
+            text += word % 12 == 11 ? QStringLiteral(". ") : QStringLiteral(" ");
+        }
+        text += QStringLiteral("</p>\n");
+    }
+    return text;
+}
+
+QByteArray bookWithCrowdedManifest(int items, int attributesPerItem)
+{
+    EpubFixture fixture;
+    fixture.chapter(QStringLiteral("c1"), QStringLiteral("<p>Text</p>"));
+    QString attributes;
+    for (int index = 0; index < attributesPerItem; ++index)
+        attributes += QStringLiteral(" x%1=\"v\"").arg(shortName(index));
+    QString crowded;
+    for (int item = 0; item < items; ++item)
+        crowded += QStringLiteral("<item id=\"x%1\" href=\"Text/c1.xhtml\"%2/>\n").arg(item).arg(attributes);
+    QByteArray package = fixture.generatedPackageXml();
+    package.replace("  </manifest>", crowded.toUtf8() + "  </manifest>");
+    fixture.packageXml = package;
+    return fixture.build();
+}
+
 QString ordinaryWords(qsizetype characters)
 {
     QString text;

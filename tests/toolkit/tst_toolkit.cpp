@@ -1,5 +1,6 @@
 #include "assets.h"
 #include "back_requests.h"
+#include "focus_reveal.h"
 #include "fake_site.h"
 #include "next_frame.h"
 #include "qml_engine_setup.h"
@@ -11,6 +12,7 @@
 
 #include <QAccessible>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -110,6 +112,8 @@ private Q_SLOTS:
     void focusRingShowsForKeyboardFocus();
     void keyScrolling_data();
     void keyScrolling();
+    void revealingTheFocus_data();
+    void revealingTheFocus();
 };
 
 void TestToolkit::defaultFontFamily_data()
@@ -212,25 +216,51 @@ void TestToolkit::transientMessageNeedsItsRequester()
 
 void TestToolkit::transientMessageEndsAfterItsDuration()
 {
-    TransientMessage message;
-    QCOMPARE(message.durationMs(), 4000);
-    message.setDurationMs(150);
-    QSignalSpy shown(&message, &TransientMessage::shownChanged);
-    QSignalSpy text(&message, &TransientMessage::textChanged);
+    QCOMPARE(TransientMessage().durationMs(), 4000);
     QObject screen;
 
-    QVERIFY(message.show(&screen, QStringLiteral("Katalog aktualisiert.")));
-    QVERIFY(message.isShown());
-    QCOMPARE(message.text(), QStringLiteral("Katalog aktualisiert."));
-    // A second message takes the first one's place and starts the time again.
-    QTest::qWait(100);
-    QVERIFY(message.show(&screen, QStringLiteral("Der Katalog konnte nicht geladen werden.")));
-    QTest::qWait(100);
-    QVERIFY(message.isShown());
-    QCOMPARE(shown.count(), 1);
-    QCOMPARE(text.count(), 2);
-    QTRY_VERIFY(!message.isShown());
-    QCOMPARE(shown.count(), 2);
+    // A second message takes the first one's place and starts the time again: it lasts its
+    // whole duration from the second show on, where the first one's time would have ended it
+    // half-way. The second comes half a duration after the first; should a busy machine take
+    // longer than a whole one for that, the first is over already, and the round is tried
+    // again with twice the duration.
+    bool replaced = false;
+    for (int duration = 200; !replaced && duration <= 12'800; duration *= 2) {
+        TransientMessage message;
+        message.setDurationMs(duration);
+        QSignalSpy shown(&message, &TransientMessage::shownChanged);
+        QSignalSpy text(&message, &TransientMessage::textChanged);
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        QVERIFY(message.show(&screen, QStringLiteral("Katalog aktualisiert.")));
+        QVERIFY(message.isShown());
+        QCOMPARE(message.text(), QStringLiteral("Katalog aktualisiert."));
+        QVERIFY(QTest::qWaitFor([&] { return sinceFirst.elapsed() >= duration / 2; }, duration * 4));
+        if (!message.isShown())
+            continue;
+        QVERIFY(message.show(&screen, QStringLiteral("Der Katalog konnte nicht geladen werden.")));
+        QElapsedTimer sinceSecond;
+        sinceSecond.start();
+        qint64 lasted = -1;
+        connect(&message, &TransientMessage::shownChanged, &message, [&] {
+            if (!message.isShown())
+                lasted = sinceSecond.elapsed();
+        });
+        QVERIFY(message.isShown());
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(text.count(), 2);
+        QCOMPARE(message.text(), QStringLiteral("Der Katalog konnte nicht geladen werden."));
+        QTRY_VERIFY_WITH_TIMEOUT(!message.isShown(), duration * 4 + 5000);
+        QCOMPARE(shown.count(), 2);
+        // Qt's timers may fire up to a twentieth of their interval early.
+        QVERIFY2(lasted >= duration - duration / 20 - 1,
+                 qPrintable(QStringLiteral("shown for %1 ms of %2 after the second message").arg(lasted).arg(duration)));
+        replaced = true;
+    }
+    QVERIFY(replaced);
+
+    TransientMessage message;
+    message.setDurationMs(150);
 
     // MessageBar shows it while it lasts.
     QmlScene scene(QSize(400, 300));
@@ -485,6 +515,30 @@ void TestToolkit::keyScrolling()
     QFETCH(double, contentHeight);
     QFETCH(double, expected);
     QCOMPARE(ScrollRules::movedContentY(contentY, delta, contentHeight, 300.0), expected);
+}
+
+void TestToolkit::revealingTheFocus_data()
+{
+    QTest::addColumn<double>("contentY");
+    QTest::addColumn<double>("itemTop");
+    QTest::addColumn<double>("itemBottom");
+    QTest::addColumn<double>("expected");
+    // A view 300 high over content from 0 to 1000, a margin of 16.
+    QTest::addRow("shown already stays") << 100.0 << 150.0 << 200.0 << 100.0;
+    QTest::addRow("below comes up just far enough") << 0.0 << 400.0 << 450.0 << 166.0;
+    QTest::addRow("above goes down just far enough") << 500.0 << 300.0 << 350.0 << 284.0;
+    QTest::addRow("taller than the view shows its top") << 0.0 << 400.0 << 900.0 << 384.0;
+    QTest::addRow("near the end stops at the last full view") << 0.0 << 950.0 << 1000.0 << 700.0;
+    QTest::addRow("near the start stops at the top") << 300.0 << 5.0 << 40.0 << 0.0;
+}
+
+void TestToolkit::revealingTheFocus()
+{
+    QFETCH(double, contentY);
+    QFETCH(double, itemTop);
+    QFETCH(double, itemBottom);
+    QFETCH(double, expected);
+    QCOMPARE(revealedContentY(contentY, 300.0, itemTop, itemBottom, 0.0, 700.0, 16.0), expected);
 }
 
 QTEST_MAIN(TestToolkit)
