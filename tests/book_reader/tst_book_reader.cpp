@@ -11,6 +11,7 @@
 #include "task_runner.h"
 #include "test_files.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QDir>
 #include <QFont>
@@ -24,6 +25,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <memory>
@@ -884,6 +888,56 @@ private Q_SLOTS:
         listView = list(page);
         QCOMPARE(topParagraph(listView), 2);
         QCOMPARE(delegates(listView).value(2)->y(), listView->property("contentY").toDouble());
+    }
+
+    void aLongParagraphReadsOnAcrossItsPieces()
+    {
+        // One paragraph of 60,000 characters: its pieces follow each other at the paragraph's
+        // own line pitch, with no space where one ends and the next begins.
+        QString sentences;
+        for (int i = 0; sentences.size() < 60000; ++i)
+            sentences += QStringLiteral("Satz %1: Der Wind strich über die Dünen, und die Möwen riefen. ").arg(i);
+        EpubFixture fixture;
+        fixture.chapter(QStringLiteral("ch1"), QStringLiteral("<p>") + sentences + QStringLiteral("</p>")
+                                                   + paragraphText(1, 2));
+        cacheBook(fixture.build());
+        QQuickItem *page = openedReader();
+        QVERIFY(page);
+        QQuickItem *listView = list(page);
+        QVERIFY(stateOf(page)->paragraphs()->rowCount() > 4);
+
+        QMetaObject::invokeMethod(listView, "positionViewAtIndex", Q_ARG(int, 2), Q_ARG(int, 0 /* ListView.Beginning */));
+        QVERIFY(m_scene->waitForFrames(2));
+        listView->setProperty("contentY", listView->property("contentY").toDouble() - listView->height() / 2);
+        QVERIFY(m_scene->waitForFrames(2));
+        QQuickItem *above = nullptr;
+        QQuickItem *below = nullptr;
+        for (QQuickItem *row : rows(listView)) {
+            if (qAbs(row->y() + row->height() - (listView->property("contentY").toDouble() + listView->height() / 2)) < 1)
+                above = row;
+            else if (above && !below)
+                below = row;
+        }
+        QVERIFY(above && below);
+        QCOMPARE(below->y(), above->y() + above->height());
+        const auto lineTops = [](QQuickItem *row) {
+            const QTextDocument &document = row->findChild<ParagraphText *>()->document();
+            QList<double> tops;
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+                const double blockTop = document.documentLayout()->blockBoundingRect(block).top();
+                for (int i = 0; i < block.layout()->lineCount(); ++i)
+                    tops.append(row->y() + blockTop + block.layout()->lineAt(i).y());
+            }
+            return tops;
+        };
+        const QList<double> before = lineTops(above);
+        const QList<double> after = lineTops(below);
+        QVERIFY(before.size() > 10 && after.size() > 10);
+        const double pitch = before[before.size() - 1] - before[before.size() - 2];
+        QCOMPARE(after[1] - after[0], pitch);
+        QVERIFY2(qAbs(after[0] - before.last() - pitch) <= 1,
+                 qPrintable(QStringLiteral("%1 between the pieces, %2 between lines").arg(after[0] - before.last()).arg(pitch)));
+        saveScreenshot(QStringLiteral("book_reader_long_paragraph"));
     }
 
     void openedFromTheStoryPagesSlot()
