@@ -1,4 +1,5 @@
 #include "epub_fixture.h"
+#include "html_document.h"
 #include "paragraph_model.h"
 #include "paragraph_pieces.h"
 #include "paragraph_text.h"
@@ -7,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -31,6 +33,57 @@ QString pngDataUri(int width, int height, const char *format = "PNG", const QStr
     image.fill(QColor(200, 120, 40));
     return QStringLiteral("data:%1;base64,").arg(mime)
            + QString::fromLatin1(testsupport::encodedImage(image, format).toBase64());
+}
+
+// The markup as the HTML parser and serializer of the chapter conversion give it back.
+QString serialized(const QString &html)
+{
+    const html::Document document = html::parseFragment(html);
+    QString markup;
+    for (const html::Node *node = document.root()->firstChild(); node; node = node->nextSibling())
+        markup += node->outerHtml();
+    return markup;
+}
+
+QString withoutSpace(const QString &text)
+{
+    QString kept;
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            kept += c;
+    }
+    return kept;
+}
+
+// Markup of random text, formatting, blocks, line breaks and pictures, nested at random.
+QString randomMarkup(QRandomGenerator &random)
+{
+    static const QStringList inlines{"b", "i", "em", "span", "a href=\"#x\"", "sup"};
+    static const QStringList blocks{"p", "div", "li", "h2", "blockquote"};
+    static const QStringList texts{"Wort ", "Satz. ", "&amp; ", "&lt;x&gt; ", "ä ", "😀", "e\u0301",
+                                   "xxxxxxxxxxxxxxxxxxxx", " ", "&nbsp;", "\"q\" "};
+    QString html = QStringLiteral("<div>");
+    QStringList open;
+    for (int i = 20 + int(random.bounded(200)); i > 0; --i) {
+        const int kind = int(random.bounded(10));
+        if (kind < 4) {
+            html += texts[random.bounded(texts.size())];
+        } else if (kind < 6) {
+            const QString tag = kind == 4 ? inlines[random.bounded(inlines.size())] : blocks[random.bounded(blocks.size())];
+            html += u'<' + tag + u'>';
+            open.append(tag.section(u' ', 0, 0));
+        } else if (kind < 8 && !open.isEmpty()) {
+            html += QStringLiteral("</") + open.takeLast() + u'>';
+        } else if (kind < 9) {
+            html += random.bounded(2) ? QStringLiteral("<br>")
+                                      : QStringLiteral("<img src=\"data:image/png;base64,AAAA\" alt=\"B &amp; C\">");
+        } else {
+            html += QStringLiteral("<hr>");
+        }
+    }
+    while (!open.isEmpty())
+        html += QStringLiteral("</") + open.takeLast() + u'>';
+    return html + QStringLiteral("</div>");
 }
 
 // The pictures a paragraph's document shows, at the size shown.
@@ -509,6 +562,40 @@ private Q_SLOTS:
             QCOMPARE(next, html.size());
         QCOMPARE(shown, pieces);
         QCOMPARE(joined, joins);
+    }
+
+    void piecesOfRandomMarkup()
+    {
+        // Whatever the markup, its pieces cover it, each is whole markup that the parser gives
+        // back as it is, no text is lost or doubled, and it reads aloud as the parser reads it.
+        QRandomGenerator random(20270102);
+        int split = 0;
+        for (int round = 0; round < 600; ++round) {
+            const QString html = serialized(randomMarkup(random));
+            // The parser reshapes some nestings (a heading in a heading) when it reads them
+            // again; the conversion never reads its own markup again, so those are left out.
+            if (serialized(html) != html)
+                continue;
+            QCOMPARE(::readableTextOfMarkup(html), ::readableText(html));
+            for (const qsizetype weight : {3, 7, 20}) {
+                const QList<ParagraphPiece> pieces = ::paragraphPieces(html, weight);
+                split += pieces.isEmpty() ? 0 : 1;
+                QString text;
+                qsizetype next = 0;
+                for (const ParagraphPiece &piece : pieces) {
+                    QCOMPARE(piece.start, next);
+                    next = piece.end;
+                    const QString markup = pieceHtml(html, piece);
+                    QCOMPARE(serialized(markup), markup);
+                    text += ::readableTextOfMarkup(markup);
+                }
+                if (!pieces.isEmpty()) {
+                    QCOMPARE(next, html.size());
+                    QCOMPARE(withoutSpace(text), withoutSpace(::readableText(html)));
+                }
+            }
+        }
+        QVERIFY2(split > 500, qPrintable(QString::number(split)));
     }
 
     void splitParagraphs()
