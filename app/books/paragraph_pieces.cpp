@@ -19,12 +19,25 @@ struct OpenElement
 
 bool isVoidElement(QStringView name)
 {
-    static const QSet<QString> names{
-        QStringLiteral("area"), QStringLiteral("base"), QStringLiteral("basefont"), QStringLiteral("bgsound"),
-        QStringLiteral("br"), QStringLiteral("col"), QStringLiteral("embed"), QStringLiteral("frame"),
-        QStringLiteral("hr"), QStringLiteral("img"), QStringLiteral("input"), QStringLiteral("keygen"),
-        QStringLiteral("link"), QStringLiteral("meta"), QStringLiteral("param"), QStringLiteral("source"),
-        QStringLiteral("track"), QStringLiteral("wbr"),
+    static const QSet<QString> names {
+        QStringLiteral("area"),
+        QStringLiteral("base"),
+        QStringLiteral("basefont"),
+        QStringLiteral("bgsound"),
+        QStringLiteral("br"),
+        QStringLiteral("col"),
+        QStringLiteral("embed"),
+        QStringLiteral("frame"),
+        QStringLiteral("hr"),
+        QStringLiteral("img"),
+        QStringLiteral("input"),
+        QStringLiteral("keygen"),
+        QStringLiteral("link"),
+        QStringLiteral("meta"),
+        QStringLiteral("param"),
+        QStringLiteral("source"),
+        QStringLiteral("track"),
+        QStringLiteral("wbr"),
     };
     return names.contains(name.toString());
 }
@@ -67,15 +80,19 @@ QString decodedReference(QStringView name)
     if (name.startsWith(u'#')) {
         bool ok = false;
         const uint code = name.size() > 1 && (name[1] == u'x' || name[1] == u'X') ? name.mid(2).toUInt(&ok, 16)
-                                                                                : name.mid(1).toUInt(&ok, 10);
+                                                                                  : name.mid(1).toUInt(&ok, 10);
         if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             return QString(QChar::ReplacementCharacter);
         const char32_t character = code;
         return QString::fromUcs4(&character, 1);
     }
-    static const QList<std::pair<QString, QChar>> named{
-        {QStringLiteral("amp"), u'&'},   {QStringLiteral("lt"), u'<'},    {QStringLiteral("gt"), u'>'},
-        {QStringLiteral("quot"), u'"'},  {QStringLiteral("apos"), u'\''}, {QStringLiteral("nbsp"), QChar(0xA0)},
+    static const QList<std::pair<QString, QChar>> named {
+        { QStringLiteral("amp"), u'&' },
+        { QStringLiteral("lt"), u'<' },
+        { QStringLiteral("gt"), u'>' },
+        { QStringLiteral("quot"), u'"' },
+        { QStringLiteral("apos"), u'\'' },
+        { QStringLiteral("nbsp"), QChar(0xA0) },
     };
     for (const auto &[reference, character] : named) {
         if (name == reference)
@@ -145,8 +162,7 @@ public:
         : m_html(html)
         , m_position(position)
         , m_open(std::move(open))
-    {
-    }
+    { }
 
     [[nodiscard]] qsizetype position() const { return m_position; }
     [[nodiscard]] const QList<OpenElement> &open() const { return m_open; }
@@ -192,7 +208,8 @@ private:
             ++end;
         if (end < m_html.size() && m_html[end] == u';' && end > m_position + 1) {
             m_buffer = decodedReference(QStringView(m_html).mid(m_position + 1, end - m_position - 1));
-            m_text = m_buffer.isEmpty() ? QStringView(m_html).mid(m_position, end + 1 - m_position) : QStringView(m_buffer);
+            m_text = m_buffer.isEmpty() ? QStringView(m_html).mid(m_position, end + 1 - m_position)
+                                        : QStringView(m_buffer);
             m_position = end + 1;
         } else {
             m_text = QStringView(m_html).mid(m_position, 1);
@@ -241,7 +258,7 @@ private:
         m_name = QStringView(m_html).mid(nameStart, nameStop - nameStart);
         m_tag = QStringView(m_html).mid(m_position, end + 1 - m_position);
         if (!isVoidElement(m_name) && m_html[end - 1] != u'/')
-            m_open.append({m_position, end + 1 - m_position, nameStop - nameStart});
+            m_open.append({ m_position, end + 1 - m_position, nameStop - nameStart });
         m_position = end + 1;
         return Token::startTag;
     }
@@ -266,8 +283,7 @@ QString openingTags(const QString &html, const QList<OpenElement> &open)
 QString closingTags(const QString &html, const QList<OpenElement> &open)
 {
     QString tags;
-    for (auto it = open.crbegin(); it != open.crend(); ++it)
-    {
+    for (auto it = open.crbegin(); it != open.crend(); ++it) {
         tags += u"</";
         tags += QStringView(html).mid(it->tagStart + 1, it->nameLength);
         tags += u'>';
@@ -294,18 +310,18 @@ QList<ParagraphPiece> paragraphPieces(const QString &html, qsizetype pieceWeight
     if (pieceWeight <= 0 || html.size() <= 2 * pieceWeight)
         return {};
 
-    QList<ParagraphPiece> pieces{ParagraphPiece{}};
+    QList<ParagraphPiece> pieces { ParagraphPiece {} };
     QList<qsizetype> weights;
     qsizetype cutAt = 0;
     QList<OpenElement> openAtCut;
     qsizetype weight = 0; // since the last cut
-    std::array<Candidate, rankCount> best{};
+    std::array<Candidate, rankCount> best {};
     QChar last;
     QChar beforeLast;
 
     const auto offer = [&](qsizetype position, Rank rank, bool insideBlock = true) {
         if (position > cutAt && weight >= pieceWeight / 2)
-            best[rank] = {position, weight, insideBlock};
+            best[rank] = { position, weight, insideBlock };
     };
     const auto cut = [&](const Candidate &at) {
         // The elements open there: read again from the last cut, whose open elements are known.
@@ -316,7 +332,7 @@ QList<ParagraphPiece> paragraphPieces(const QString &html, qsizetype pieceWeight
         pieces.last().closing = closingTags(html, replay.open());
         pieces.last().joinsNext = at.insideBlock;
         weights.append(at.weight);
-        pieces.append({.start = at.position, .end = 0, .opening = openingTags(html, replay.open()), .closing = {}});
+        pieces.append({ .start = at.position, .end = 0, .opening = openingTags(html, replay.open()), .closing = {} });
         cutAt = at.position;
         openAtCut = replay.open();
         weight -= at.weight;
@@ -344,11 +360,11 @@ QList<ParagraphPiece> paragraphPieces(const QString &html, qsizetype pieceWeight
         if (!previousOpened && token != MarkupCursor::Token::endTag
             && (token != MarkupCursor::Token::text || mayStartPiece(html, before))) {
             const bool previousBlock = (previous == MarkupCursor::Token::endTag && isBlockElement(previousName))
-                                       || (previous == MarkupCursor::Token::startTag && isBlockElement(previousName));
+                || (previous == MarkupCursor::Token::startTag && isBlockElement(previousName));
             // A line break ends the line after it, not before.
             const bool blockFollows = token == MarkupCursor::Token::startTag && isBlockElement(name) && name != u"br";
             const bool pictureBeside = (previous == MarkupCursor::Token::startTag && previousName == u"img")
-                                       || (token == MarkupCursor::Token::startTag && name == u"img");
+                || (token == MarkupCursor::Token::startTag && name == u"img");
             if (previousBlock || blockFollows)
                 offer(before, lineEnd, !blockFollows && previousName == u"br");
             else if (afterSpace)
@@ -358,8 +374,8 @@ QList<ParagraphPiece> paragraphPieces(const QString &html, qsizetype pieceWeight
             else
                 offer(before, anywhere);
             if (weight >= pieceWeight) {
-                const auto chosen = std::find_if(best.crbegin(), best.crend(),
-                                                 [](const Candidate &candidate) { return candidate.position >= 0; });
+                const auto chosen = std::find_if(
+                    best.crbegin(), best.crend(), [](const Candidate &candidate) { return candidate.position >= 0; });
                 if (chosen != best.crend())
                     cut(*chosen);
             }
@@ -465,9 +481,9 @@ QList<SplitParagraph> splitParagraphs(const QStringList &paragraphs, qsizetype p
     for (qsizetype index = 0; index < paragraphs.size(); ++index) {
         QList<ParagraphPiece> pieces = paragraphPieces(paragraphs[index], pieceWeight);
         if (!pieces.isEmpty())
-            split.append({.paragraph = int(index),
-                          .pieces = std::move(pieces),
-                          .readableText = readableTextOfMarkup(paragraphs[index])});
+            split.append({ .paragraph = int(index),
+                .pieces = std::move(pieces),
+                .readableText = readableTextOfMarkup(paragraphs[index]) });
     }
     return split;
 }

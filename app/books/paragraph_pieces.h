@@ -53,8 +53,8 @@ struct SplitParagraph
 
 // The paragraphs of a chapter that the reader lays out in pieces, each with its pieces and
 // its readable text, in paragraph order.
-[[nodiscard]] QList<SplitParagraph> splitParagraphs(const QStringList &paragraphs,
-                                                    qsizetype pieceWeight = defaultPieceWeight);
+[[nodiscard]] QList<SplitParagraph> splitParagraphs(
+    const QStringList &paragraphs, qsizetype pieceWeight = defaultPieceWeight);
 
 // The same text as readableText() (readable_text.h) gives, for markup in the form the chapter
 // conversion writes, read in one pass without parsing it again: a paragraph of megabytes

@@ -47,8 +47,7 @@ class ConvertedBook : public BookOpener
 public:
     explicit ConvertedBook(QList<Chapter> chapters)
         : m_chapters(std::move(chapters))
-    {
-    }
+    { }
 
     QCoro::Task<QList<Chapter>> open(DownloadProgress) override { co_return m_chapters; }
 
@@ -110,12 +109,12 @@ QString readChapter(ReaderScene &reader)
     });
     timer.start();
     QVariant pushed;
-    QMetaObject::invokeMethod(
-        reader.stack, "pushReader", Q_RETURN_ARG(QVariant, pushed),
-        Q_ARG(QVariant, QVariant(QVariantMap{{QStringLiteral("title"), QStringLiteral("Feindlich")},
-                                             {QStringLiteral("loader"), QVariant::fromValue(reader.book.get())},
-                                             {QStringLiteral("startChapter"), QStringLiteral("c1")},
-                                             {QStringLiteral("progress"), QVariant::fromValue(reader.progress.get())}})));
+    QMetaObject::invokeMethod(reader.stack, "pushReader", Q_RETURN_ARG(QVariant, pushed),
+        Q_ARG(QVariant,
+            QVariant(QVariantMap { { QStringLiteral("title"), QStringLiteral("Feindlich") },
+                { QStringLiteral("loader"), QVariant::fromValue(reader.book.get()) },
+                { QStringLiteral("startChapter"), QStringLiteral("c1") },
+                { QStringLiteral("progress"), QVariant::fromValue(reader.progress.get()) } })));
     auto *page = qobject_cast<QQuickItem *>(pushed.value<QObject *>());
     state = page ? page->property("readerState").value<BookReaderState *>() : nullptr;
     if (!state || !QTest::qWaitFor([&] { return textSwapped; }, 60000))
@@ -151,8 +150,8 @@ QString readChapter(ReaderScene &reader)
         scrollTo(origin + fraction * span, QStringLiteral("jump to ") + where);
     };
     steps(1, QStringLiteral("from the top"));
-    for (const auto &[fraction, where] : {std::pair{0.25, "a quarter"}, std::pair{0.5, "the middle"},
-                                          std::pair{0.75, "three quarters"}, std::pair{1.0, "the end"}}) {
+    for (const auto &[fraction, where] : { std::pair { 0.25, "a quarter" }, std::pair { 0.5, "the middle" },
+             std::pair { 0.75, "three quarters" }, std::pair { 1.0, "the end" } }) {
         jump(fraction, QString::fromLatin1(where));
         steps(fraction < 1 ? 1 : -1, QString::fromLatin1(where));
     }
@@ -183,7 +182,7 @@ std::pair<qsizetype, std::function<QString()>> reader(const QByteArray &epub)
 {
     static int argc = 1;
     static char name[] = "bench_hostile";
-    static char *argv[] = {name, nullptr};
+    static char *argv[] = { name, nullptr };
     qputenv("QT_QPA_PLATFORM", "offscreen");
     auto scene = std::make_shared<ReaderScene>();
     scene->app = std::make_unique<QGuiApplication>(argc, argv);
@@ -197,12 +196,12 @@ std::pair<qsizetype, std::function<QString()>> reader(const QByteArray &epub)
         qFatal("bench_hostile: %s", qPrintable(scene->scene->errors()));
     // A frame of the empty stack, so that the first frame timed is the reader's.
     nextFrameMs(scene->scene->window());
-    return {epub.size(), [scene] { return readChapter(*scene); }};
+    return { epub.size(), [scene] { return readChapter(*scene); } };
 }
 
 std::pair<qsizetype, std::function<QString()>> conversion(const QByteArray &epub)
 {
-    return {epub.size(), [epub] {
+    return { epub.size(), [epub] {
                 try {
                     const QList<Chapter> chapters = parseEpub(epub);
                     qsizetype characters = 0;
@@ -216,7 +215,7 @@ std::pair<qsizetype, std::function<QString()>> conversion(const QByteArray &epub
                 } catch (const EpubError &error) {
                     return QStringLiteral("refused: ") + error.text();
                 }
-            }};
+            } };
 }
 
 } // namespace
@@ -224,13 +223,13 @@ std::pair<qsizetype, std::function<QString()>> conversion(const QByteArray &epub
 const std::vector<ReaderCase> &readerCases()
 {
     using namespace testsupport;
-    static const std::vector<ReaderCase> all{
-        {"epub_long_word_1M", [] { return conversion(bookWithTextNode(1'000'000)); }, false},
-        {"epub_words_5MB", [] { return conversion(bookWithWordsParagraph(5'000'000)); }, false},
+    static const std::vector<ReaderCase> all {
+        { "epub_long_word_1M", [] { return conversion(bookWithTextNode(1'000'000)); }, false },
+        { "epub_words_5MB", [] { return conversion(bookWithWordsParagraph(5'000'000)); }, false },
         // The screen's own memory beyond the window and engine it opens in.
-        {"reader_long_word_1M", [] { return reader(bookWithTextNode(1'000'000)); }, true},
-        {"reader_long_word_1M_varied", [] { return reader(bookWithTextNode(1'000'000, true)); }, true},
-        {"reader_words_5MB", [] { return reader(bookWithWordsParagraph(5'000'000)); }, true},
+        { "reader_long_word_1M", [] { return reader(bookWithTextNode(1'000'000)); }, true },
+        { "reader_long_word_1M_varied", [] { return reader(bookWithTextNode(1'000'000, true)); }, true },
+        { "reader_words_5MB", [] { return reader(bookWithWordsParagraph(5'000'000)); }, true },
     };
     return all;
 }
