@@ -6,7 +6,8 @@
 #include <array>
 #include <bit>
 #include <limits>
-#include <unordered_set>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -47,11 +48,15 @@ public:
 
     void addCatalog(const Catalog &catalog)
     {
-        std::unordered_set<const CatalogStory *> seen;
+        std::unordered_map<const CatalogStory *, std::size_t> seen;
         for (const CatalogSection section : allCatalogSections) {
             for (const CatalogStoryRef &story : catalog.stories(section)) {
-                if (story && seen.insert(story.get()).second)
+                if (!story)
+                    continue;
+                const auto [found, added] = seen.emplace(story.get(), m_index.m_stories.size());
+                if (added)
                     addStory(story, section);
+                m_index.m_stories[found->second].sections |= std::uint8_t(1u << unsigned(section));
             }
         }
         m_index.m_storyFields.push_back(static_cast<std::uint32_t>(m_index.m_fields.size()));
@@ -338,6 +343,32 @@ std::size_t SearchIndex::memoryBytes() const
     const auto bytes = [](const auto &vector) { return vector.capacity() * sizeof(vector[0]); };
     return sizeof(*this) + bytes(m_stories) + bytes(m_storyFields) + bytes(m_fields) + bytes(m_words)
         + bytes(m_wordStarts) + bytes(m_postings) + bytes(m_postingStarts);
+}
+
+SearchLocation searchLocation(const IndexedStory &story, const QList<SearchWord> &query)
+{
+    std::optional<SearchLocation> first;
+    for (const CatalogSection section : allCatalogSections) {
+        if (!story.isIn(section))
+            continue;
+        const QList<CategoryPath> *paths = section == CatalogSection::music ? &story.story->musicPaths
+            : section == CatalogSection::youth                             ? &story.story->youthPaths
+                                                                           : nullptr;
+        if (!paths || paths->isEmpty()) {
+            if (!first)
+                first = SearchLocation { section, {} };
+            continue;
+        }
+        for (const CategoryPath &path : *paths) {
+            if (!first)
+                first = SearchLocation { section, path };
+            const bool matched = std::any_of(path.begin(), path.end(),
+                [&](const CategoryRef &category) { return !matchedRanges(category.name, query).isEmpty(); });
+            if (matched)
+                return SearchLocation { section, path };
+        }
+    }
+    return first.value_or(SearchLocation { story.section, {} });
 }
 
 QCoro::Task<SearchIndexRef> buildSearchIndex(CatalogRef catalog)

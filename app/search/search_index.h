@@ -41,7 +41,25 @@ struct IndexedStory
     CatalogStoryRef story;
     // The first of its sections in the catalog's order.
     CatalogSection section = CatalogSection::music;
+    // All of its sections, a bit each (1 << index).
+    std::uint8_t sections = 0;
+
+    [[nodiscard]] bool isIn(CatalogSection other) const { return (sections & (1u << unsigned(other))) != 0; }
 };
+
+// Where a result stands in the library: a section and a folder path in it (empty on the
+// section's top level).
+struct SearchLocation
+{
+    CatalogSection section = CatalogSection::music;
+    CategoryPath path;
+
+    bool operator==(const SearchLocation &) const = default;
+};
+
+// The place to show for a story: of its sections in order, and each section's folder paths
+// in order, the first path with a name the query matched; else its first place.
+[[nodiscard]] SearchLocation searchLocation(const IndexedStory &story, const QList<SearchWord> &query);
 
 class SearchIndex
 {

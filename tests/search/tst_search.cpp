@@ -91,6 +91,8 @@ private Q_SLOTS:
     void noWordsFindNothing();
     void order();
     void trackMatches();
+    void location_data();
+    void location();
     void matchedParts_data();
     void matchedParts();
     void builtOnWorker();
@@ -257,6 +259,55 @@ void TestSearch::trackMatches()
     QCOMPARE(describe(index, index.find(searchWords(u"sternen mondf"_s))), QStringList { u"nachtmusik~summary"_s });
     // A title match lists none of the tracks.
     QCOMPARE(describe(index, index.find(searchWords(u"nachtm"_s))), QStringList { u"nachtmusik"_s });
+}
+
+void TestSearch::location_data()
+{
+    QTest::addColumn<QStringList>("musicPaths");
+    QTest::addColumn<QStringList>("youthPaths");
+    QTest::addColumn<bool>("alsoInAudio");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QString>("path");
+
+    const QStringList music { u"1=Rock/2=Indie"_s, u"3=Meer"_s };
+    const QStringList youth { u"9=Strand"_s };
+    QTest::addRow("first path with a match") << music << youth << false << u"meer"_s << int(CatalogSection::music)
+                                             << u"3=Meer"_s;
+    QTest::addRow("a later section's path") << music << youth << false << u"stra"_s << int(CatalogSection::youth)
+                                            << u"9=Strand"_s;
+    QTest::addRow("no folder matched: first place")
+        << music << youth << false << u"titel"_s << int(CatalogSection::music) << u"1=Rock/2=Indie"_s;
+    QTest::addRow("section without folders first") << QStringList() << youth << true << u"titel"_s
+                                                   << int(CatalogSection::audio) << QString();
+    QTest::addRow("matched folder after a section without folders")
+        << QStringList() << youth << true << u"strand"_s << int(CatalogSection::youth) << u"9=Strand"_s;
+}
+
+void TestSearch::location()
+{
+    QFETCH(QStringList, musicPaths);
+    QFETCH(QStringList, youthPaths);
+    QFETCH(bool, alsoInAudio);
+    QFETCH(QString, query);
+    QFETCH(int, section);
+    QFETCH(QString, path);
+
+    CatalogStory record = storyRecord(u"ort"_s);
+    record.musicPaths = categoryPaths(musicPaths);
+    record.youthPaths = categoryPaths(youthPaths);
+    const CatalogStoryRef story = shared(record);
+    QList<QPair<CatalogSection, QList<CatalogStoryRef>>> lists { { CatalogSection::youth, { story } } };
+    if (!musicPaths.isEmpty())
+        lists.append({ CatalogSection::music, { story } });
+    if (alsoInAudio)
+        lists.append({ CatalogSection::audio, { story } });
+    const SearchIndex index(catalogOfSections(lists));
+    QCOMPARE(index.stories().size(), std::size_t { 1 });
+
+    const SearchLocation location = searchLocation(index.stories().front(), searchWords(query));
+    QCOMPARE(int(location.section), section);
+    QCOMPARE(location.path, categoryPath(path));
 }
 
 void TestSearch::matchedParts_data()
