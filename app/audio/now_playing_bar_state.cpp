@@ -1,6 +1,6 @@
 #include "now_playing_bar_state.h"
 
-#include "qml_engine_setup.h"
+#include "assets.h"
 
 #include <cmath>
 
@@ -122,7 +122,7 @@ QUrl NowPlayingBarState::coverSource() const
     if (current()->cover)
         return *current()->cover;
     if (current()->coverAsset && !current()->coverAsset->isEmpty())
-        return QUrl(QStringLiteral("image://") + assetImageProviderId + QLatin1Char('/') + *current()->coverAsset);
+        return assetPictureUrl(*current()->coverAsset);
     return {};
 }
 

@@ -8,11 +8,14 @@
 PlaybackKeyAction playbackKeyAction(int key, Qt::KeyboardModifiers modifiers, FocusHolder focus, bool playing)
 {
     switch (key) {
+    // Most keyboards' play/pause key arrives as the play key on Linux: like desktop players,
+    // both toggle, or the key could never pause.
     case Qt::Key_MediaTogglePlayPause:
-        return PlaybackKeyAction::togglePlay;
     case Qt::Key_MediaPlay:
-        return playing ? PlaybackKeyAction::none : PlaybackKeyAction::togglePlay;
+        return PlaybackKeyAction::togglePlay;
+    // Stopping keeps the item and its place, as pausing does.
     case Qt::Key_MediaPause:
+    case Qt::Key_MediaStop:
         return playing ? PlaybackKeyAction::togglePlay : PlaybackKeyAction::none;
     case Qt::Key_MediaNext:
         return PlaybackKeyAction::next;

@@ -24,3 +24,8 @@ QByteArray readAsset(const QString &key)
         throw FileSystemError(QStringLiteral("Asset nicht verfügbar"), key);
     return reader(key);
 }
+
+QUrl assetPictureUrl(const QString &key)
+{
+    return QUrl(QStringLiteral("image://") + assetImageProviderId + QLatin1Char('/') + key);
+}

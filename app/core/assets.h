@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
@@ -18,3 +19,9 @@ AssetReader setAssetReader(AssetReader reader);
 // Reads one asset through the installed reader. Throws FileSystemError when the asset is
 // missing or no reader is installed.
 [[nodiscard]] QByteArray readAsset(const QString &key);
+
+// The QML engine serves the asset pictures at image://asset/<asset key>.
+inline const QString assetImageProviderId = QStringLiteral("asset");
+
+// image://asset/ + key, e.g. image://asset/assets/menu/musik.webp.
+[[nodiscard]] QUrl assetPictureUrl(const QString &key);

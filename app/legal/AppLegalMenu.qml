@@ -45,8 +45,14 @@ ToolButton {
 
     Menu {
         id: menu
+
+        // A menu is as wide as its longest entry, so that no title is cut.
+        property real widestItem: 0
+
         objectName: "legalMenu"
+        title: Legal.menuToolTip
         y: button.height
+        width: Math.max(implicitWidth, widestItem + leftPadding + rightPadding)
 
         Repeater {
             model: Legal.documents
@@ -57,6 +63,7 @@ ToolButton {
                 text: Legal.title(modelData)
                 height: 48
                 Accessible.name: text
+                Component.onCompleted: menu.widestItem = Math.max(menu.widestItem, implicitWidth)
                 onTriggered: LegalNavigation.openLegalDocument(button.navigator || PageStacks.nearest(button), modelData)
             }
         }

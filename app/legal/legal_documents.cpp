@@ -48,15 +48,7 @@ QList<LegalSection> privacySections()
          lines({BuildSettings::labelPerson(), BuildSettings::labelStreet(), BuildSettings::labelCity(),
                 BuildSettings::labelCountry(), BuildSettings::labelEmail()})},
         {QStringLiteral("Verbindungen zu QUILLFEN"),
-         QStringLiteral("Die App ruft beim Start und beim Aktualisieren den öffentlichen Katalog ab, prüft beim Start "
-                        "unter Windows außerdem, ob eine neue Programmversion vorliegt, und lädt Cover und E-Books "
-                        "bei Bedarf. Dabei erhalten die Server %1 und %2 die IP-Adresse, den Zeitpunkt und "
-                        "technische Angaben zu jeder Anfrage. Die Server können diese Daten in Zugriffsprotokollen "
-                        "verarbeiten, um die Inhalte auszuliefern, Fehler zu beheben und Missbrauch abzuwehren. "
-                        "Rechtsgrundlage ist Art. 6 Abs. 1 lit. f DSGVO; das berechtigte Interesse liegt in einem "
-                        "sicheren und zuverlässigen Betrieb. Protokolldaten werden so lange gespeichert, wie es ihr "
-                        "Zweck und gesetzliche Pflichten erfordern.")
-             .arg(BuildSettings::catalogHost(), BuildSettings::downloadsHost())},
+         privacyConnectionsText(BuildSettings::catalogHost(), BuildSettings::downloadsHost(), buildPlatformName())},
         {QStringLiteral("Speicherung auf diesem Gerät"),
          QStringLiteral("Die App speichert E-Books, zuletzt abgerufene Katalogdaten und den Lesestand im lokalen "
                         "QUILLFEN-Benutzerordner. Der Lesestand wird nicht an QUILLFEN übermittelt. Ein Nutzerkonto "
@@ -75,6 +67,32 @@ QList<LegalSection> privacySections()
 }
 
 } // namespace
+
+QString buildPlatformName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("Windows");
+#else
+    return QStringLiteral("Linux");
+#endif
+}
+
+QString privacyConnectionsText(const QString &catalogHost, const QString &downloadsHost, const QString &platform)
+{
+    // A staging build may serve the catalog and the releases from one host: it is named once.
+    const bool oneHost = catalogHost.compare(downloadsHost, Qt::CaseInsensitive) == 0;
+    const QString receivers = oneHost ? QStringLiteral("erhält der Server %1").arg(catalogHost)
+                                      : QStringLiteral("erhalten die Server %1 und %2").arg(catalogHost, downloadsHost);
+    const QString logs = oneHost ? QStringLiteral("Der Server kann") : QStringLiteral("Die Server können");
+    return QStringLiteral("Die App ruft beim Start und beim Aktualisieren den öffentlichen Katalog ab, prüft beim Start "
+                          "unter %1 außerdem, ob eine neue Programmversion vorliegt, und lädt Cover und E-Books "
+                          "bei Bedarf. Dabei %2 die IP-Adresse, den Zeitpunkt und technische Angaben zu jeder Anfrage. "
+                          "%3 diese Daten in Zugriffsprotokollen verarbeiten, um die Inhalte auszuliefern, Fehler zu "
+                          "beheben und Missbrauch abzuwehren. Rechtsgrundlage ist Art. 6 Abs. 1 lit. f DSGVO; das "
+                          "berechtigte Interesse liegt in einem sicheren und zuverlässigen Betrieb. Protokolldaten "
+                          "werden so lange gespeichert, wie es ihr Zweck und gesetzliche Pflichten erfordern.")
+        .arg(platform, receivers, logs);
+}
 
 const QList<LegalDocument> &legalDocuments()
 {

@@ -27,6 +27,13 @@ struct LegalSection
 // The sections of a document in reading order; empty for `licenses`, which is the licence page.
 [[nodiscard]] QList<LegalSection> legalSections(LegalDocument document);
 
+// The operating system this build runs on, as the privacy notice names it.
+[[nodiscard]] QString buildPlatformName();
+// The privacy notice's paragraph on the connections the app makes: both hosts by name, or
+// one host once when the catalog and the releases come from the same one.
+[[nodiscard]] QString privacyConnectionsText(const QString &catalogHost, const QString &downloadsHost,
+                                             const QString &platform);
+
 // The label's copyright notice: the credits line and the licence page's legal line.
 [[nodiscard]] QString copyrightNotice();
 

@@ -1,7 +1,7 @@
 #include "social_link_table.h"
 
+#include "assets.h"
 #include "external_links.h"
-#include "qml_engine_setup.h"
 
 #include <QUrl>
 #include <QVariantMap>

@@ -1,7 +1,7 @@
 #include "story.h"
 
+#include "assets.h"
 #include "build_settings.h"
-#include "qml_engine_setup.h"
 
 namespace {
 

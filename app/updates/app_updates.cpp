@@ -90,13 +90,22 @@ QString releaseLine(const std::optional<AppRelease> &release)
     return line;
 }
 
+QString releaseFolder()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("windows");
+#else
+    return QStringLiteral("linux");
+#endif
+}
+
 const QUrl &publicManifest()
 {
     static const QUrl url = [] {
         QUrl manifest;
         manifest.setScheme(QStringLiteral("https"));
         manifest.setAuthority(BuildSettings::downloadsHost());
-        manifest.setPath(QStringLiteral("/app/windows/latest.json"));
+        manifest.setPath(QStringLiteral("/app/") + releaseFolder() + QStringLiteral("/latest.json"));
         return manifest;
     }();
     return url;
@@ -113,6 +122,20 @@ const QRegularExpression &releaseFile()
     static const QRegularExpression pattern(QStringLiteral(R"(^QUILLFEN-[A-Za-z0-9._-]+\.(zip|exe)$)"),
                                             QRegularExpression::CaseInsensitiveOption);
     return pattern;
+}
+
+const QRegularExpression &linuxReleaseFile()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^QUILLFEN-[A-Za-z0-9._-]+\.tar\.gz$)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+const QRegularExpression &releaseFileFor(const QUrl &manifestUrl)
+{
+    // The manifest's folder names the platform its downloads are for, so that a build never
+    // offers another platform's package.
+    return manifestUrl.path().endsWith(QLatin1String("/linux/latest.json")) ? linuxReleaseFile() : releaseFile();
 }
 
 std::optional<std::array<int, 3>> versionParts(const QString &text)
@@ -142,7 +165,7 @@ std::optional<AppUpdate> updateFromManifest(const QString &text, const QUrl &man
     // The regular expression engine folds case by Unicode rules, which would let a Kelvin
     // sign pass for a "k": the name must be plain ASCII as well.
     const QString name = download.toString();
-    if (!isAscii(name) || !wholeMatch(releaseFile(), name))
+    if (!isAscii(name) || !wholeMatch(releaseFileFor(manifestUrl), name))
         return std::nullopt;
     if (*published <= *installed)
         return std::nullopt;

@@ -63,20 +63,29 @@ inline constexpr qint64 releaseManifestMaxBytes = 65536;
 inline constexpr HttpLimits updateCheckLimits{std::chrono::seconds(5), std::chrono::seconds(5),
                                               std::chrono::seconds(5), std::chrono::seconds(5)};
 
-// "https://" + downloads host + "/app/windows/latest.json".
+// The folder of the downloads host that holds this build's releases: "windows" or "linux".
+[[nodiscard]] QString releaseFolder();
+// "https://" + downloads host + "/app/" + releaseFolder() + "/latest.json".
 [[nodiscard]] const QUrl &publicManifest();
 // Three groups of one to six digits joined by dots.
 [[nodiscard]] const QRegularExpression &numericVersion();
 // An installer name: "QUILLFEN-", letters, digits, dots, underscores or hyphens, then ".zip" or
 // ".exe", in any letter case.
 [[nodiscard]] const QRegularExpression &releaseFile();
+// A Linux package name: "QUILLFEN-", letters, digits, dots, underscores or hyphens, then
+// ".tar.gz", in any letter case.
+[[nodiscard]] const QRegularExpression &linuxReleaseFile();
+// The package names a manifest may announce: Linux packages for a manifest in a "linux"
+// folder, installers otherwise.
+[[nodiscard]] const QRegularExpression &releaseFileFor(const QUrl &manifestUrl);
 
 // Major, minor and patch of a strict version text; none unless the whole text is one.
 [[nodiscard]] std::optional<std::array<int, 3>> versionParts(const QString &text);
 
 // The update that a release manifest announces over the installed version, or none: the
 // manifest must be a JSON object with a strict "version" newer than the installed one and a
-// "download" that is a bare installer name, resolved against `manifestUrl`. Throws
+// "download" that is a bare package name for the manifest's platform (releaseFileFor),
+// resolved against `manifestUrl`. Throws
 // FormatError for text that is not JSON.
 [[nodiscard]] std::optional<AppUpdate> updateFromManifest(const QString &text, const QUrl &manifestUrl,
                                                           const QString &installedVersion);

@@ -28,7 +28,7 @@ BackHandler {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        title: qsTr("Licenses")
+        title: qsTr("Open-Source-Lizenzen")
         onBackClicked: page.backRequested()
     }
 
@@ -79,7 +79,7 @@ BackHandler {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 visible: licences.error !== ""
-                text: qsTr("The licenses could not be loaded: %1").arg(licences.error)
+                text: qsTr("Die Lizenzen konnten nicht geladen werden: %1").arg(licences.error)
                 wrapMode: Text.Wrap
                 color: Theme.error
                 font.pixelSize: 14

@@ -71,7 +71,7 @@ QString LicenceListModel::packageName(int row) const
 
 QString LicenceListModel::countText(int licences)
 {
-    return licences == 1 ? QStringLiteral("1 license") : QStringLiteral("%1 licenses").arg(licences);
+    return licences == 1 ? QStringLiteral("1 Lizenz") : QStringLiteral("%1 Lizenzen").arg(licences);
 }
 
 QList<LicenceListModel::Package> LicenceListModel::packagesOf(const QList<LicenceEntry> &entries)

@@ -36,7 +36,7 @@ public:
     Q_INVOKABLE QStringList paragraphs(int row) const;
     Q_INVOKABLE QString packageName(int row) const;
 
-    // "1 license", "3 licenses".
+    // "1 Lizenz", "3 Lizenzen".
     [[nodiscard]] static QString countText(int licences);
 
     struct Package

@@ -18,11 +18,12 @@ LicenceEntry licenceFromPlainText(QStringList packages, const QString &text)
     QStringList lines;
     const auto finishParagraph = [&] {
         if (!lines.isEmpty())
-            entry.paragraphs.append(lines.join(QLatin1Char(' ')));
+            entry.paragraphs.append(lines.join(QLatin1Char('\n')));
         lines.clear();
     };
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     for (const QString &line : text.split(lineBreak)) {
+        // A licence's own line breaks stay (notices, lists, addresses); the page wraps long lines.
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty())
             finishParagraph();
@@ -43,7 +44,6 @@ LicenceEntry licenceFromDebianCopyright(QStringList packages, const QString &tex
         paragraph.clear();
     };
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    static const QRegularExpression field(QStringLiteral("^[A-Za-z][A-Za-z0-9-]*:(\\s|$)"));
     for (const QString &line : text.split(lineBreak)) {
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed == QLatin1String(".")) {
@@ -51,7 +51,7 @@ LicenceEntry licenceFromDebianCopyright(QStringList packages, const QString &tex
             continue;
         }
         if (!paragraph.isEmpty())
-            paragraph.append(field.match(line).hasMatch() ? QLatin1Char('\n') : QLatin1Char(' '));
+            paragraph.append(QLatin1Char('\n'));
         paragraph.append(trimmed);
     }
     finishParagraph();

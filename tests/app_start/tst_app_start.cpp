@@ -161,7 +161,7 @@ void TestAppStart::licencesAreReadOnlyWhenRegistryIsRead()
     const QList<LicenceEntry> entries = LicenceRegistry::entries();
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries.front().packages, QStringList{QStringLiteral("Bricolage Grotesque")});
-    QCOMPARE(entries.front().paragraphs, (QStringList{"Copyright 2022 The Authors", "PREAMBLE The goals"}));
+    QCOMPARE(entries.front().paragraphs, (QStringList{"Copyright 2022\nThe Authors", "PREAMBLE\nThe goals"}));
     // The shipped packages follow the font.
     QCOMPARE(entries.back().packages, QStringList{QStringLiteral("libzip4")});
     QCOMPARE(entries.back().paragraphs, QStringList{QStringLiteral("Files: *\nLicense: BSD-3-clause")});

@@ -237,9 +237,45 @@ private Q_SLOTS:
 
     void publicManifestIsOnTheDownloadsHost()
     {
-        QCOMPARE(publicManifest(),
-                 QUrl(QStringLiteral("https://") + BuildSettings::downloadsHost() + QStringLiteral("/app/windows/latest.json")));
+#ifdef Q_OS_WIN
+        const QString folder = QStringLiteral("windows");
+#else
+        const QString folder = QStringLiteral("linux");
+#endif
+        QCOMPARE(releaseFolder(), folder);
+        QCOMPARE(publicManifest(), QUrl(QStringLiteral("https://") + BuildSettings::downloadsHost()
+                                        + QStringLiteral("/app/") + folder + QStringLiteral("/latest.json")));
         QVERIFY(!publicManifest().hasQuery());
+    }
+
+    // A build announces only a package of its own platform: the manifest's folder decides.
+    void downloadsOfTheManifestsPlatformOnly_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("download");
+        QTest::addColumn<bool>("announced");
+        QTest::addRow("Windows installer for Windows") << "windows" << "QUILLFEN-1.5.0-win.zip" << true;
+        QTest::addRow("Windows setup program for Windows") << "windows" << "QUILLFEN-1.5.0.exe" << true;
+        QTest::addRow("Linux package not for Windows") << "windows" << "QUILLFEN-1.5.0-linux-x86_64.tar.gz" << false;
+        QTest::addRow("Linux package for Linux") << "linux" << "QUILLFEN-1.5.0-linux-x86_64.tar.gz" << true;
+        QTest::addRow("Linux package in other letter case") << "linux" << "quillfen-1.5.0.TAR.GZ" << true;
+        QTest::addRow("Windows installer not for Linux") << "linux" << "QUILLFEN-1.5.0-win.zip" << false;
+        QTest::addRow("Windows setup program not for Linux") << "linux" << "QUILLFEN-1.5.0.exe" << false;
+        QTest::addRow("bare archive not for Linux") << "linux" << "QUILLFEN-1.5.0.gz" << false;
+        QTest::addRow("nothing before the extension") << "linux" << "QUILLFEN-.tar.gz" << false;
+        QTest::addRow("Linux package in a subfolder") << "linux" << "sub/QUILLFEN-1.5.0.tar.gz" << false;
+    }
+
+    void downloadsOfTheManifestsPlatformOnly()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, download);
+        QFETCH(bool, announced);
+        const QUrl manifest(QStringLiteral("https://downloads.quillfen.example/app/%1/latest.json").arg(folder));
+        const auto update = updateFromManifest(manifestOf("1.5.0", download), manifest, "1.4.2");
+        QCOMPARE(bool(update), announced);
+        if (update)
+            QCOMPARE(update->download, manifest.resolved(QUrl(download)));
     }
 
     void updateFromManifestText_data()

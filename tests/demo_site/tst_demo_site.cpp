@@ -296,8 +296,11 @@ private Q_SLOTS:
                 QVERIFY2(content().files.contains(path), path.constData());
             }
         }
-        const QJsonObject manifest = QJsonDocument::fromJson(content().files.value("/app/windows/latest.json").bytes).object();
-        QCOMPARE(manifest.value(QStringLiteral("download")).toString(), QStringLiteral("QUILLFEN-1.1.0-win.zip"));
+        const auto download = [](const QByteArray &manifest) {
+            return QJsonDocument::fromJson(content().files.value(manifest).bytes)[QLatin1String("download")].toString();
+        };
+        QCOMPARE(download("/app/windows/latest.json"), QStringLiteral("QUILLFEN-1.1.0-win.zip"));
+        QCOMPARE(download("/app/linux/latest.json"), QStringLiteral("QUILLFEN-1.1.0-linux-x86_64.tar.gz"));
     }
 
 private:

@@ -100,6 +100,45 @@ private Q_SLOTS:
         QVERIFY(body.contains(QStringLiteral("IP-Adresse")));
     }
 
+    void connectionsNameEachHostOnce_data()
+    {
+        QTest::addColumn<QString>("catalog");
+        QTest::addColumn<QString>("downloads");
+        QTest::addColumn<QString>("servers");
+        QTest::addColumn<QString>("logs");
+        QTest::addRow("two hosts") << "quillfen.example" << "downloads.quillfen.example"
+                                   << "erhalten die Server quillfen.example und downloads.quillfen.example"
+                                   << "Die Server können";
+        QTest::addRow("one host with a port") << "localhost:47443" << "localhost:47443"
+                                              << "erhält der Server localhost:47443" << "Der Server kann";
+        QTest::addRow("one host in two spellings") << "Quillfen.example" << "quillfen.example"
+                                                   << "erhält der Server Quillfen.example" << "Der Server kann";
+    }
+
+    void connectionsNameEachHostOnce()
+    {
+        QFETCH(QString, catalog);
+        QFETCH(QString, downloads);
+        QFETCH(QString, servers);
+        QFETCH(QString, logs);
+        const QString body = privacyConnectionsText(catalog, downloads, QStringLiteral("Linux"));
+        QVERIFY2(body.contains(QStringLiteral("Dabei ") + servers + QStringLiteral(" die IP-Adresse")), qPrintable(body));
+        QVERIFY2(body.contains(logs + QStringLiteral(" diese Daten")), qPrintable(body));
+        QVERIFY(body.contains(QStringLiteral("prüft beim Start unter Linux außerdem")));
+        QCOMPARE(body.count(downloads, Qt::CaseInsensitive), 1);
+    }
+
+    void connectionsSayWhatThisBuildDoes()
+    {
+        const QString body = legalSections(LegalDocument::privacy).at(1).body;
+#ifdef Q_OS_WIN
+        QVERIFY(body.contains(QStringLiteral("unter Windows")));
+#else
+        QVERIFY(body.contains(QStringLiteral("unter Linux")));
+        QVERIFY(!body.contains(QStringLiteral("Windows")));
+#endif
+    }
+
     void fixedTextsAsWritten_data()
     {
         QTest::addColumn<LegalDocument>("document");
@@ -243,7 +282,7 @@ private Q_SLOTS:
         QCOMPARE(entries.at(1).packages, QStringList{"libqt6gui6"});
         QCOMPARE(entries.at(2).packages, QStringList{"libzip4"});
         QCOMPARE(entries.at(1).paragraphs,
-                 (QStringList{"Files: *\nCopyright: 2022 The Qt Company\nLicense: LGPL-3", "License: LGPL-3 This is free.",
+                 (QStringList{"Files: *\nCopyright: 2022 The Qt Company\nLicense: LGPL-3", "License: LGPL-3\nThis is free.",
                               "Really."}));
         QCOMPARE(entries.at(2).paragraphs, QStringList{"Copyright (C) 1999-2020 Dieter Baron and Thomas Klausner"});
         QCOMPARE(reads.value(QStringLiteral("assets/licences/libqt6core6.txt")), 1);

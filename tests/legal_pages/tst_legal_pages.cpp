@@ -137,6 +137,8 @@ private Q_SLOTS:
         QCOMPARE(items.size(), 4);
         for (int i = 0; i < items.size(); ++i) {
             QCOMPARE(items.at(i)->height(), 48.0);
+            // No entry is cut: each has the room its text asks for.
+            QVERIFY2(items.at(i)->width() >= items.at(i)->implicitWidth(), qPrintable(items.at(i)->objectName()));
             if (i > 0)
                 QVERIFY(items.at(i)->mapToScene({0, 0}).y() > items.at(i - 1)->mapToScene({0, 0}).y());
         }
@@ -176,7 +178,7 @@ private Q_SLOTS:
         // The brand font first, then one row per shipped package.
         QQuickItem *font = m_scene->find(QStringLiteral("licencePackage-Bricolage Grotesque"));
         QVERIFY(font);
-        QCOMPARE(font->property("countText").toString(), QStringLiteral("1 license"));
+        QCOMPARE(font->property("countText").toString(), QStringLiteral("1 Lizenz"));
         QObject *list = m_scene->find(QStringLiteral("licencePackages"));
         QCOMPARE(list->property("count").toInt(), 1 + testsupport::bundledPackages().size());
         if (way == QLatin1String("menu"))

@@ -28,13 +28,13 @@ void TestLicenceRegistry::plainTextParagraphs_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("paragraphs");
     QTest::addRow("one line") << "MIT" << QStringList{"MIT"};
-    QTest::addRow("lines of one paragraph are joined")
-        << "Copyright 2022\nThe Authors" << QStringList{"Copyright 2022 The Authors"};
+    QTest::addRow("lines of one paragraph keep their breaks")
+        << "Copyright 2022\n  The Authors" << QStringList{"Copyright 2022\nThe Authors"};
     QTest::addRow("blank lines separate paragraphs")
         << "PREAMBLE\n\nThe goals\nof the licence\n\n\nDEFINITIONS"
-        << QStringList{"PREAMBLE", "The goals of the licence", "DEFINITIONS"};
+        << QStringList{"PREAMBLE", "The goals\nof the licence", "DEFINITIONS"};
     QTest::addRow("a line of blanks counts as blank") << "a\n   \t\nb" << QStringList{"a", "b"};
-    QTest::addRow("Windows line ends") << "a\r\nb\r\n\r\nc\r\n" << QStringList{"a b", "c"};
+    QTest::addRow("Windows line ends") << "a\r\nb\r\n\r\nc\r\n" << QStringList{"a\nb", "c"};
     QTest::addRow("leading and trailing blank lines") << "\n\n  a  \n\n" << QStringList{"a"};
     QTest::addRow("empty text") << "" << QStringList{};
 }
@@ -55,17 +55,17 @@ void TestLicenceRegistry::debianCopyrightParagraphs_data()
     QTest::addRow("fields of a stanza keep their lines")
         << "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\nUpstream-Name: gumbo\n"
         << QStringList{"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\nUpstream-Name: gumbo"};
-    QTest::addRow("continued field joins its line")
+    QTest::addRow("continued field keeps its lines")
         << "Files: *\nCopyright: 2010 Google Inc.\n           2013 Kevin Hendricks\nLicense: Apache-2.0"
-        << QStringList{"Files: *\nCopyright: 2010 Google Inc. 2013 Kevin Hendricks\nLicense: Apache-2.0"};
+        << QStringList{"Files: *\nCopyright: 2010 Google Inc.\n2013 Kevin Hendricks\nLicense: Apache-2.0"};
     QTest::addRow("a single dot ends a paragraph of a licence text")
         << "License: MIT\n Permission is hereby granted,\n free of charge.\n .\n THE SOFTWARE IS PROVIDED \"AS IS\"."
-        << QStringList{"License: MIT Permission is hereby granted, free of charge.", "THE SOFTWARE IS PROVIDED \"AS IS\"."};
+        << QStringList{"License: MIT\nPermission is hereby granted,\nfree of charge.", "THE SOFTWARE IS PROVIDED \"AS IS\"."};
     QTest::addRow("free-form file")
         << "This package was debianized by someone.\n\nCopyright:\n\n    Copyright (C) 2005 A\n"
         << QStringList{"This package was debianized by someone.", "Copyright:", "Copyright (C) 2005 A"};
-    QTest::addRow("a colon later in a line is no field")
-        << "Files: *\n note: this is text" << QStringList{"Files: * note: this is text"};
+    QTest::addRow("a continuation line loses its indentation")
+        << "Files: *\n note: this is text" << QStringList{"Files: *\nnote: this is text"};
     QTest::addRow("Windows line ends") << "Files: *\r\nLicense: BSD\r\n\r\n" << QStringList{"Files: *\nLicense: BSD"};
     QTest::addRow("empty text") << "" << QStringList{};
 }
@@ -127,9 +127,9 @@ void TestLicenceRegistry::countTexts_data()
 {
     QTest::addColumn<int>("licences");
     QTest::addColumn<QString>("text");
-    QTest::addRow("one") << 1 << "1 license";
-    QTest::addRow("two") << 2 << "2 licenses";
-    QTest::addRow("none") << 0 << "0 licenses";
+    QTest::addRow("one") << 1 << "1 Lizenz";
+    QTest::addRow("two") << 2 << "2 Lizenzen";
+    QTest::addRow("none") << 0 << "0 Lizenzen";
 }
 
 void TestLicenceRegistry::countTexts()
@@ -159,7 +159,7 @@ void TestLicenceRegistry::theListReadsTheRegistryOnceWhenLoaded()
     const QModelIndex first = model.index(0);
     QCOMPARE(model.data(first, LicenceListModel::packageRole).toString(), QStringLiteral("A"));
     QCOMPARE(model.data(first, LicenceListModel::licenceCountRole).toInt(), 2);
-    QCOMPARE(model.data(first, LicenceListModel::countTextRole).toString(), QStringLiteral("2 licenses"));
+    QCOMPARE(model.data(first, LicenceListModel::countTextRole).toString(), QStringLiteral("2 Lizenzen"));
     QCOMPARE(model.paragraphs(0), (QStringList{"Text A", "More", "Other"}));
     QCOMPARE(model.paragraphs(1), QStringList());
     QCOMPARE(model.error(), QString());

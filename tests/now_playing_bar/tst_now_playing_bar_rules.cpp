@@ -292,8 +292,12 @@ private Q_SLOTS:
                                                         << FocusHolder::textField << true << PlaybackKeyAction::togglePlay;
         QTest::addRow("play key while paused") << int(Qt::Key_MediaPlay) << none << FocusHolder::button << false
                                                << PlaybackKeyAction::togglePlay;
-        QTest::addRow("play key while playing keeps playing") << int(Qt::Key_MediaPlay) << none << FocusHolder::nothing
-                                                              << true << PlaybackKeyAction::none;
+        QTest::addRow("play key while playing pauses") << int(Qt::Key_MediaPlay) << none << FocusHolder::nothing
+                                                       << true << PlaybackKeyAction::togglePlay;
+        QTest::addRow("stop key while playing pauses") << int(Qt::Key_MediaStop) << none << FocusHolder::textField
+                                                       << true << PlaybackKeyAction::togglePlay;
+        QTest::addRow("stop key while paused keeps it paused") << int(Qt::Key_MediaStop) << none
+                                                               << FocusHolder::nothing << false << PlaybackKeyAction::none;
         QTest::addRow("pause key while playing") << int(Qt::Key_MediaPause) << none << FocusHolder::nothing << true
                                                  << PlaybackKeyAction::togglePlay;
         QTest::addRow("pause key while paused keeps it paused") << int(Qt::Key_MediaPause) << none

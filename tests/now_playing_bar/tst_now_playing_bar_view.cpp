@@ -358,6 +358,15 @@ private Q_SLOTS:
         pressKey(&window, Qt::Key_MediaTogglePlayPause);
         QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::pauseCall()}));
         QCOMPARE(field->property("text").toString(), QStringLiteral(" "));
+        // The play key of most keyboards toggles, as desktop players do: it resumes, then pauses.
+        fake().events.stateChanged(AudioPlayerState::paused);
+        fake().calls.clear();
+        pressKey(&window, Qt::Key_MediaPlay);
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::resumeCall()}));
+        fake().events.stateChanged(AudioPlayerState::playing);
+        fake().calls.clear();
+        pressKey(&window, Qt::Key_MediaPlay);
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::pauseCall()}));
     }
 
     void tabWalksThroughTheBarWithAVisibleRing()

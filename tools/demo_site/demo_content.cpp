@@ -280,13 +280,17 @@ public:
 
     void manifest(const QString &version)
     {
-        const QJsonObject latest{
-            {QStringLiteral("version"), version},
-            {QStringLiteral("download"), QStringLiteral("QUILLFEN-%1-win.zip").arg(version)},
-            {QStringLiteral("released"), QStringLiteral("2026-12-18")},
+        // One manifest a platform, as the downloads host keeps them.
+        const auto latest = [&](const QString &download) {
+            const QJsonObject manifest{
+                {QStringLiteral("version"), version},
+                {QStringLiteral("download"), download.arg(version)},
+                {QStringLiteral("released"), QStringLiteral("2026-12-18")},
+            };
+            return DemoFile{QJsonDocument(manifest).toJson(QJsonDocument::Compact), "application/json"};
         };
-        m_content.files.insert("/app/windows/latest.json",
-                               {QJsonDocument(latest).toJson(QJsonDocument::Compact), "application/json"});
+        m_content.files.insert("/app/windows/latest.json", latest(QStringLiteral("QUILLFEN-%1-win.zip")));
+        m_content.files.insert("/app/linux/latest.json", latest(QStringLiteral("QUILLFEN-%1-linux-x86_64.tar.gz")));
     }
 
     DemoContent take() { return std::move(m_content); }

@@ -68,11 +68,6 @@ QImage AssetImageProvider::requestImage(const QString &id, QSize *size, const QS
     return image;
 }
 
-QUrl assetPictureUrl(const QString &key)
-{
-    return QUrl(QStringLiteral("image://") + assetImageProviderId + QLatin1Char('/') + key);
-}
-
 void prepareQmlEngine(QQmlEngine &engine)
 {
     // The app's modules live in the app library's resources, below qrc:/.

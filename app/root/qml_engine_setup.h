@@ -4,6 +4,7 @@
 // app's modules, the one network access factory (TLS verification on, the app's time-outs)
 // and the asset pictures at image://asset/<asset key>.
 
+#include "assets.h"
 #include "tls_trust.h"
 
 #include <QQmlNetworkAccessManagerFactory>
@@ -42,11 +43,6 @@ public:
     AssetImageProvider();
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 };
-
-inline const QString assetImageProviderId = QStringLiteral("asset");
-
-// image://asset/ + key, e.g. image://asset/assets/menu/musik.webp.
-[[nodiscard]] QUrl assetPictureUrl(const QString &key);
 
 // Prepares `engine` as above. Call once per engine, before it loads anything.
 void prepareQmlEngine(QQmlEngine &engine);
