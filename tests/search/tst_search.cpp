@@ -121,6 +121,10 @@ void TestSearch::queryWords_data()
         << u"Peter’s Leucht\u00adturm"_s << QStringList { u"peters"_s, u"leuchtturm"_s } << QStringList { {}, {} };
     QTest::addRow("emoji separate, other scripts are words")
         << u"Nacht🌙Ωμέγα"_s << QStringList { u"nacht"_s, u"ωμεγα"_s } << QStringList { {}, {} };
+    QTest::addRow("a lone surrogate separates") << QString(u"ab"_s + QChar(0xd800) + u"cd"_s)
+                                                << QStringList { u"ab"_s, u"cd"_s } << QStringList { {}, {} };
+    QTest::addRow("a mark without a letter is dropped")
+        << u"̈ ü"_s << QStringList { u"u"_s } << QStringList { u"ue"_s };
 }
 
 void TestSearch::queryWords()
