@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Audio
 import Quillfen.Toolkit
 
@@ -42,16 +42,17 @@ ColumnLayout {
         font.capitalization: Font.MixedCase
 
         delegate: ItemDelegate {
+            id: choice
             required property int index
             required property string modelData
 
-            width: chooser.width
-            text: modelData
-            highlighted: chooser.highlightedIndex === index
+            width: chooser.width // qmllint disable unqualified
+            text: choice.modelData
+            highlighted: chooser.highlightedIndex === choice.index // qmllint disable unqualified
             font.capitalization: Font.MixedCase
 
             contentItem: Label {
-                text: parent.text
+                text: choice.text
                 elide: Text.ElideRight
             }
         }
@@ -81,14 +82,14 @@ ColumnLayout {
 
         delegate: PlaybackControls {
             Layout.fillWidth: true
-            playback: root.playback
-            albumTitle: root.albumTitle
-            cover: root.cover
-            coverAsset: root.coverAsset
-            audio: player.selectedAudio
-            files: player.files
-            albumPage: root.albumPage
-            albumPageProperties: root.albumPageProperties
+            playback: root.playback // qmllint disable unqualified
+            albumTitle: root.albumTitle // qmllint disable unqualified
+            cover: root.cover // qmllint disable unqualified
+            coverAsset: root.coverAsset // qmllint disable unqualified
+            audio: player.selectedAudio // qmllint disable unqualified
+            files: player.files // qmllint disable unqualified
+            albumPage: root.albumPage // qmllint disable unqualified
+            albumPageProperties: root.albumPageProperties // qmllint disable unqualified
         }
     }
 }

@@ -15,7 +15,7 @@ Item {
         anchors.fill: parent
         source: root.source
         fillMode: Image.PreserveAspectCrop
-        visible: root.source.toString() !== ""
+        visible: String(root.source) !== ""
     }
 
     // Rounds the corners over the picture in the bar's own colour.

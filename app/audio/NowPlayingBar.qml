@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Audio
 import Quillfen.Toolkit
 
@@ -194,10 +194,17 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 0
                 Layout.minimumWidth: 48
+                // Qt 6.4's accessibility reads a slider's range from these names, not from/to.
+                readonly property real minimumValue: from
+                readonly property real maximumValue: to
+
                 from: 0
-                to: 1
+                to: barState.sliderTo
                 enabled: barState.sliderEnabled
                 value: barState.sliderValue
+                // The range and the value change together; a value applied before its range
+                // was clamped to the old one, so it is applied again.
+                onToChanged: value = Qt.binding(() => barState.sliderValue)
                 // Keys move the slider without a press: their step is applied at once.
                 onMoved: {
                     barState.drag(value)

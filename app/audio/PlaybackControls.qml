@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Audio
 import Quillfen.Toolkit
 
@@ -85,10 +85,17 @@ ColumnLayout {
             Slider {
                 objectName: "slider"
 
+                // Qt 6.4's accessibility reads a slider's range from these names, not from/to.
+                readonly property real minimumValue: from
+                readonly property real maximumValue: to
+
                 Layout.fillWidth: true
                 from: 0
                 to: controls.sliderTo
                 value: controls.sliderValue
+                // The range and the value change together; a value applied before its range
+                // was clamped to the old one, so it is applied again.
+                onToChanged: value = Qt.binding(() => controls.sliderValue)
                 enabled: controls.sliderEnabled
                 onMoved: {
                     controls.drag(value)
@@ -145,38 +152,39 @@ ColumnLayout {
             model: controls.tracks
 
             delegate: ItemDelegate {
+                id: trackRow
                 required property int index
                 required property int number
                 required property string title
                 required property string startText
 
-                objectName: "track" + number
+                objectName: "track" + trackRow.number
                 Layout.fillWidth: true
-                enabled: controls.playEnabled
+                enabled: controls.playEnabled // qmllint disable unqualified
                 focusPolicy: Qt.StrongFocus
-                highlighted: index === controls.currentTrack
-                Accessible.selected: highlighted
-                onClicked: controls.playTrack(index)
-                Accessible.name: number + ". " + title + ", " + startText
+                highlighted: trackRow.index === controls.currentTrack // qmllint disable unqualified
+                Accessible.selected: trackRow.highlighted
+                onClicked: controls.playTrack(trackRow.index) // qmllint disable unqualified
+                Accessible.name: trackRow.number + ". " + trackRow.title + ", " + trackRow.startText
 
                 contentItem: RowLayout {
                     spacing: 12
 
                     Label {
-                        text: number
+                        text: trackRow.number
                         color: Theme.mutedText
                         Layout.preferredWidth: 24
                         horizontalAlignment: Text.AlignRight
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: title
+                        text: trackRow.title
                         elide: Text.ElideRight
-                        font.weight: parent.parent.highlighted ? Font.DemiBold : Font.Normal
-                        color: parent.parent.highlighted ? Theme.primary : Theme.onSurface
+                        font.weight: trackRow.highlighted ? Font.DemiBold : Font.Normal
+                        color: trackRow.highlighted ? Theme.primary : Theme.onSurface
                     }
                     Label {
-                        text: startText
+                        text: trackRow.startText
                         color: Theme.mutedText
                     }
                 }

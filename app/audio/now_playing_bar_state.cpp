@@ -29,7 +29,9 @@ NowPlayingValues nowPlayingValues(const PlaybackSnapshot &playback, std::optiona
     values.title = currentTrackTitle(item->audio, values.positionMs, item->albumTitle);
     values.elapsedText = time(values.elapsedMs);
     values.lengthText = values.window.endMs ? time(values.lengthMs) : missingTime;
-    values.sliderValue = values.lengthMs > 0 ? double(values.elapsedMs) / double(values.lengthMs) : 0;
+    // Seconds, so that assistive technology reads the slider's value as the elapsed time.
+    values.sliderTo = values.lengthMs > 0 ? double(values.lengthMs) / 1000.0 : 1;
+    values.sliderValue = values.lengthMs > 0 ? double(values.elapsedMs) / 1000.0 : 0;
     values.sliderEnabled = values.lengthMs > 0 && !playback.busy;
     values.playPauseEnabled = !playback.busy;
     values.previousEnabled = !playback.busy && skipPlay(*item, playback.positionMs, false);
@@ -55,16 +57,17 @@ void skip(Playback &playback, bool forward)
         playback.playItem(target->item, target->startMs);
 }
 
-qint64 sliderTargetMs(const TrackWindow &window, qint64 lengthMs, double value)
+qint64 sliderTargetMs(const TrackWindow &window, qint64 lengthMs, double seconds)
 {
     if (lengthMs <= 0)
         return window.startMs;
-    return window.startMs + std::llround(std::clamp(value, 0.0, 1.0) * double(lengthMs - 1));
+    const double ms = std::clamp(seconds * 1000.0, 0.0, double(lengthMs - 1));
+    return window.startMs + std::llround(ms);
 }
 
-QString sliderSpokenValue(qint64 lengthMs, double value)
+QString sliderSpokenValue(qint64 lengthMs, double seconds)
 {
-    return time(std::llround(value * double(lengthMs)));
+    return spokenPosition(std::llround(seconds * 1000.0), lengthMs > 0 ? std::optional(lengthMs) : std::nullopt);
 }
 
 bool nowPlayingInOneRow(qreal contentWidth)

@@ -25,7 +25,8 @@ struct NowPlayingValues
     QString title;
     QString elapsedText;
     QString lengthText;
-    double sliderValue = 0;
+    double sliderTo = 1; // seconds
+    double sliderValue = 0; // seconds
     bool sliderEnabled = false;
     bool playPauseEnabled = false;
     bool previousEnabled = false;
@@ -50,12 +51,12 @@ struct SkipPlay
 // skip leads nowhere.
 void skip(Playback &playback, bool forward);
 
-// The position a slider value v in [0, 1] stands for: up to one millisecond before the
-// track's end, so that a drag to the far right stays on the track shown.
-[[nodiscard]] qint64 sliderTargetMs(const TrackWindow &window, qint64 lengthMs, double value);
+// The position a slider value in seconds into the track stands for: up to one millisecond
+// before the track's end, so that a drag to the far right stays on the track shown.
+[[nodiscard]] qint64 sliderTargetMs(const TrackWindow &window, qint64 lengthMs, double seconds);
 
-// What assistive technology reads for the slider at value v.
-[[nodiscard]] QString sliderSpokenValue(qint64 lengthMs, double value);
+// What assistive technology reads for the slider at a value in seconds: "0:12 von 3:05".
+[[nodiscard]] QString sliderSpokenValue(qint64 lengthMs, double seconds);
 
 // Content width from which the bar stands in one row.
 inline constexpr qreal nowPlayingOneRowWidth = 700;
@@ -78,6 +79,7 @@ class NowPlayingBarState : public QObject
     Q_PROPERTY(QUrl coverSource READ coverSource NOTIFY valuesChanged)
     Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY valuesChanged)
     Q_PROPERTY(QString lengthText READ lengthText NOTIFY valuesChanged)
+    Q_PROPERTY(double sliderTo READ sliderTo NOTIFY valuesChanged)
     Q_PROPERTY(double sliderValue READ sliderValue NOTIFY valuesChanged)
     Q_PROPERTY(bool sliderEnabled READ sliderEnabled NOTIFY valuesChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY valuesChanged)
@@ -102,6 +104,7 @@ public:
     [[nodiscard]] QUrl coverSource() const;
     [[nodiscard]] QString elapsedText() const { return m_values.elapsedText; }
     [[nodiscard]] QString lengthText() const { return m_values.lengthText; }
+    [[nodiscard]] double sliderTo() const { return m_values.sliderTo; }
     [[nodiscard]] double sliderValue() const { return m_values.sliderValue; }
     [[nodiscard]] bool sliderEnabled() const { return m_values.sliderEnabled; }
     [[nodiscard]] bool playing() const { return m_values.playing; }

@@ -12,7 +12,7 @@ const QString playLabel = QStringLiteral("Abspielen");
 
 } // namespace
 
-ControlValues controlValues(const PlaybackSnapshot &playback, const AudioItem &audio, std::optional<double> dragValue)
+ControlValues controlValues(const PlaybackSnapshot &playback, const AudioItem &audio, std::optional<double> dragSeconds)
 {
     ControlValues values;
     values.active = playback.current && playback.current->audio.isSameFile(audio);
@@ -20,12 +20,13 @@ ControlValues controlValues(const PlaybackSnapshot &playback, const AudioItem &a
     values.durationMs = reported.value_or(audio.durationMs.value_or(0));
     values.playing = values.active && playback.state == AudioPlayerState::playing;
     values.positionMs = values.active ? playback.positionMs : 0;
-    values.shownPositionMs = dragValue ? std::llround(*dragValue) : values.positionMs;
+    values.shownPositionMs = dragSeconds ? std::llround(*dragSeconds * 1000.0) : values.positionMs;
     values.playText = values.playing ? pauseLabel : playLabel;
     values.timeText = time(values.shownPositionMs) + QStringLiteral(" / ")
                       + (values.durationMs != 0 ? time(values.durationMs) : missingTime);
-    values.sliderTo = values.durationMs != 0 ? double(values.durationMs) : 1;
-    values.sliderValue = std::clamp(dragValue.value_or(double(values.positionMs)), 0.0, values.sliderTo);
+    // Seconds, so that assistive technology reads the slider's value as the position.
+    values.sliderTo = values.durationMs != 0 ? double(values.durationMs) / 1000.0 : 1;
+    values.sliderValue = std::clamp(dragSeconds.value_or(double(values.positionMs) / 1000.0), 0.0, values.sliderTo);
     values.busy = playback.busy;
     values.sliderEnabled = values.active && !playback.busy && values.durationMs != 0;
     values.playEnabled = !playback.busy;
@@ -169,13 +170,14 @@ void PlaybackControlsState::release()
 {
     if (!m_dragValue || !m_playback)
         return;
-    QCoro::connect(m_playback->seek(std::llround(*m_dragValue)), this, [this] {
+    QCoro::connect(m_playback->seek(std::llround(*m_dragValue * 1000.0)), this, [this] {
         m_dragValue.reset();
         update();
     });
 }
 
-QString PlaybackControlsState::spokenValue(double value) const
+QString PlaybackControlsState::spokenValue(double seconds) const
 {
-    return time(std::llround(value));
+    return spokenPosition(std::llround(seconds * 1000.0),
+                          m_values.durationMs != 0 ? std::optional(m_values.durationMs) : std::nullopt);
 }

@@ -36,7 +36,7 @@ struct ControlValues
 };
 
 [[nodiscard]] ControlValues controlValues(const PlaybackSnapshot &playback, const AudioItem &audio,
-                                          std::optional<double> dragValue);
+                                          std::optional<double> dragSeconds);
 
 // The track list of one file: number from 1, title, start time.
 class TrackRowsModel : public QAbstractListModel
@@ -125,9 +125,10 @@ public:
 
     Q_INVOKABLE void togglePlay();
     Q_INVOKABLE void playTrack(int index);
-    Q_INVOKABLE void drag(double value);
+    // The slider, in seconds into the file, moved under the user's hand.
+    Q_INVOKABLE void drag(double seconds);
     Q_INVOKABLE void release();
-    Q_INVOKABLE QString spokenValue(double value) const;
+    Q_INVOKABLE QString spokenValue(double seconds) const;
 
 Q_SIGNALS:
     void playbackChanged();

@@ -9,6 +9,11 @@ QString time(qint64 ms)
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+QString spokenPosition(qint64 positionMs, std::optional<qint64> lengthMs)
+{
+    return time(positionMs) + QStringLiteral(" von ") + (lengthMs ? time(*lengthMs) : missingTime);
+}
+
 PlaybackSnapshot PlaybackSnapshot::of(const Playback *playback)
 {
     if (!playback)

@@ -15,6 +15,10 @@
 // Stands where an end time is missing.
 inline const QString missingTime = QStringLiteral("–:––");
 
+// What a position slider says to assistive technology: "0:12 von 3:05", or "0:12 von –:––"
+// while the length is not known.
+[[nodiscard]] QString spokenPosition(qint64 positionMs, std::optional<qint64> lengthMs);
+
 // What the views read of `Playback` at one moment; `current` points into the playback (or a
 // test's item) and is valid only as long as that is unchanged.
 struct PlaybackSnapshot

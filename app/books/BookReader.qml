@@ -269,17 +269,18 @@ Page {
                     font: chapterBox.font
                 }
                 delegate: ItemDelegate {
+                    id: chapterItem
                     required property int index
                     required property string modelData
-                    width: chapterBox.popup.width
-                    highlighted: chapterBox.highlightedIndex === index
-                    text: modelData
-                    Accessible.name: modelData
+                    width: chapterBox.popup.width // qmllint disable unqualified
+                    highlighted: chapterBox.highlightedIndex === chapterItem.index // qmllint disable unqualified
+                    text: chapterItem.modelData
+                    Accessible.name: chapterItem.modelData
                     contentItem: Label {
-                        text: modelData
+                        text: chapterItem.modelData
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        font.weight: index === readerState.chapterIndex ? Font.DemiBold : Font.Normal
+                        font.weight: chapterItem.index === readerState.chapterIndex ? Font.DemiBold : Font.Normal // qmllint disable unqualified
                         verticalAlignment: Text.AlignVCenter
                     }
                 }
@@ -335,7 +336,8 @@ Page {
             onLoaded: {
                 if (!focusGiven) {
                     focusGiven = true
-                    item.forceActiveFocus()
+                    const list = item as Item
+                    list.forceActiveFocus()
                 }
             }
 
@@ -344,16 +346,18 @@ Page {
             Connections {
                 target: readerState
                 function onChapterChanged() {
-                    const keepFocus = listLoader.item !== null && listLoader.item.activeFocus
+                    const keepFocus = listLoader.item !== null && (listLoader.item as Item).activeFocus
                     listLoader.sourceComponent = undefined
                     listLoader.sourceComponent = paragraphList
                     if (keepFocus && listLoader.item)
-                        listLoader.item.forceActiveFocus()
+                        (listLoader.item as Item).forceActiveFocus()
                 }
             }
         }
     }
 
+    // The paragraph list reads the page's ids, which qmllint 6.4 does not follow into a component.
+    // qmllint disable unqualified
     Component {
         id: paragraphList
 
@@ -381,7 +385,8 @@ Page {
                 color: "transparent"
             }
 
-            contentItem: ListView {
+            // The list is made with its host anyway: that its id makes it so costs nothing.
+            contentItem: ListView { // qmllint disable deferred-property-id
                 id: list
                 objectName: "paragraphList"
 
@@ -415,7 +420,7 @@ Page {
                     width: list.width
                     height: text.height + page.paragraphSpacing
                     Accessible.role: Accessible.Paragraph
-                    Accessible.name: plainText
+                    Accessible.name: paragraph.plainText
 
                     ParagraphText {
                         id: text
@@ -463,4 +468,5 @@ Page {
             }
         }
     }
+    // qmllint enable unqualified
 }

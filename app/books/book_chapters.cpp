@@ -19,15 +19,28 @@ namespace {
 
 // Only a chapter whose document type declares an internal subset has its text rewritten
 // first; the others are parsed from their bytes as they are.
-html::Document parseChapter(const QByteArray &content)
+html::Document parseChapter(const QByteArray &content, const html::ParseLimits &limits)
 {
     if (content.contains('[')) {
         const QString text = QString::fromUtf8(content);
         const QString withoutSubset = withoutInternalSubset(text);
         if (withoutSubset.size() != text.size())
-            return html::parseDocument(withoutSubset);
+            return html::parseDocument(withoutSubset, limits);
     }
-    return html::parseDocumentUtf8(content);
+    return html::parseDocumentUtf8(content, limits);
+}
+
+// What parsing one chapter may hold at once. A chapter's tree takes 5 to 10 bytes per byte of
+// ordinary markup and some 50 for markup that is nothing but tags, so a book of a few
+// kilobytes whose chapter inflates to megabytes of tags or attributes would otherwise take
+// hundreds of megabytes: the parse keeps to 24 MiB plus twice the file's size, which with
+// the inflated chapters and the text they give keeps a book within four times its size
+// plus 64 MB. Real chapters of a few hundred kilobytes need a few megabytes.
+html::ParseLimits chapterParseLimits(qsizetype fileSize)
+{
+    html::ParseLimits limits;
+    limits.maxWorkBytes = (qsizetype(24) << 20) + 2 * fileSize;
+    return limits;
 }
 
 const html::Selector &headingSelector()
@@ -213,6 +226,7 @@ QList<Chapter> parseEpub(const QByteArray &bytes)
 {
     const Book book = Book::from(bytes, maxInflatedBytesOf(bytes.size()));
     OutputBudget budget(bytes.size());
+    const html::ParseLimits parseLimits = chapterParseLimits(bytes.size());
     PictureContext pictures { book, budget, {} };
     QList<Chapter> chapters;
     // Spine entries for the sections of one file follow each other; the file is one chapter.
@@ -227,7 +241,7 @@ QList<Chapter> parseEpub(const QByteArray &bytes)
         // Parsing costs a few times the chapter's size, so it must fit before it starts.
         if (file.content.size() > std::min(budget.remaining(), maxChapterBytes))
             throw FormatError(QStringLiteral("EPUB-Kapitel zu groß: ") + file.name);
-        html::Document document = parseChapter(file.content);
+        html::Document document = parseChapter(file.content, parseLimits);
         if (document.exceedsLimits())
             throw FormatError(QStringLiteral("EPUB-Kapitel nicht lesbar: ") + file.name + QStringLiteral(" (")
                               + document.problem() + u')');

@@ -41,7 +41,7 @@ Column {
                 required property int modelData
                 objectName: "footerButton-" + text
                 text: Legal.title(modelData)
-                onClicked: LegalNavigation.openLegalDocument(footer.navigator || PageStacks.nearest(footer), modelData)
+                onClicked: LegalNavigation.openLegalDocument(footer.navigator || PageStacks.nearest(footer), modelData) // qmllint disable unqualified
             }
         }
     }

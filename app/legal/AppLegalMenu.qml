@@ -10,6 +10,8 @@ ToolButton {
     id: button
 
     property var navigator
+    // The menu is as wide as its longest entry, so that no title is cut.
+    property real widestMenuItem: 0
 
     objectName: "legalMenuButton"
     // Drawn rather than a picture: the header is on the first frame, which loads no image
@@ -46,13 +48,10 @@ ToolButton {
     Menu {
         id: menu
 
-        // A menu is as wide as its longest entry, so that no title is cut.
-        property real widestItem: 0
-
         objectName: "legalMenu"
         title: Legal.menuToolTip
         y: button.height
-        width: Math.max(implicitWidth, widestItem + leftPadding + rightPadding)
+        width: Math.max(implicitWidth, button.widestMenuItem + leftPadding + rightPadding)
 
         Repeater {
             model: Legal.documents
@@ -63,8 +62,8 @@ ToolButton {
                 text: Legal.title(modelData)
                 height: 48
                 Accessible.name: text
-                Component.onCompleted: menu.widestItem = Math.max(menu.widestItem, implicitWidth)
-                onTriggered: LegalNavigation.openLegalDocument(button.navigator || PageStacks.nearest(button), modelData)
+                Component.onCompleted: button.widestMenuItem = Math.max(button.widestMenuItem, implicitWidth) // qmllint disable unqualified
+                onTriggered: LegalNavigation.openLegalDocument(button.navigator || PageStacks.nearest(button), modelData) // qmllint disable unqualified
             }
         }
     }

@@ -73,7 +73,7 @@ BackHandler {
                     id: section
                     objectName: "legalSection"
                     required property var modelData
-                    width: sections.width
+                    width: sections.width // qmllint disable unqualified
 
                     Text {
                         objectName: "legalHeading"

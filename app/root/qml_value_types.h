@@ -1,6 +1,6 @@
 #pragma once
 
-// How the records and objects of the app's libraries appear in QML (module Quillfen.App):
+// How the records and objects of the app's libraries appear in QML (module Quillfen.Base):
 // catalog records as value types, the app-wide objects as types QML knows but cannot create.
 // A CatalogSection reaches QML as its number, to be handed back to C++ as it is.
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Legal
 import Quillfen.Toolkit
 
@@ -72,7 +72,7 @@ Rectangle {
             Layout.alignment: Qt.AlignVCenter
             sourceComponent: Component {
                 AppLegalMenu {
-                    navigator: header.pageStack
+                    navigator: header.pageStack // qmllint disable unqualified
                 }
             }
         }

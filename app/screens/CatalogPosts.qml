@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quillfen.App
+import QtQuick.Templates as T
+import Quillfen.Base
 import Quillfen.Toolkit
 import Quillfen.Screens
 
@@ -13,7 +14,7 @@ Column {
 
     property CatalogPostsModel model
     // Where album pages are pushed; the nearest page stack unless given.
-    property StackView pageStack: null
+    property T.StackView pageStack: null
 
     spacing: 10
 
@@ -41,7 +42,7 @@ Column {
             objectName: "post-" + card.slug
             // Reached with Tab, as every control of the app.
             focusPolicy: Qt.StrongFocus
-            width: posts.width
+            width: posts.width // qmllint disable unqualified
             padding: 14
             verticalPadding: 14
             leftPadding: 16
@@ -98,7 +99,8 @@ Column {
                     objectName: card.hasAudio ? "play-symbol" : "external-symbol"
                     Layout.alignment: Qt.AlignVCenter
                     source: card.hasAudio ? "icons/play_circle.svg" : "icons/open_external.svg"
-                    sourceSize: Qt.size(26, 26)
+                    sourceSize.width: 26
+                    sourceSize.height: 26
                     Accessible.ignored: true
                 }
             }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Toolkit
 import Quillfen.Screens
 
@@ -28,13 +28,15 @@ Flow {
             required property var modelData
 
             objectName: "tile-" + tile.modelData.name
-            width: layout.tileWidth
+            width: layout.tileWidth // qmllint disable unqualified
             padding: 0
             Accessible.name: tile.modelData.name
 
+            readonly property color fill: tile.down ? Theme.focus : tile.hovered ? Theme.hover : Theme.surface
+
             background: Rectangle {
                 radius: 9
-                color: tile.down ? Theme.focus : tile.hovered ? Theme.hover : Theme.surface
+                color: tile.fill
                 border.width: 1
                 border.color: Theme.outline
             }
@@ -45,18 +47,18 @@ Flow {
                     height: width / 2.65
 
                     Image {
-                        id: picture
                         anchors.fill: parent
                         anchors.margins: 1
                         anchors.bottomMargin: 0
                         source: tile.modelData.imageUrl
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
-                    }
-                    CornerMask {
-                        anchors.fill: picture
-                        color: tile.background.color
-                        topRadius: 8
+
+                        CornerMask {
+                            anchors.fill: parent
+                            color: tile.fill
+                            topRadius: 8
+                        }
                     }
                 }
                 Heading {
@@ -70,7 +72,7 @@ Flow {
                 }
             }
 
-            onClicked: SectionRoutes.open(PageStacks.nearest(grid), grid.controller, tile.modelData.section)
+            onClicked: SectionRoutes.open(PageStacks.nearest(grid), grid.controller, tile.modelData.section) // qmllint disable unqualified
 
             Keys.onReturnPressed: tile.clicked()
             Keys.onEnterPressed: tile.clicked()

@@ -32,7 +32,8 @@ ItemDelegate {
 
         Image {
             source: "icons/folder.svg"
-            sourceSize: Qt.size(24, 24)
+            sourceSize.width: 24
+            sourceSize.height: 24
             Accessible.ignored: true
         }
         Label {
@@ -45,7 +46,8 @@ ItemDelegate {
         }
         Image {
             source: "icons/chevron_right.svg"
-            sourceSize: Qt.size(22, 22)
+            sourceSize.width: 22
+            sourceSize.height: 22
             Accessible.ignored: true
         }
     }

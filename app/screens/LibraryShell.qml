@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Audio
 import Quillfen.Books
 import Quillfen.Legal

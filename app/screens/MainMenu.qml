@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Legal
 import Quillfen.Toolkit
 import Quillfen.Updates
@@ -18,7 +18,7 @@ Window {
         id: menuState
         controller: menu.controller
         messages: QuillfenAppState.messages
-        onScreen: menu.visible && (menu.StackView.view === null || menu.StackView.status === StackView.Active)
+        shown: menu.visible && (menu.StackView.view === null || menu.StackView.status === StackView.Active)
     }
 
     WrapRow {

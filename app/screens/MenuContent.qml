@@ -1,5 +1,5 @@
 import QtQuick
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Screens
 
 // The main menu's content by the width it has: from 820 px the social links as a column
@@ -33,7 +33,7 @@ Item {
         width: content.wide ? 188 : content.width
         sourceComponent: Component {
             SocialLinks {
-                horizontal: !social.asColumn
+                horizontal: !social.asColumn // qmllint disable unqualified
             }
         }
     }

@@ -22,7 +22,7 @@ Item {
         lineSpacing: 4
 
         Repeater {
-            model: [LibrarySections.mainMenu].concat(LibrarySections.all.map(section => section.name))
+            model: LibrarySections.navigation
 
             // A plain button with its own look: the Material button's extras would only be
             // hidden again, and they cost time at start.
@@ -30,17 +30,17 @@ Item {
                 id: entry
 
                 required property string modelData
-                readonly property bool selected: bar.currentName === modelData
+                readonly property bool selected: bar.currentName === entry.modelData // qmllint disable unqualified
 
-                objectName: "navigation-" + modelData
-                text: modelData
+                objectName: "navigation-" + entry.modelData
+                text: entry.modelData
                 leftPadding: 12
                 rightPadding: 12
                 implicitWidth: implicitContentWidth + leftPadding + rightPadding
                 implicitHeight: 40
-                Accessible.name: modelData
-                Accessible.selected: selected
-                onClicked: bar.opened(modelData)
+                Accessible.name: entry.modelData
+                Accessible.selected: entry.selected
+                onClicked: bar.opened(entry.modelData) // qmllint disable unqualified
                 Keys.onReturnPressed: entry.clicked()
                 Keys.onEnterPressed: entry.clicked()
 

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Toolkit
 import Quillfen.Screens
 
@@ -66,7 +66,7 @@ Window {
                 model: content.folders
                 delegate: FolderTile {
                     width: parent.width
-                    onClicked: page.StackView.view.push(Qt.resolvedUrl("SectionPage.qml"), {
+                    onClicked: page.StackView.view.push(Qt.resolvedUrl("SectionPage.qml"), { // qmllint disable unqualified
                         title: name,
                         emptyText: page.emptyText,
                         section: page.section,

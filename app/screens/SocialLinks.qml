@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Toolkit
 import Quillfen.Screens
 

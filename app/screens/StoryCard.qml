@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Quillfen.Toolkit
 import Quillfen.Screens
 
@@ -13,7 +14,7 @@ ItemDelegate {
     // The heading of the shelf, which becomes the story page's back label.
     required property string backLabel
     // Where the story page is pushed; the nearest page stack unless given.
-    property StackView pageStack: null
+    property T.StackView pageStack: null
 
     objectName: "story-" + card.story.slug
     // Reached with Tab, as every control of the app.
@@ -23,9 +24,11 @@ ItemDelegate {
     Accessible.name: card.story.title
     Accessible.description: card.story.summary
 
+    readonly property color fill: card.down ? Theme.focus : card.hovered ? Theme.hover : Theme.surface
+
     background: Rectangle {
         radius: 9
-        color: card.down ? Theme.focus : card.hovered ? Theme.hover : Theme.surface
+        color: card.fill
         border.width: 1
         border.color: Theme.outline
     }
@@ -37,7 +40,7 @@ ItemDelegate {
             Layout.fillWidth: true
             Layout.preferredHeight: width * 9 / 16
             story: card.story
-            cornerColor: card.background.color
+            cornerColor: card.fill
         }
         Item { Layout.preferredHeight: 14 }
         Heading {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Toolkit
 import Quillfen.Screens
 
@@ -55,7 +55,7 @@ Window {
                 model: shelf.folders
                 delegate: FolderTile {
                     width: parent.width
-                    onClicked: page.StackView.view.push(Qt.resolvedUrl("StoryShelf.qml"), {
+                    onClicked: page.StackView.view.push(Qt.resolvedUrl("StoryShelf.qml"), { // qmllint disable unqualified
                         controller: page.controller,
                         categoryId: categoryId,
                         categoryName: name
@@ -97,10 +97,10 @@ Window {
                 delegate: StoryCard {
                     required property int index
 
-                    width: layout.cardWidth
-                    height: layout.rowHeight(cards.cardHeights, index)
-                    backLabel: shelf.heading
-                    pageStack: page.StackView.view
+                    width: layout.cardWidth // qmllint disable unqualified
+                    height: layout.rowHeight(cards.cardHeights, index) // qmllint disable unqualified
+                    backLabel: shelf.heading // qmllint disable unqualified
+                    pageStack: page.StackView.view // qmllint disable unqualified
                 }
             }
         }

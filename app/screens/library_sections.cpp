@@ -53,6 +53,14 @@ QVariantList LibrarySections::all()
     return rows;
 }
 
+QStringList LibrarySections::navigation()
+{
+    QStringList names { mainMenuName };
+    for (const LibrarySection &row : librarySections())
+        names.append(row.name);
+    return names;
+}
+
 QVariant LibrarySections::named(const QString &name)
 {
     const std::optional<LibrarySection> row = librarySectionNamed(name);

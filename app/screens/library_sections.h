@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -57,12 +58,15 @@ class LibrarySections : public QObject
     QML_SINGLETON
     Q_PROPERTY(QVariantList all READ all CONSTANT)
     Q_PROPERTY(QString mainMenu READ mainMenu CONSTANT)
+    // The navigation bar's entries: the main menu, then the sections in order.
+    Q_PROPERTY(QStringList navigation READ navigation CONSTANT)
 
 public:
     using QObject::QObject;
 
     [[nodiscard]] static QVariantList all();
     [[nodiscard]] static QString mainMenu() { return mainMenuName; }
+    [[nodiscard]] static QStringList navigation();
     // The row with this name, undefined for any other name.
     Q_INVOKABLE static QVariant named(const QString &name);
     Q_INVOKABLE static QVariant of(CatalogSection section);

@@ -29,12 +29,12 @@ void MainMenuState::setMessages(TransientMessage *messages)
     Q_EMIT messagesChanged();
 }
 
-void MainMenuState::setOnScreen(bool onScreen)
+void MainMenuState::setShown(bool shown)
 {
-    if (m_onScreen == onScreen)
+    if (m_shown == shown)
         return;
-    m_onScreen = onScreen;
-    Q_EMIT onScreenChanged();
+    m_shown = shown;
+    Q_EMIT shownChanged();
 }
 
 bool MainMenuState::isRefreshing() const
@@ -63,7 +63,7 @@ QCoro::Task<> MainMenuState::refreshAndReport(QFuture<bool> refresh)
 {
     const QPointer<MainMenuState> self(this);
     const bool succeeded = co_await refresh;
-    if (!self || !m_onScreen || !m_messages)
+    if (!self || !m_shown || !m_messages)
         co_return;
     m_messages->show(this, succeeded ? refreshSucceededMessage : refreshFailedMessage);
 }

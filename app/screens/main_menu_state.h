@@ -23,7 +23,7 @@ class MainMenuState : public QObject
     Q_PROPERTY(CatalogController *controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(TransientMessage *messages READ messages WRITE setMessages NOTIFY messagesChanged)
     // Set by the page: whether the menu is the page on screen.
-    Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
+    Q_PROPERTY(bool shown READ isShown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(QString refreshLabel READ refreshLabel NOTIFY refreshingChanged)
     Q_PROPERTY(bool refreshEnabled READ refreshEnabled NOTIFY refreshingChanged)
 
@@ -34,8 +34,8 @@ public:
     void setController(CatalogController *controller);
     [[nodiscard]] TransientMessage *messages() const { return m_messages; }
     void setMessages(TransientMessage *messages);
-    [[nodiscard]] bool onScreen() const { return m_onScreen; }
-    void setOnScreen(bool onScreen);
+    [[nodiscard]] bool isShown() const { return m_shown; }
+    void setShown(bool shown);
 
     [[nodiscard]] QString refreshLabel() const;
     [[nodiscard]] bool refreshEnabled() const;
@@ -47,7 +47,7 @@ public:
 Q_SIGNALS:
     void controllerChanged();
     void messagesChanged();
-    void onScreenChanged();
+    void shownChanged();
     void refreshingChanged();
 
 private:
@@ -56,5 +56,5 @@ private:
 
     QPointer<CatalogController> m_controller;
     QPointer<TransientMessage> m_messages;
-    bool m_onScreen = false;
+    bool m_shown = false;
 };

@@ -131,10 +131,29 @@ std::pair<qsizetype, Run> categoryChain(int depth)
     return catalog(categories, {});
 }
 
+// Whole documents crowded with elements and attributes: the package document, and chapters
+// that inflate to megabytes of tags from a file of a few kilobytes.
+std::vector<Case> crowdedDocumentCases()
+{
+    using namespace testsupport;
+    return {
+        { "epub_manifest_8000x253", [] { return book(bookWithCrowdedManifest(8000, 253)); } },
+        { "epub_manifest_5500x8", [] { return book(bookWithCrowdedManifest(5500, 8)); } },
+        { "epub_tags_17000x127", [] { return book(bookWithBody(crowdedTags(17000, 127))); } },
+        { "epub_tags_17000x4", [] { return book(bookWithBody(crowdedTags(17000, 4))); } },
+        { "epub_tags_1000x127", [] { return book(bookWithBody(crowdedTags(1000, 127))); } },
+        { "epub_tags_1150x127", [] { return book(bookWithBody(crowdedTags(1150, 127))); } },
+        { "epub_table_1000x1000", [] { return book(bookWithBody(wideTable(1000, 1000))); } },
+        { "epub_table_100x100", [] { return book(bookWithBody(wideTable(100, 100))); } },
+        { "epub_table_300x300", [] { return book(bookWithBody(wideTable(300, 300))); } },
+    };
+}
+
 const std::vector<Case> &cases()
 {
     using namespace testsupport;
-    static const std::vector<Case> all {
+    static const std::vector<Case> all = [] {
+        std::vector<Case> each {
         { "epub_picture_1MiB_x400", [] { return book(bookWithRepeatedPicture(1 << 20, 400)); } },
         { "epub_reopened_formatting_4000", [] { return book(bookWithBody(reopenedFormatting(4000))); } },
         { "epub_misnested_20000", [] { return book(bookWithBody(misnestedBlocks(20000))); } },
@@ -153,7 +172,11 @@ const std::vector<Case> &cases()
         { "post_text_node_50MB", [] { return post(QString(50'000'000, u'x')); } },
         { "categories_chain_8000", [] { return categoryChain(8000); } },
         { "categories_chain_64", [] { return categoryChain(64); } },
-    };
+        };
+        for (Case &c : crowdedDocumentCases())
+            each.push_back(std::move(c));
+        return each;
+    }();
     return all;
 }
 
@@ -198,13 +221,18 @@ Figures runCase(const Case &c)
 
 } // namespace
 
-int main()
+// With an argument, only the cases whose name contains it run.
+int main(int argc, char *argv[])
 {
+    const std::string only = argc > 1 ? argv[1] : "";
     double worstMs = 0;
     double worstPeakMb = 0;
     int count = 0;
-    std::printf("%-32s %10s %12s %10s  %s\n", "case", "ms", "peak_rss_mb", "input_mb", "outcome");
+    int overGoal = 0;
+    std::printf("%-32s %10s %12s %10s %5s  %s\n", "case", "ms", "peak_rss_mb", "input_mb", "goal", "outcome");
     for (const Case &c : cases()) {
+        if (std::string(c.name).find(only) == std::string::npos)
+            continue;
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0)
             return 1;
@@ -225,13 +253,17 @@ int main()
             std::printf("%-32s died (status %d)\n", c.name, status);
             continue;
         }
-        std::printf("%-32s %10.1f %12.1f %10.3f  %s\n", c.name, figures.ms, figures.peakMb, figures.inputMb,
-                    figures.outcome);
+        // The goal of every case: at most 2 s, and at most four times the input plus 64 MB.
+        const bool withinGoal = figures.ms <= 2000 && figures.peakMb <= 4 * figures.inputMb + 64;
+        overGoal += withinGoal ? 0 : 1;
+        std::printf("%-32s %10.1f %12.1f %10.3f %5s  %s\n", c.name, figures.ms, figures.peakMb, figures.inputMb,
+                    withinGoal ? "met" : "OVER", figures.outcome);
         std::fflush(stdout);
         worstMs = std::max(worstMs, figures.ms);
         worstPeakMb = std::max(worstPeakMb, figures.peakMb);
         ++count;
     }
-    std::printf("summary: worst_ms=%.0f peak_rss_mb=%.0f cases=%d\n", worstMs, worstPeakMb, count);
+    std::printf("summary: worst_ms=%.0f peak_rss_mb=%.0f cases=%d over_goal=%d\n", worstMs, worstPeakMb, count,
+                overGoal);
     return 0;
 }

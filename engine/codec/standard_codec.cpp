@@ -31,6 +31,94 @@ bool holdsNaN(const EncodableValue &value)
         value.variant());
 }
 
+// What comparing map keys may cost while one message is decoded, in steps: one for every
+// value visited and one for every 64 bytes of a string or array compared. Keys that are lists
+// or maps of nearly equal keys, nested, make each comparison long and each map sort compare
+// them again, so a few kilobytes could otherwise keep the decoder busy for minutes.
+class ComparisonBudget
+{
+public:
+    explicit ComparisonBudget(std::size_t messageSize)
+        : m_remaining(maxKeyComparisonStepsBase + maxKeyComparisonStepsPerByte * messageSize)
+    {
+    }
+
+    void spend(std::size_t steps)
+    {
+        if (steps > m_remaining)
+            throw CodecError("map keys too costly to compare");
+        m_remaining -= steps;
+    }
+
+private:
+    std::size_t m_remaining;
+};
+
+template<typename T>
+int compareScalars(const T &left, const T &right)
+{
+    if (left < right)
+        return -1;
+    if (right < left)
+        return 1;
+    return 0;
+}
+
+// Orders as EncodableValueLess does, in one pass: each element pair is compared once, so the
+// cost is at most the size of the smaller value (two-way comparisons nested in a
+// lexicographical compare would visit equal elements twice per level, 2^depth in all).
+int compareValues(const EncodableValue &a, const EncodableValue &b, ComparisonBudget *budget)
+{
+    if (budget)
+        budget->spend(1);
+    if (a.index() != b.index())
+        return a.index() < b.index() ? -1 : 1;
+    return std::visit(
+        [&b, budget](const auto &left) -> int {
+            using V = std::decay_t<decltype(left)>;
+            const V &right = std::get<V>(b.variant());
+            if constexpr (std::is_same_v<V, std::monostate>) {
+                return 0;
+            } else if constexpr (std::is_same_v<V, EncodableList>) {
+                const std::size_t common = std::min(left.size(), right.size());
+                for (std::size_t i = 0; i < common; ++i) {
+                    if (const int order = compareValues(left[i], right[i], budget))
+                        return order;
+                }
+                return compareScalars(left.size(), right.size());
+            } else if constexpr (std::is_same_v<V, EncodableMap>) {
+                auto x = left.begin();
+                auto y = right.begin();
+                for (; x != left.end() && y != right.end(); ++x, ++y) {
+                    if (const int order = compareValues(x->first, y->first, budget))
+                        return order;
+                    if (const int order = compareValues(x->second, y->second, budget))
+                        return order;
+                }
+                return compareScalars(left.size(), right.size());
+            } else if constexpr (std::is_same_v<V, std::string>) {
+                if (budget)
+                    budget->spend(std::min(left.size(), right.size()) / 64);
+                const int order = left.compare(right);
+                return order < 0 ? -1 : (order > 0 ? 1 : 0);
+            } else if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, std::int32_t>
+                                 || std::is_same_v<V, std::int64_t> || std::is_same_v<V, double>) {
+                return compareScalars(left, right);
+            } else {
+                // The element arrays.
+                if (budget)
+                    budget->spend(std::min(left.size(), right.size()) * sizeof(typename V::value_type) / 64);
+                const std::size_t common = std::min(left.size(), right.size());
+                for (std::size_t i = 0; i < common; ++i) {
+                    if (const int order = compareScalars(left[i], right[i]))
+                        return order;
+                }
+                return compareScalars(left.size(), right.size());
+            }
+        },
+        a.variant());
+}
+
 enum Tag : std::uint8_t {
     tagNull = 0,
     tagTrue = 1,
@@ -219,7 +307,7 @@ bool isValidUtf8(const std::uint8_t *text, std::size_t length)
 class Reader
 {
 public:
-    Reader(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
+    Reader(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size), m_budget(size) {}
 
     [[nodiscard]] std::size_t remaining() const { return m_size - m_position; }
     [[nodiscard]] bool atEnd() const { return m_position == m_size; }
@@ -340,7 +428,8 @@ public:
             const std::size_t count = size();
             if (count > remaining() / 2)
                 throw CodecError("map longer than the message");
-            EncodableMap map;
+            std::vector<std::pair<EncodableValue, EncodableValue>> entries;
+            entries.reserve(count);
             for (std::size_t i = 0; i < count; ++i) {
                 EncodableValue key = value(depth + 1);
                 // NaN has no place in the key order, wherever it sits inside the key (a list or
@@ -348,9 +437,20 @@ public:
                 if (holdsNaN(key))
                     throw CodecError("map key holds NaN");
                 EncodableValue element = value(depth + 1);
-                if (!map.emplace(std::move(key), std::move(element)).second)
+                entries.emplace_back(std::move(key), std::move(element));
+            }
+            // Sorted here, where each comparison is paid for; the map then takes the entries
+            // in order, comparing each key once with the one before it.
+            std::sort(entries.begin(), entries.end(), [this](const auto &x, const auto &y) {
+                return compareValues(x.first, y.first, &m_budget) < 0;
+            });
+            for (std::size_t i = 1; i < entries.size(); ++i) {
+                if (compareValues(entries[i - 1].first, entries[i].first, &m_budget) == 0)
                     throw CodecError("duplicate map key");
             }
+            EncodableMap map;
+            for (auto &[key, element] : entries)
+                map.emplace_hint(map.end(), std::move(key), std::move(element));
             return map;
         }
         default:
@@ -374,6 +474,7 @@ private:
     const std::uint8_t *m_data;
     std::size_t m_size;
     std::size_t m_position = 0;
+    ComparisonBudget m_budget;
 };
 
 } // namespace
@@ -400,30 +501,7 @@ bool operator==(const EncodableValue &a, const EncodableValue &b)
 
 bool EncodableValueLess::operator()(const EncodableValue &a, const EncodableValue &b) const
 {
-    if (a.index() != b.index())
-        return a.index() < b.index();
-    return std::visit(
-        [this, &b](const auto &left) {
-            using V = std::decay_t<decltype(left)>;
-            const V &right = std::get<V>(b.variant());
-            if constexpr (std::is_same_v<V, EncodableList>) {
-                return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(), *this);
-            } else if constexpr (std::is_same_v<V, EncodableMap>) {
-                return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
-                                                    [this](const auto &x, const auto &y) {
-                                                        if ((*this)(x.first, y.first))
-                                                            return true;
-                                                        if ((*this)(y.first, x.first))
-                                                            return false;
-                                                        return (*this)(x.second, y.second);
-                                                    });
-            } else if constexpr (std::is_same_v<V, std::monostate>) {
-                return false;
-            } else {
-                return left < right;
-            }
-        },
-        a.variant());
+    return compareValues(a, b, nullptr) < 0;
 }
 
 Bytes encodeMessage(const EncodableValue &value)

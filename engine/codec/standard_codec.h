@@ -66,7 +66,8 @@ private:
 };
 
 // Bytes that are not a well-formed encoding: truncated, an unknown tag, a length beyond the
-// buffer, nesting deeper than the decoder follows, or bytes left over after the value.
+// buffer, nesting deeper than the decoder follows, map keys that cost more to order than the
+// decoder spends on a message, or bytes left over after the value.
 class CodecError : public std::runtime_error
 {
 public:
@@ -78,6 +79,12 @@ using Bytes = std::vector<std::uint8_t>;
 // Nesting of lists and maps beyond this depth is refused, so that hostile bytes cannot
 // exhaust the decoder's stack.
 inline constexpr int maxNestingDepth = 64;
+
+// Comparing the keys of the maps in one message may take this many steps (one a value
+// compared), on top and per byte of the message; a message over it is refused. Ordinary maps
+// with a few thousand keys need a small part of it.
+inline constexpr std::size_t maxKeyComparisonStepsBase = std::size_t(1) << 16;
+inline constexpr std::size_t maxKeyComparisonStepsPerByte = 8;
 
 [[nodiscard]] Bytes encodeMessage(const EncodableValue &value);
 // Decodes exactly one value that fills the buffer; throws CodecError otherwise.

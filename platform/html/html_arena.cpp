@@ -22,7 +22,7 @@ constexpr std::size_t aligned(std::size_t size)
 
 Arena::~Arena()
 {
-    for (void *block : m_large)
+    for (const auto &[block, size] : m_large)
         std::free(block);
     while (m_chunk) {
         Chunk *previous = m_chunk->previous;
@@ -40,11 +40,12 @@ void *Arena::allocate(std::size_t size)
 {
     size = aligned(std::max<std::size_t>(size, 1));
     m_allocated += size;
+    m_live += size;
     if (size >= largeBlock) {
         void *block = std::malloc(size);
         if (block == nullptr)
             throw std::bad_alloc();
-        m_large.insert(block);
+        m_large.emplace(block, size);
         return block;
     }
     if (static_cast<std::size_t>(m_end - m_top) < size)
@@ -56,10 +57,15 @@ void *Arena::allocate(std::size_t size)
 
 void Arena::release(void *block)
 {
-    if (block != nullptr && block == m_last) {
+    if (block == nullptr)
+        return;
+    if (block == m_last) {
+        m_live -= static_cast<std::size_t>(m_top - m_last);
         m_top = m_last;
         m_last = nullptr;
-    } else if (block != nullptr && m_large.erase(block) > 0) {
+    } else if (const auto large = m_large.find(block); large != m_large.end()) {
+        m_live -= large->second;
+        m_large.erase(large);
         std::free(block);
     }
 }

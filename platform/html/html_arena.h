@@ -7,7 +7,7 @@
 #include <QByteArrayView>
 
 #include <cstddef>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace html::detail {
 
@@ -28,6 +28,8 @@ public:
     [[nodiscard]] QByteArrayView copy(QByteArrayView bytes);
     // All bytes handed out so far, released ones included.
     [[nodiscard]] std::size_t allocatedBytes() const { return m_allocated; }
+    // The bytes handed out and not released: what the arena holds for its owner.
+    [[nodiscard]] std::size_t liveBytes() const { return m_live; }
 
 private:
     struct Chunk
@@ -39,8 +41,9 @@ private:
 
     // Large blocks (a long text's buffer, which the parser grows by doubling) get memory of
     // their own, so that the ones it outgrows go back at once.
-    std::unordered_set<void *> m_large;
+    std::unordered_map<void *, std::size_t> m_large;
     std::size_t m_allocated = 0;
+    std::size_t m_live = 0;
 
     Chunk *m_chunk = nullptr;
     std::byte *m_top = nullptr;

@@ -8,6 +8,7 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <type_traits>
@@ -78,7 +79,7 @@ struct ParseBudget
 void *allocateInArena(void *userdata, size_t size) noexcept
 {
     auto *budget = static_cast<ParseBudget *>(userdata);
-    if (budget->arena->allocatedBytes() + size > budget->maxBytes) {
+    if (budget->arena->liveBytes() + size > budget->maxBytes) {
         budget->overBytes = true;
         detail::abandonGuardedParse();
     }
@@ -223,11 +224,12 @@ std::unique_ptr<Tree> parse(QByteArray utf8, GumboTag context, const ParseLimits
         return tree;
     }
     // Room for gumbo's output and our nodes in one go for the usual post or chapter.
-    tree->arena().reserve(static_cast<std::size_t>(tree->source.size()) * 6 + 8192);
+    tree->arena().reserve(static_cast<std::size_t>(
+        std::min(tree->source.size() * 6 + 8192, limits.workBytesFor(tree->source.size()))));
 
     const qint64 mebibytes = tree->source.size() >> 20;
     ParseBudget budget { &tree->arena(),
-        static_cast<std::size_t>(tree->source.size() * limits.workBytesPerByte + limits.workBytesBase),
+        static_cast<std::size_t>(limits.workBytesFor(tree->source.size())),
         std::chrono::steady_clock::now()
             + std::chrono::milliseconds(limits.parseMsBase + limits.parseMsPerMiB * mebibytes) };
     GumboOptions options = kGumboDefaultOptions;

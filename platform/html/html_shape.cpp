@@ -81,6 +81,12 @@ char lower(char c)
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
+// What gumbo 0.10 and the tree built from its output take at least, in bytes: for each element
+// (its node, the children list and our element) and for each attribute (gumbo's record and
+// its copied name and value). Measured: about 210 bytes an element, 176 an attribute.
+constexpr qsizetype leastBytesPerElement = 192;
+constexpr qsizetype leastBytesPerAttribute = 160;
+
 enum class Space : quint8 { html, svg, math };
 
 struct Open
@@ -97,6 +103,7 @@ struct Formatting
     std::string name;
     std::string attributes; // as written; equal texts give equal attributes
     bool open = true;
+    int attributeCount = 0;
 };
 
 struct Tag
@@ -187,6 +194,8 @@ private:
         } else if (rest.size() > 1 && isAsciiLetter(rest[1])) {
             m_sawTag = true;
             Tag tag = readTag(m_at + 1, false);
+            if (!m_problem)
+                chargeElement(tag.attributeCount);
             if (!m_problem)
                 startTag(tag);
         } else {
@@ -623,7 +632,7 @@ private:
         }
         if (equal >= 3)
             m_formatting.erase(m_formatting.begin() + std::ptrdiff_t(oldest));
-        m_formatting.push_back({ ++m_lastFormattingId, tag.name, tag.attributes, true });
+        m_formatting.push_back({ ++m_lastFormattingId, tag.name, tag.attributes, true, tag.attributeCount });
         if (m_formatting.size() > std::size_t(m_limits.maxDepth) * 2)
             m_problem = QStringLiteral("more than %1 open formatting elements").arg(m_limits.maxDepth * 2);
         return m_lastFormattingId;
@@ -638,6 +647,8 @@ private:
         for (std::size_t index = first; index < m_formatting.size() && !m_problem; ++index) {
             Formatting &entry = m_formatting[index];
             entry.open = true;
+            // The parser makes a copy of the element, attributes included.
+            chargeElement(entry.attributeCount);
             push({ entry.name, Space::html, false, entry.id });
         }
     }
@@ -708,8 +719,20 @@ private:
             pop();
     }
 
+    // Adds what the parser needs at least for one element to the estimate, and refuses the
+    // markup once that alone is beyond what the parse may use.
+    void chargeElement(int attributeCount)
+    {
+        m_leastWorkBytes += leastBytesPerElement + leastBytesPerAttribute * attributeCount;
+        if (m_leastWorkBytes > m_maxWorkBytes)
+            m_problem = QStringLiteral("the markup needs more than %1 bytes to parse").arg(m_maxWorkBytes);
+    }
+
     std::string_view m_text;
     const ParseLimits &m_limits;
+    qsizetype m_maxWorkBytes = m_limits.workBytesFor(qsizetype(m_text.size()));
+    // The text is copied once at least.
+    qsizetype m_leastWorkBytes = qsizetype(m_text.size());
     bool m_fragment;
     // A whole document without a document type before its first tag is read in quirks mode.
     bool m_quirks;

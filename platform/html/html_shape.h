@@ -9,6 +9,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace html {
@@ -24,16 +26,31 @@ struct ParseLimits
     // An ordinary text needs well below 40 bytes per byte.
     qsizetype workBytesPerByte = 64;
     qsizetype workBytesBase = qsizetype(16) << 20;
+    // The most the parser may hold at once, whatever the size of the markup: a caller that
+    // answers for the memory of a whole job (a book of a few kilobytes whose chapter inflates
+    // to megabytes of tags) sets it.
+    qsizetype maxWorkBytes = std::numeric_limits<qsizetype>::max();
     // How long the parser may take, in milliseconds, on top and per MiB of markup: several
     // times what gumbo needs for ordinary markup (about 50 ms a MiB), a last bound should
     // some markup cost more than its shape shows.
     qint64 parseMsBase = 1000;
     qint64 parseMsPerMiB = 200;
+
+    // What the parser may hold for markup of `markupBytes` bytes.
+    [[nodiscard]] qsizetype workBytesFor(qsizetype markupBytes) const
+    {
+        if (workBytesPerByte > 0 && markupBytes > (maxWorkBytes - workBytesBase) / workBytesPerByte)
+            return maxWorkBytes;
+        return std::min(maxWorkBytes, markupBytes * workBytesPerByte + workBytesBase);
+    }
 };
 
 namespace detail {
 
-// Why the markup exceeds the limits, or none when it stays within them. The depth is an
+// Why the markup exceeds the limits, or none when it stays within them. The memory the parse
+// needs is estimated from below (the text, each element and each attribute at what gumbo
+// takes for it at least), so markup that could never be parsed within its budget is refused
+// before gumbo starts. The depth is an
 // estimate of gumbo's stack, checked against gumbo on random tag soup: it follows implied
 // ends, re-opened formatting elements, script escapes, foreign content, select and table
 // parts, and where the rules are subtle it stays within a small factor of gumbo's depth; the

@@ -16,6 +16,10 @@ Rectangle {
     border.width: 2
     border.color: Theme.primary
     z: 10
-    visible: ring.control !== null && (ring.control.visualFocus !== undefined ? ring.control.visualFocus
-                                                                                  : ring.control.activeFocus)
+    visible: ring.control !== null && ring.shownFor(ring.control)
+
+    // Any item: a control's visual focus where it has one, else its active focus.
+    function shownFor(item) {
+        return item.visualFocus !== undefined ? item.visualFocus : item.activeFocus
+    }
 }

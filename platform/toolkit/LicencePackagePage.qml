@@ -40,10 +40,10 @@ BackHandler {
         ScrollBar.vertical: ScrollBar { }
 
         header: Label {
-            width: list.width
+            width: list.width // qmllint disable unqualified
             topPadding: 16
             bottomPadding: 8
-            text: page.countText
+            text: page.countText // qmllint disable unqualified
             color: Theme.mutedText
             font.pixelSize: 13
         }

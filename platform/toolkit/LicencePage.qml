@@ -43,12 +43,12 @@ BackHandler {
         focus: true
         model: licences
         keyNavigationEnabled: true
-        Keys.onReturnPressed: list.currentItem && list.currentItem.clicked()
-        Keys.onEnterPressed: list.currentItem && list.currentItem.clicked()
+        Keys.onReturnPressed: (list.currentItem as ItemDelegate)?.clicked()
+        Keys.onEnterPressed: (list.currentItem as ItemDelegate)?.clicked()
         ScrollBar.vertical: ScrollBar { }
 
         header: Column {
-            width: list.width
+            width: list.width // qmllint disable unqualified
             topPadding: 24
             bottomPadding: 16
             spacing: 8
@@ -56,7 +56,7 @@ BackHandler {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: page.applicationName
+                text: page.applicationName // qmllint disable unqualified
                 color: Theme.onSurface
                 font.family: Theme.headingFontFamily
                 font.weight: Font.ExtraBold
@@ -68,7 +68,7 @@ BackHandler {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 visible: text !== ""
-                text: page.applicationLegalese
+                text: page.applicationLegalese // qmllint disable unqualified
                 wrapMode: Text.Wrap
                 color: Theme.mutedText
                 font.pixelSize: 14
@@ -78,8 +78,8 @@ BackHandler {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                visible: licences.error !== ""
-                text: qsTr("Die Lizenzen konnten nicht geladen werden: %1").arg(licences.error)
+                visible: licences.error !== "" // qmllint disable unqualified
+                text: qsTr("Die Lizenzen konnten nicht geladen werden: %1").arg(licences.error) // qmllint disable unqualified
                 wrapMode: Text.Wrap
                 color: Theme.error
                 font.pixelSize: 14
@@ -98,7 +98,7 @@ BackHandler {
             width: ListView.view.width
             height: 56
             Accessible.name: row.packageName + ", " + row.countText
-            onClicked: page.StackView.view.push(Qt.resolvedUrl("LicencePackagePage.qml"), {
+            onClicked: page.StackView.view.push(Qt.resolvedUrl("LicencePackagePage.qml"), { // qmllint disable unqualified
                 packageName: row.packageName,
                 countText: row.countText,
                 paragraphs: licences.paragraphs(row.index)

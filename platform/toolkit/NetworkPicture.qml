@@ -39,7 +39,7 @@ Item {
         fillMode: picture.fillMode
         source: picture._useFallback ? picture.fallback : picture.source
         onStatusChanged: {
-            if (image.status === Image.Error && !picture._useFallback && picture.fallback.toString() !== "")
+            if (image.status === Image.Error && !picture._useFallback && String(picture.fallback) !== "")
                 picture._useFallback = true
         }
     }

@@ -14,6 +14,10 @@ Button {
     // Enter presses a button as Space does.
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
+    // The colour of the glyph and the label.
+    readonly property color labelColor: !control.enabled ? control.Material.hintTextColor
+                                        : control.flat && control.highlighted ? control.Material.accentColor
+                                                                              : control.Material.foreground
 
     background: Rectangle {
         implicitWidth: 64
@@ -31,18 +35,15 @@ Button {
             anchors.verticalCenter: parent.verticalCenter
             visible: control.glyph !== ""
             text: control.glyph
-            color: label.color
+            color: control.labelColor
             font.pixelSize: control.font.pixelSize + 4
             Accessible.ignored: true
         }
         Text {
-            id: label
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
             font: control.font
-            color: !control.enabled ? control.Material.hintTextColor
-                                    : control.flat && control.highlighted ? control.Material.accentColor
-                                                                          : control.Material.foreground
+            color: control.labelColor
             Accessible.ignored: true
         }
     }

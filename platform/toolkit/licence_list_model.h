@@ -8,7 +8,17 @@
 
 #include <QAbstractListModel>
 #include <QStringList>
+#include <QtQml/qqml.h>
 #include <QtQmlIntegration/qqmlintegration.h>
+
+// Qt 6.4 declares QAbstractItemModel to no QML tool; named here, qmllint and the compiler know
+// what the toolkit's and the app's list models derive from.
+struct AbstractItemModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(QAbstractItemModel)
+    QML_ANONYMOUS
+};
 
 class LicenceListModel : public QAbstractListModel
 {

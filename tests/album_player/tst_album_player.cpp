@@ -16,6 +16,7 @@
 #include <QTest>
 
 using testsupport::audioFile;
+using testsupport::pictureGaveUp;
 using testsupport::FakeAudioPlayer;
 using testsupport::QmlScene;
 using testsupport::runTask;
@@ -413,7 +414,7 @@ Item {
         QQuickItem *page = openAlbum(storyWith({part1}, QUrl::fromLocalFile(m_pictures.filePath(QStringLiteral("fehlt.png")))));
         QQuickItem *cover = below(page, "cover");
         QTRY_VERIFY(cover->width() > 0);
-        QTest::qWait(50);
+        QTRY_VERIFY(pictureGaveUp(cover));
         QVERIFY(!cover->property("showsPicture").toBool());
         QTRY_VERIFY(qAbs(cover->height() - cover->width() * 9 / 16) <= 1);
     }
@@ -467,17 +468,19 @@ Item {
         QTRY_VERIFY(qAbs(cover->height() - cover->width() * 360 / 640) <= 1);
         fake().events.positionChanged(std::chrono::milliseconds(83'000));
         QTRY_COMPARE(m_world->item(QStringLiteral("elapsed"))->property("text").toString(), QStringLiteral("0:23"));
-        QTest::qWait(300);
-        // The bar was laid out while hidden; its time texts still stand clear of its slider.
+        // The bar was laid out while hidden; once its layout settles, its time texts stand
+        // clear of its slider.
         const auto box = [](QQuickItem *item) { return item->mapRectToScene(item->boundingRect()); };
-        const QRectF elapsed = box(m_world->item(QStringLiteral("elapsed")));
-        const QRectF length = box(m_world->item(QStringLiteral("length")));
-        const QList<QQuickItem *> sliders = m_scene->findAll(QStringLiteral("slider"));
-        const auto barSlider = std::find_if(sliders.begin(), sliders.end(),
-            [&](QQuickItem *slider) { return qAbs(box(slider).center().y() - elapsed.center().y()) < 2; });
-        QVERIFY(barSlider != sliders.end());
-        QVERIFY(elapsed.right() <= box(*barSlider).left());
-        QVERIFY(box(*barSlider).right() <= length.left());
+        const auto timesClearOfTheSlider = [&] {
+            const QRectF elapsed = box(m_world->item(QStringLiteral("elapsed")));
+            const QRectF length = box(m_world->item(QStringLiteral("length")));
+            const QList<QQuickItem *> sliders = m_scene->findAll(QStringLiteral("slider"));
+            const auto barSlider = std::find_if(sliders.begin(), sliders.end(),
+                [&](QQuickItem *slider) { return qAbs(box(slider).center().y() - elapsed.center().y()) < 2; });
+            return barSlider != sliders.end() && elapsed.right() <= box(*barSlider).left()
+                && box(*barSlider).right() <= length.left();
+        };
+        QTRY_VERIFY(timesClearOfTheSlider());
         QVERIFY(!m_scene->screenshot(QStringLiteral("album_player")).isEmpty()
                 || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
     }

@@ -5,10 +5,10 @@
 #include "app_start.h"
 #include "engine.h"
 #include "qml_modules.h"
+#include "refusing_port.h"
 #include "wordpress_catalog.h"
 
 #include <QGuiApplication>
-#include <QTcpServer>
 
 int main(int argc, char *argv[])
 {
@@ -18,11 +18,12 @@ int main(int argc, char *argv[])
     Engine engine(QString::fromLocal8Bit(argv[1]));
     engine.createView(QSize(800, 600));
     registerQmlModules();
-    // No network: the catalog's site is a loopback port where nobody listens.
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const QUrl site(QStringLiteral("http://127.0.0.1:%1/wp-json/wp/v2/").arg(probe.serverPort()));
-    probe.close();
+    // No network: the catalog's site is a loopback port that refuses connections while the
+    // program runs.
+    const testsupport::RefusingPort refusing;
+    if (!refusing.isBound())
+        return 3;
+    const QUrl site(QStringLiteral("http://127.0.0.1:%1/wp-json/wp/v2/").arg(refusing.port()));
     launchApp({ QUrl(QString::fromLocal8Bit(argv[2])),
         [site] { return WordPressCatalog(site, WordPressCatalog::quillfen().cacheFile()); } });
     // A start that succeeds runs until the test ends it; one that fails ends the process.

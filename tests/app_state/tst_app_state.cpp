@@ -16,7 +16,7 @@ namespace {
 // What a view binds to, read from the app state singleton.
 const QByteArray stateView = R"(
 import QtQuick
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Screens
 
 Item {
@@ -170,7 +170,7 @@ void TestQuillfenAppState::catalogRecordsAreValueTypes()
     QmlScene scene(QSize(100, 100));
     QQuickItem *view = scene.loadText(R"(
 import QtQuick
-import Quillfen.App
+import Quillfen.Base
 Item {
     property catalogStory story
     property string read: [story.slug, story.title, story.epub, story.image.toString() === "" ? "no image" : "image",

@@ -4,6 +4,7 @@
 #include "diagnostic_capture.h"
 #include "errors.h"
 #include "fake_site.h"
+#include "refusing_port.h"
 #include "silent_server.h"
 #include "task_runner.h"
 
@@ -554,12 +555,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, failure);
         QUrl url = m_site->url(manifestPath);
+        const testsupport::RefusingPort refusing;
         QTcpServer other;
-        QVERIFY(other.listen(QHostAddress::LocalHost));
-        url.setPort(other.serverPort());
         if (failure == QLatin1String("refused")) {
-            other.close();
+            QVERIFY(refusing.isBound());
+            url.setPort(refusing.port());
         } else if (failure == QLatin1String("plain")) {
+            QVERIFY(other.listen(QHostAddress::LocalHost));
+            url.setPort(other.serverPort());
             connect(&other, &QTcpServer::newConnection, this, [&other] {
                 QTcpSocket *socket = other.nextPendingConnection();
                 socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");

@@ -477,6 +477,19 @@ private Q_SLOTS:
         QTest::addRow("an element with thousands of attributes")
             << testsupport::bookWithCrowdedElement(2000) << QStringLiteral("XmlError(message: more than 256 attributes");
         QTest::addRow("an element with many attributes") << testsupport::bookWithCrowdedElement(200) << QString();
+        // Within every limit of one element, beyond what the whole document may cost.
+        QTest::addRow("many attributes on every tag of a long chapter")
+            << testsupport::bookWithBody(testsupport::crowdedTags(17000, 127)) << unreadable;
+        QTest::addRow("many attributes on the tags of a short chapter")
+            << testsupport::bookWithBody(testsupport::crowdedTags(200, 127)) << QString();
+        QTest::addRow("a table of a million cells") << testsupport::bookWithBody(testsupport::wideTable(1000, 1000))
+                                                    << unreadable;
+        QTest::addRow("a table of ten thousand cells") << testsupport::bookWithBody(testsupport::wideTable(100, 100))
+                                                       << QString();
+        QTest::addRow("thousands of manifest items with hundreds of attributes")
+            << testsupport::bookWithCrowdedManifest(8000, 253)
+            << QStringLiteral("XmlError(message: more than 65536 elements and attributes in one document");
+        QTest::addRow("a manifest of thousands of items") << testsupport::bookWithCrowdedManifest(3000, 8) << QString();
     }
 
     void hostileBooksAreRefused()

@@ -44,6 +44,9 @@ public:
     QList<std::optional<double>> progress;
     std::chrono::milliseconds pause{0};
     int opens = 0;
+    // Opens that have handed over their chapters or their error; whoever awaited them has
+    // taken the result by the time this counts them.
+    int delivered = 0;
 
     QCoro::Task<QList<Chapter>> open(DownloadProgress onProgress) override
     {
@@ -59,6 +62,8 @@ public:
         }
         if (wait > 0ms)
             co_await QCoro::sleepFor(wait);
+        // Counted after the awaiting side resumed: a queued call runs once this frame is left.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { ++delivered; }, Qt::QueuedConnection);
         if (error)
             throw FormatError(*error);
         co_return result;
@@ -441,17 +446,20 @@ private Q_SLOTS:
         QSignalSpy anyView(state.get(), &BookReaderState::viewChanged);
         QSignalSpy anyProgress(state.get(), &BookReaderState::downloadProgressChanged);
         QSignalSpy anyChapter(state.get(), &BookReaderState::chapterChanged);
-        QTest::qWait(200);
+        QTRY_COMPARE(m_loader->delivered, 1);
         QVERIFY(state->loadingShown());
         QVERIFY(state->chapters().isEmpty());
         QCOMPARE(anyView.count() + anyProgress.count() + anyChapter.count(), 0);
+        // A read sees every save asked for before it.
+        QVERIFY(!storedPosition());
         QVERIFY(!QFile::exists(positionFile()));
 
         // A screen that is gone before its book arrives takes nothing with it.
         auto gone = makeState();
         gone->open();
         gone.reset();
-        QTest::qWait(200);
+        QTRY_COMPARE(m_loader->delivered, 2);
+        QVERIFY(!storedPosition());
         QVERIFY(!QFile::exists(positionFile()));
     }
 

@@ -34,6 +34,37 @@ Bytes concat(Bytes head, const Bytes &tail)
     return head;
 }
 
+// A map of `count` keys, each a list of `sharedNulls` nulls and then its number: every two
+// keys agree up to their last element, so ordering them compares the whole prefix each time.
+EncodableValue mapOfListKeysWithSharedPrefix(int count, int sharedNulls)
+{
+    EncodableMap map;
+    for (int i = 0; i < count; ++i) {
+        EncodableList key(static_cast<std::size_t>(sharedNulls));
+        key.emplace_back(std::int32_t(i));
+        map.emplace(std::move(key), true);
+    }
+    return map;
+}
+
+// A map of two keys, {shared: 1} and {shared: 2}, where `shared` is a map nested `depth`
+// levels deep: the shape of the fuzzer's message that kept the decoder busy for 86 s. Two-way
+// comparisons inside a lexicographical compare visit each equal level four times, 4^depth in
+// all (16 levels, 124 bytes: two and a half minutes); the key order must take one pass.
+Bytes keysSharingADeepMap(int depth)
+{
+    EncodableValue shared = std::int32_t(0);
+    for (int level = 0; level < depth; ++level)
+        shared = EncodableMap{{shared, true}};
+    // Written by hand, so that building the message orders nothing.
+    Bytes message = bytes({13, 2});
+    for (std::int32_t value : {1, 2}) {
+        message = concat(message, encodeMessage(EncodableMap{{shared, value}}));
+        message.push_back(0);
+    }
+    return message;
+}
+
 } // namespace
 
 namespace QTest {
@@ -52,6 +83,8 @@ class TestCodec : public QObject
 private Q_SLOTS:
     void roundTrip_data();
     void roundTrip();
+    void keysSharingDeepParts_data();
+    void keysSharingDeepParts();
     void valueTooDeepToEncode();
     void wireFormat_data();
     void wireFormat();
@@ -93,12 +126,42 @@ void TestCodec::roundTrip_data()
                                        {EncodableValue(), false},
                                        {EncodableList{"k"}, EncodableMap{{"inner", 0.25}}}});
     QTest::addRow("nesting at the limit") << nested(maxNestingDepth);
+    // The budget for ordering keys leaves room for large ordinary maps.
+    EncodableMap manyKeys;
+    for (int i = 0; i < 50'000; ++i)
+        manyKeys.emplace(std::string("key-") + std::to_string(i), std::int32_t(i));
+    QTest::addRow("map of 50000 string keys") << EncodableValue(manyKeys);
+    EncodableMap numbered;
+    for (int i = 0; i < 50'000; ++i)
+        numbered.emplace(std::int32_t(i * 7919), std::int32_t(i));
+    QTest::addRow("map of 50000 number keys") << EncodableValue(numbered);
+    QTest::addRow("map of 200 list keys with a shared prefix") << mapOfListKeysWithSharedPrefix(200, 100);
 }
 
 void TestCodec::roundTrip()
 {
     QFETCH(EncodableValue, value);
     QCOMPARE(decodeMessage(encodeMessage(value)), value);
+}
+
+// Keys that share deep parts are ordered in one pass over them: the decoder accepts them at
+// once, and the value encodes to the same bytes again.
+void TestCodec::keysSharingDeepParts_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addRow("16 levels, the fuzzer's finding in small") << 16;
+    QTest::addRow("60 levels, near the nesting limit") << 60;
+}
+
+void TestCodec::keysSharingDeepParts()
+{
+    QFETCH(int, depth);
+    const Bytes message = keysSharingADeepMap(depth);
+    const EncodableValue decoded = decodeMessage(message);
+    const auto *map = decoded.getIf<EncodableMap>();
+    QVERIFY(map);
+    QCOMPARE(map->size(), std::size_t(2));
+    QCOMPARE(encodeMessage(decoded), message);
 }
 
 // The encoder refuses what the decoder would refuse, instead of writing it.
@@ -186,6 +249,8 @@ void TestCodec::hostileBytes_data()
     deep.push_back(0);
     QTest::addRow("nesting beyond the limit") << deep;
     QTest::addRow("a million nested lists") << Bytes(1'000'000, 12);
+    // Ordering these keys costs more steps than the decoder spends on a message of this size.
+    QTest::addRow("map keys too costly to order") << encodeMessage(mapOfListKeysWithSharedPrefix(4096, 200));
 }
 
 void TestCodec::hostileBytes()

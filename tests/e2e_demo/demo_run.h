@@ -49,7 +49,7 @@ public:
     // The first object of the QML tree with this object name that is not hidden, waiting up
     // to `timeoutMs` for it.
     [[nodiscard]] QObject *waitForObject(const QString &objectName, int timeoutMs = 10'000) const;
-    // The value of a QML expression in the root's context (its imports: Quillfen.App and
+    // The value of a QML expression in the root's context (its imports: Quillfen.Base and
     // the rest), e.g. "QuillfenAppState.catalog.hasCatalog"; invalid when it fails.
     [[nodiscard]] QVariant evaluate(const QString &expression) const;
     // Waits up to `timeoutMs` for the expression to be true.

@@ -740,12 +740,19 @@ private Q_SLOTS:
                 << "elements nested deeper than 256 levels";
         }
         // A few kilobytes zipped; built as a tree, its navigation points would recurse 20,000 deep.
-        QTest::addRow("ncx with 20,000 nested navigation points")
+        QTest::addRow("ncx with 2,000 nested navigation points")
             << "ncx"
             << "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\"><navMap>"
-                   + QByteArray("<navPoint id=\"n\"><navLabel><text>x</text></navLabel>").repeated(20000)
-                   + QByteArray("</navPoint>").repeated(20000) + "</navMap></ncx>"
+                   + QByteArray("<navPoint id=\"n\"><navLabel><text>x</text></navLabel>").repeated(2000)
+                   + QByteArray("</navPoint>").repeated(2000) + "</navMap></ncx>"
             << "XmlError" << "elements nested deeper than 256 levels";
+        // Each element within every limit, the document beyond what one may hold in all.
+        QTest::addRow("ncx with 20,000 navigation points")
+            << "ncx"
+            << "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\"><navMap>"
+                   + QByteArray("<navPoint id=\"n\"><navLabel><text>x</text></navLabel></navPoint>").repeated(20000)
+                   + "</navMap></ncx>"
+            << "XmlError" << "more than 65536 elements and attributes in one document";
         QTest::addRow("package referencing an entity 100,000 times")
             << "package" << billionReferencesPackage() << "XmlError" << refused;
         QTest::addRow("undeclared entity")

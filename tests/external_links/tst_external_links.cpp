@@ -135,7 +135,12 @@ void TestExternalLinks::viewHearsOfFailureOnlyWhileItLives()
     gone->open(QUrl(QStringLiteral("http://quillfen.example/spaet")));
     delete gone;
     const int asked = int(host.opened().size());
-    QTest::qWait(50);
+    // A link opened after it hears its own answer once the earlier answer has arrived too.
+    ExternalLink witness;
+    witness.setMessenger(&messenger);
+    QSignalSpy witnessFailed(&witness, &ExternalLink::failed);
+    witness.open(QUrl(QStringLiteral("http://quillfen.example/danach")));
+    QVERIFY(witnessFailed.wait(5000));
     QCOMPARE(heard, 0);
     QCOMPARE(host.opened().size(), asked);
 

@@ -121,7 +121,7 @@ private Q_SLOTS:
             // The menu gives way to another page before the host answers.
             QVERIFY(scene.loadText("import QtQuick\nItem { }"));
             QTRY_COMPARE(host.opened().size(), 1);
-            QTest::qWait(500);
+            QTRY_COMPARE(host.answered(), 1);
             QVERIFY(!messages.isShown());
         }
     }

@@ -597,6 +597,53 @@ private Q_SLOTS:
         QCOMPARE(late.problem(), u"the markup takes too long to parse"_s);
     }
 
+    // A ceiling on the parse's memory, whatever the markup's size: markup whose elements and
+    // attributes alone need more is refused before gumbo starts (so with no time at all it is
+    // still refused for its memory), markup that needs more than its shape shows is stopped
+    // by the allocation budget, and markup within the ceiling parses.
+    void parseMemoryHasACeiling_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<qsizetype>("ceiling");
+        QTest::addColumn<QString>("outcome"); // "shape", "allocation" or "parsed"
+        QString crowded = u"<span"_s;
+        for (int index = 0; index < 100; ++index)
+            crowded += u" a%1"_s.arg(index);
+        crowded += u">x</span>"_s;
+        QTest::addRow("attributes on every tag") << repeated(crowded, 2000) << qsizetype(8 << 20) << u"shape"_s;
+        QTest::addRow("a table of many cells")
+            << u"<table>"_s + repeated(u"<tr>"_s + repeated(u"<td>"_s, 200), 200) + u"</table>"_s << qsizetype(4 << 20)
+            << u"shape"_s;
+        QTest::addRow("paragraphs costlier than their shape")
+            << repeated(u"<p>a</p>"_s, 100000) << qsizetype(30 << 20) << u"allocation"_s;
+        QTest::addRow("paragraphs within the ceiling") << repeated(u"<p>a</p>"_s, 1000) << qsizetype(4 << 20)
+                                                       << u"parsed"_s;
+        QTest::addRow("a few crowded tags") << repeated(crowded, 20) << qsizetype(4 << 20) << u"parsed"_s;
+    }
+
+    void parseMemoryHasACeiling()
+    {
+        QFETCH(QString, source);
+        QFETCH(qsizetype, ceiling);
+        QFETCH(QString, outcome);
+        html::ParseLimits limits { .maxAttributes = 128 };
+        limits.maxWorkBytes = ceiling;
+        QCOMPARE(limits.workBytesFor(source.size()), std::min(ceiling, source.size() * 64 + (qsizetype(16) << 20)));
+        const QString refusal = u"the markup needs more than %1 bytes to parse"_s.arg(ceiling);
+        const html::Document document = html::parseFragment(source, limits);
+        if (outcome == u"parsed") {
+            QVERIFY2(document.isComplete(), qPrintable(document.problem()));
+            return;
+        }
+        QVERIFY(document.exceedsLimits());
+        QCOMPARE(document.problem(), refusal);
+        html::ParseLimits noTime = limits;
+        noTime.parseMsBase = 0;
+        noTime.parseMsPerMiB = 0;
+        const html::Document hurried = html::parseFragment(source, noTime);
+        QCOMPARE(hurried.problem(), outcome == u"shape" ? refusal : u"the markup takes too long to parse"_s);
+    }
+
     // Debian's gumbo keeps its assertions, and these inputs make one fail; the process must
     // live on and the parser must work as before afterwards.
     void markupTheParserGivesUpOnLeavesAnEmptyDocument_data()

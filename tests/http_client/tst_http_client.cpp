@@ -1,11 +1,11 @@
 #include "errors.h"
 #include "fake_site.h"
 #include "http_client.h"
+#include "refusing_port.h"
 #include "silent_server.h"
 #include "task_runner.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 #include <qcorosignal.h>
@@ -219,12 +219,9 @@ private Q_SLOTS:
 
     void refusedConnectionIsANetworkError()
     {
-        QTcpServer closedPort;
-        QVERIFY(closedPort.listen(QHostAddress::LocalHost));
-        const quint16 port = closedPort.serverPort();
-        closedPort.close();
-        QVERIFY(runTaskExpecting<NetworkError>(
-            readBody({generous}, QUrl(QStringLiteral("https://localhost:%1/").arg(port)))));
+        const testsupport::RefusingPort refusing;
+        QVERIFY(refusing.isBound());
+        QVERIFY(runTaskExpecting<NetworkError>(readBody({generous}, refusing.url(QStringLiteral("https")))));
     }
 
     void cancelAndCloseCutTheConnection_data()

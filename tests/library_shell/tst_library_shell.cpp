@@ -223,6 +223,7 @@ void TestLibraryShell::sectionTable()
         QUrl(QStringLiteral("image://asset/assets/menu/jugend-geschichten.webp")));
     QVERIFY(librarySection(CatalogSection::youth).isStoryShelf());
     QVERIFY(!librarySection(CatalogSection::music).isStoryShelf());
+    QCOMPARE(LibrarySections::navigation(), navigationNames);
 }
 
 void TestLibraryShell::wrapRowLayout_data()

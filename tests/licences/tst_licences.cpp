@@ -18,7 +18,9 @@
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -189,7 +191,11 @@ private Q_SLOTS:
         std::unique_ptr<QObject> window(component.createWithInitialProperties(
             {{QStringLiteral("folder"), QUrl::fromLocalFile(folder.path() + QLatin1Char('/'))}}));
         QVERIFY2(window, qPrintable(component.errorString()));
-        QTest::qWait(200);
+        // The first frame on show has loaded what drawing the window needs.
+        auto *quickWindow = qobject_cast<QQuickWindow *>(window.get());
+        QVERIFY(quickWindow);
+        QSignalSpy frames(quickWindow, &QQuickWindow::frameSwapped);
+        QVERIFY(frames.count() > 0 || frames.wait(10'000));
 
         // Audio over HTTP through the real player, with the plugins GStreamer picks. (GStreamer
         // trusts only the system's certificates, not the test's.)

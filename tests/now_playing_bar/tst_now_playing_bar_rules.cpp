@@ -94,15 +94,15 @@ private Q_SLOTS:
         QTest::addRow("within the second track")
             << Moment{.audio = album, .positionMs = 90'000, .durationMs = 300'000}
             << Shown{.title = QStringLiteral("Zwei"), .elapsed = QStringLiteral("0:30"), .length = QStringLiteral("3:00"),
-                     .slider = 30'000.0 / 180'000.0};
+                     .slider = 30.0};
         QTest::addRow("last track ends at the reported duration")
             << Moment{.audio = album, .positionMs = 250'000, .durationMs = 310'000}
             << Shown{.title = QStringLiteral("Drei"), .elapsed = QStringLiteral("0:10"), .length = QStringLiteral("1:10"),
-                     .slider = 10'000.0 / 70'000.0};
+                     .slider = 10.0};
         QTest::addRow("last track without a reported duration ends at the catalog's")
             << Moment{.audio = album, .positionMs = 250'000}
             << Shown{.title = QStringLiteral("Drei"), .elapsed = QStringLiteral("0:10"), .length = QStringLiteral("1:00"),
-                     .slider = 10'000.0 / 60'000.0};
+                     .slider = 10.0};
         QTest::addRow("last track of a file without any duration")
             << Moment{.audio = closing, .positionMs = 95'000}
             << Shown{.title = QStringLiteral("Fünf"), .elapsed = QStringLiteral("0:05"), .length = missingTime,
@@ -110,22 +110,22 @@ private Q_SLOTS:
         QTest::addRow("before the first track")
             << Moment{.audio = closing, .positionMs = 1'000}
             << Shown{.title = QStringLiteral("Zugabe"), .elapsed = QStringLiteral("0:01"), .length = QStringLiteral("0:05"),
-                     .slider = 0.2};
+                     .slider = 1.0};
         QTest::addRow("a drag replaces the position")
             << Moment{.audio = album, .positionMs = 10'000, .durationMs = 300'000, .dragMs = 200'000}
             << Shown{.title = QStringLiteral("Zwei"), .elapsed = QStringLiteral("2:20"), .length = QStringLiteral("3:00"),
-                     .slider = 140'000.0 / 180'000.0};
+                     .slider = 140.0};
         QTest::addRow("first track of the first file with tracks still has a file before it")
             << Moment{.audio = album, .positionMs = 0, .durationMs = 300'000}
             << Shown{.title = QStringLiteral("Eins"), .elapsed = QStringLiteral("0:00"), .length = QStringLiteral("1:00")};
         QTest::addRow("the first file has nothing before it")
             << Moment{.audio = opening, .positionMs = 3'000}
             << Shown{.title = QStringLiteral("Intro"), .elapsed = QStringLiteral("0:03"), .length = QStringLiteral("0:20"),
-                     .slider = 0.15, .previous = false};
+                     .slider = 3.0, .previous = false};
         QTest::addRow("busy disables the slider and the skips")
             << Moment{.audio = album, .positionMs = 90'000, .durationMs = 300'000, .busy = true}
             << Shown{.title = QStringLiteral("Zwei"), .elapsed = QStringLiteral("0:30"), .length = QStringLiteral("3:00"),
-                     .slider = 30'000.0 / 180'000.0, .sliderEnabled = false, .previous = false, .next = false};
+                     .slider = 30.0, .sliderEnabled = false, .previous = false, .next = false};
     }
 
     void values()
@@ -173,9 +173,11 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("expected");
         // A track from 60,000 to 240,000 ms.
         QTest::addRow("far left is the track's start") << 0.0 << qint64(60'000);
-        QTest::addRow("far right stays one ms inside the track") << 1.0 << qint64(60'000 + 179'999);
-        QTest::addRow("the middle is rounded to the nearest ms") << 0.5 << qint64(60'000 + 90'000);
-        QTest::addRow("a third") << 1.0 / 3.0 << qint64(60'000 + 60'000);
+        QTest::addRow("far right stays one ms inside the track") << 180.0 << qint64(60'000 + 179'999);
+        QTest::addRow("beyond the right end as well") << 500.0 << qint64(60'000 + 179'999);
+        QTest::addRow("below the left end is the start") << -3.0 << qint64(60'000);
+        QTest::addRow("the middle") << 90.0 << qint64(60'000 + 90'000);
+        QTest::addRow("rounded to the nearest ms") << 60.0004 << qint64(60'000 + 60'000);
     }
 
     void sliderTarget()
@@ -191,7 +193,7 @@ private Q_SLOTS:
         const PlaybackItem item = itemOf(album);
         const PlaybackSnapshot snapshot{.current = &item, .positionMs = 90'000, .durationMs = 300'000};
         const NowPlayingValues before = nowPlayingValues(snapshot, std::nullopt);
-        const qint64 target = sliderTargetMs(before.window, before.lengthMs, 1.0);
+        const qint64 target = sliderTargetMs(before.window, before.lengthMs, before.sliderTo);
         const NowPlayingValues during = nowPlayingValues(snapshot, target);
         QCOMPARE(during.title, QStringLiteral("Zwei"));
         QCOMPARE(during.window, before.window);
@@ -202,10 +204,12 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("lengthMs");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("start") << qint64(180'000) << 0.0 << QStringLiteral("0:00");
-        QTest::addRow("half of three minutes") << qint64(180'000) << 0.5 << QStringLiteral("1:30");
-        QTest::addRow("the end is the whole length") << qint64(180'000) << 1.0 << QStringLiteral("3:00");
-        QTest::addRow("rounded to the nearest ms before truncating to seconds") << qint64(3) << 0.9999 << QStringLiteral("0:00");
+        QTest::addRow("start") << qint64(180'000) << 0.0 << QStringLiteral("0:00 von 3:00");
+        QTest::addRow("seconds into the track") << qint64(185'000) << 12.0 << QStringLiteral("0:12 von 3:05");
+        QTest::addRow("the end is the whole length") << qint64(180'000) << 180.0 << QStringLiteral("3:00 von 3:00");
+        QTest::addRow("rounded to the nearest ms before truncating to seconds")
+            << qint64(3'000) << 0.9996 << QStringLiteral("0:01 von 0:03");
+        QTest::addRow("length not known") << qint64(0) << 42.0 << QStringLiteral("0:42 von ") + missingTime;
     }
 
     void spokenValue()

@@ -5,6 +5,7 @@
 #include "assets.h"
 #include "errors.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QImage>
 #include <QScopeGuard>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 using testsupport::audioFile;
+using testsupport::pictureGaveUp;
 using testsupport::FakeAudioPlayer;
 using testsupport::QmlScene;
 using testsupport::runTask;
@@ -210,6 +212,23 @@ private Q_SLOTS:
         QCOMPARE(item("elapsed")->property("text").toString(), QStringLiteral("2:59"));
     }
 
+    // Screen readers hear the slider in seconds into the track, with the time spoken out.
+    void sliderReadsSecondsIntoTheTrack()
+    {
+        const AudioItem side = audioFile(QStringLiteral("Lang"), 245'000,
+                                         {{0, QStringLiteral("Vorspiel")}, {60'000, QStringLiteral("Hauptteil")}});
+        start(PlaybackItem{QStringLiteral("Lang"), std::nullopt, side, std::nullopt, {side}, [] {}}, 72'400);
+        QQuickItem *slider = item("slider");
+        QTRY_VERIFY(slider->isEnabled());
+        QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(slider);
+        QVERIFY(readOut && readOut->valueInterface());
+        QCOMPARE(readOut->role(), QAccessible::Slider);
+        QCOMPARE(readOut->valueInterface()->minimumValue().toDouble(), 0.0);
+        QCOMPARE(readOut->valueInterface()->maximumValue().toDouble(), 185.0);
+        QCOMPARE(readOut->valueInterface()->currentValue().toDouble(), 12.4);
+        QCOMPARE(readOut->text(QAccessible::Description), QStringLiteral("0:12 von 3:05"));
+    }
+
     void twoRowsBelowSevenHundredPixels_data()
     {
         QTest::addColumn<int>("contentWidth");
@@ -316,7 +335,7 @@ private Q_SLOTS:
         if (picture)
             QTRY_VERIFY(shown->property("showsPicture").toBool());
         else {
-            QTest::qWait(100);
+            QTRY_VERIFY(pictureGaveUp(shown));
             QVERIFY(!shown->property("showsPicture").toBool());
         }
     }
@@ -394,7 +413,7 @@ private Q_SLOTS:
     {
         QQuickItem *reader = m_scene->loadText(R"(
 import QtQuick
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Audio
 
 Item {

@@ -3,6 +3,7 @@
 #include "playback_controls_state.h"
 #include "task_runner.h"
 
+#include <QAccessible>
 #include <QTest>
 
 using testsupport::audioFile;
@@ -30,7 +31,7 @@ struct Moment
     std::optional<qint64> durationMs = std::nullopt;
     bool busy = false;
     QUrl failedFile = {};
-    std::optional<double> dragValue = std::nullopt;
+    std::optional<double> dragValue = std::nullopt; // seconds
 };
 
 struct Shown
@@ -122,38 +123,38 @@ private Q_SLOTS:
         // The block's file is `album`, 180,000 ms in the catalog.
         QTest::addRow("nothing has played") << Moment{}
                                             << Shown{.playText = QStringLiteral("Abspielen"),
-                                                     .timeText = QStringLiteral("0:00 / 3:00"), .sliderTo = 180'000};
+                                                     .timeText = QStringLiteral("0:00 / 3:00"), .sliderTo = 180};
         QTest::addRow("another file plays")
             << Moment{.current = other, .positionMs = 30'000, .durationMs = 95'000}
-            << Shown{.playText = QStringLiteral("Abspielen"), .timeText = QStringLiteral("0:00 / 3:00"), .sliderTo = 180'000};
+            << Shown{.playText = QStringLiteral("Abspielen"), .timeText = QStringLiteral("0:00 / 3:00"), .sliderTo = 180};
         QTest::addRow("playing with the player's duration")
             << Moment{.current = album, .positionMs = 65'400, .durationMs = 200'000}
             << Shown{.active = true, .playText = QStringLiteral("Pause"), .timeText = QStringLiteral("1:05 / 3:20"),
-                     .sliderTo = 200'000, .sliderValue = 65'400, .sliderEnabled = true};
+                     .sliderTo = 200, .sliderValue = 65.4, .sliderEnabled = true};
         QTest::addRow("paused")
             << Moment{.current = album, .state = AudioPlayerState::paused, .positionMs = 65'400, .durationMs = 180'000}
             << Shown{.active = true, .playText = QStringLiteral("Abspielen"), .timeText = QStringLiteral("1:05 / 3:00"),
-                     .sliderTo = 180'000, .sliderValue = 65'400, .sliderEnabled = true};
+                     .sliderTo = 180, .sliderValue = 65.4, .sliderEnabled = true};
         QTest::addRow("a drag is shown rounded, the slider keeps it exact")
-            << Moment{.current = album, .positionMs = 10'000, .durationMs = 180'000, .dragValue = 90'000.6}
+            << Moment{.current = album, .positionMs = 10'000, .durationMs = 180'000, .dragValue = 90.0006}
             << Shown{.active = true, .playText = QStringLiteral("Pause"), .timeText = QStringLiteral("1:30 / 3:00"),
-                     .sliderTo = 180'000, .sliderValue = 90'000.6, .sliderEnabled = true};
+                     .sliderTo = 180, .sliderValue = 90.0006, .sliderEnabled = true};
         QTest::addRow("the slider stays within the file")
             << Moment{.current = album, .positionMs = 190'000, .durationMs = 180'000}
             << Shown{.active = true, .playText = QStringLiteral("Pause"), .timeText = QStringLiteral("3:10 / 3:00"),
-                     .sliderTo = 180'000, .sliderValue = 180'000, .sliderEnabled = true};
+                     .sliderTo = 180, .sliderValue = 180, .sliderEnabled = true};
         QTest::addRow("busy")
             << Moment{.current = album, .positionMs = 1'000, .durationMs = 180'000, .busy = true}
             << Shown{.active = true, .playText = QStringLiteral("Pause"), .timeText = QStringLiteral("0:01 / 3:00"),
-                     .sliderTo = 180'000, .sliderValue = 1'000, .playEnabled = false};
+                     .sliderTo = 180, .sliderValue = 1.0, .playEnabled = false};
         QTest::addRow("this file failed")
             << Moment{.current = other, .failedFile = album.url}
             << Shown{.playText = QStringLiteral("Abspielen"), .timeText = QStringLiteral("0:00 / 3:00"),
-                     .sliderTo = 180'000, .failed = true};
+                     .sliderTo = 180, .failed = true};
         QTest::addRow("another file failed")
             << Moment{.current = album, .positionMs = 0, .durationMs = 180'000, .failedFile = other.url}
             << Shown{.active = true, .playText = QStringLiteral("Pause"), .timeText = QStringLiteral("0:00 / 3:00"),
-                     .sliderTo = 180'000, .sliderEnabled = true};
+                     .sliderTo = 180, .sliderEnabled = true};
     }
 
     void values()
@@ -184,7 +185,7 @@ private Q_SLOTS:
         QTest::addRow("first track") << Moment{.current = album, .positionMs = 49'999} << 0;
         QTest::addRow("third track from its start") << Moment{.current = album, .positionMs = 120'000} << 2;
         QTest::addRow("a drag shows where it leads")
-            << Moment{.current = album, .positionMs = 0, .dragValue = 60'000.0} << 1;
+            << Moment{.current = album, .positionMs = 0, .dragValue = 60.0} << 1;
     }
 
     void currentTrackRow()
@@ -358,6 +359,20 @@ private Q_SLOTS:
         QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to.toPoint());
         QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(us(180'000))}));
         QCOMPARE(m_playback->positionMs(), 180'000);
+    }
+
+    // The same reading as the now-playing bar's: seconds, and the time spoken out.
+    void sliderReadsSecondsIntoTheFile()
+    {
+        showBlockFor(album);
+        click(QStringLiteral("playButton"));
+        QQuickItem *slider = item(QStringLiteral("slider"));
+        QTRY_VERIFY(slider->isEnabled());
+        QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(slider);
+        QVERIFY(readOut && readOut->valueInterface());
+        QCOMPARE(readOut->valueInterface()->maximumValue().toDouble(), 180.0);
+        QCOMPARE(readOut->valueInterface()->currentValue().toDouble(), 0.0);
+        QCOMPARE(readOut->text(QAccessible::Description), QStringLiteral("0:00 von 3:00"));
     }
 };
 

@@ -29,7 +29,7 @@ const QList<SitePost> musicPosts{
 const QByteArray postsPage = R"(
 import QtQuick
 import QtQuick.Controls
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Screens
 
 Item {
@@ -201,7 +201,7 @@ void TestSectionPageView::gridColumns()
     QmlScene scene(QSize(700, 1200));
     QQuickItem *root = scene.loadText(QByteArray(R"(
 import QtQuick
-import Quillfen.App
+import Quillfen.Base
 import Quillfen.Screens
 Item {
     property CatalogController controller
@@ -305,7 +305,7 @@ void TestSectionPageView::refusedArticleIsToldOnlyWhileTheListIsShown()
         QVERIFY(scene.click(scene.findAll(QStringLiteral("post-notizen")).last()));
         popScreen(stack);
         QTRY_COMPARE(host.opened().size(), 1);
-        QTest::qWait(600);
+        QTRY_COMPARE(host.answered(), 1);
         QVERIFY(!messages.isShown());
     }
 }

@@ -1,5 +1,7 @@
 #include "audio_view_support.h"
 
+#include <QMetaEnum>
+#include <QQuickItem>
 #include <QTest>
 
 namespace testsupport {
@@ -35,6 +37,19 @@ QQuickItem *itemSoon(const QmlScene &scene, const QString &objectName)
 AudioViewWorld::AudioViewWorld(QSize size)
     : m_scene(size)
 {
+}
+
+bool pictureGaveUp(const QQuickItem *cover)
+{
+    for (const QQuickItem *child : cover->findChildren<QQuickItem *>()) {
+        if (!child->inherits("QQuickImageBase"))
+            continue;
+        const QMetaObject *meta = child->metaObject();
+        const QMetaEnum status = meta->enumerator(meta->indexOfEnumerator("Status"));
+        const int now = child->property("status").toInt();
+        return now == status.keyToValue("Null") || now == status.keyToValue("Error");
+    }
+    return false;
 }
 
 } // namespace testsupport

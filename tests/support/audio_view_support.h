@@ -34,6 +34,9 @@ private:
 // The item with this objectName, waiting up to two seconds for repeaters and layouts to make
 // it; ends the test program when there is none.
 [[nodiscard]] QQuickItem *itemSoon(const QmlScene &scene, const QString &objectName);
+// Whether the picture inside `cover` (its first Image) is done with its source: nothing to
+// load, or a load that failed. Until then a cover shows its symbol whatever becomes of it.
+[[nodiscard]] bool pictureGaveUp(const QQuickItem *cover);
 
 // A view test's world: fake players, an app state whose playback plays on them, and an
 // offscreen scene, torn down in the reverse order.

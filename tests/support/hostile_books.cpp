@@ -106,4 +106,48 @@ QByteArray bookWithLyingEntry(qsizetype actualBytes, qsizetype declaredBytes)
     return withDeclaredSize(fixture.build(), name, quint32(declaredBytes));
 }
 
+namespace {
+
+// "a" .. "z", then "aa", "ab", ...: short distinct names.
+QString shortName(int index)
+{
+    QString name;
+    for (++index; index > 0; index = (index - 1) / 26)
+        name.prepend(QChar(u'a' + (index - 1) % 26));
+    return name;
+}
+
+} // namespace
+
+QString crowdedTags(int tags, int attributesPerTag)
+{
+    QString tag = QStringLiteral("<span");
+    for (int index = 0; index < attributesPerTag; ++index)
+        tag += u' ' + shortName(index);
+    tag += QStringLiteral(">x</span>");
+    return tag.repeated(tags);
+}
+
+QString wideTable(int rows, int columns)
+{
+    return QStringLiteral("<table>") + (QStringLiteral("<tr>") + QStringLiteral("<td>").repeated(columns)).repeated(rows)
+         + QStringLiteral("</table>");
+}
+
+QByteArray bookWithCrowdedManifest(int items, int attributesPerItem)
+{
+    EpubFixture fixture;
+    fixture.chapter(QStringLiteral("c1"), QStringLiteral("<p>Text</p>"));
+    QString attributes;
+    for (int index = 0; index < attributesPerItem; ++index)
+        attributes += QStringLiteral(" x%1=\"v\"").arg(shortName(index));
+    QString crowded;
+    for (int item = 0; item < items; ++item)
+        crowded += QStringLiteral("<item id=\"x%1\" href=\"Text/c1.xhtml\"%2/>\n").arg(item).arg(attributes);
+    QByteArray package = fixture.generatedPackageXml();
+    package.replace("  </manifest>", crowded.toUtf8() + "  </manifest>");
+    fixture.packageXml = package;
+    return fixture.build();
+}
+
 } // namespace testsupport

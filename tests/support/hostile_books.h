@@ -31,4 +31,16 @@ namespace testsupport {
 // `declaredBytes` for it.
 [[nodiscard]] QByteArray bookWithLyingEntry(qsizetype actualBytes, qsizetype declaredBytes);
 
+// Markup and books whose cost grows with the number of elements and attributes: within every
+// per-element limit, but beyond what the whole document may cost.
+
+// `tags` span elements around one letter, each with `attributesPerTag` short attributes of
+// distinct names and no value.
+[[nodiscard]] QString crowdedTags(int tags, int attributesPerTag);
+// A table of `rows` rows of `columns` empty cells.
+[[nodiscard]] QString wideTable(int rows, int columns);
+// A book whose package document has `items` more manifest items with `attributesPerItem`
+// attributes each.
+[[nodiscard]] QByteArray bookWithCrowdedManifest(int items, int attributesPerItem);
+
 } // namespace testsupport

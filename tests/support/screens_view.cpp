@@ -127,11 +127,30 @@ HostLinks::HostLinks(bool opens, std::chrono::milliseconds delay)
                     return opens;
                 });
             const QByteArray bytes(reinterpret_cast<const char *>(answer.data()), qsizetype(answer.size()));
-            QTimer::singleShot(delay, m_engine.get(), [reply, bytes] { reply(bytes); });
+            QTimer::singleShot(delay, m_engine.get(), [this, reply, bytes] {
+                reply(bytes);
+                countAnswerAfterEvents(answerHops);
+            });
         });
 }
 
 HostLinks::~HostLinks() = default;
+
+// The answer travels to the app through a few posted events (the messenger's reply, the
+// channel's future, the coroutine's resumption); each hop here waits behind the events that
+// the ones before it posted.
+void HostLinks::countAnswerAfterEvents(int hops)
+{
+    QMetaObject::invokeMethod(
+        m_engine.get(),
+        [this, hops] {
+            if (hops > 0)
+                countAnswerAfterEvents(hops - 1);
+            else
+                ++m_answered;
+        },
+        Qt::QueuedConnection);
+}
 
 SiteAppState::SiteAppState(const QList<SitePost> &posts)
 {

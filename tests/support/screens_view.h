@@ -48,11 +48,18 @@ public:
     ~HostLinks();
 
     [[nodiscard]] const QStringList &opened() const { return m_opened; }
+    // Answers handed back to the app so far (after their delay), each counted once the events
+    // it posted have been delivered: what the app makes of an answer has happened by then.
+    [[nodiscard]] int answered() const { return m_answered; }
 
 private:
+    static constexpr int answerHops = 8;
+    void countAnswerAfterEvents(int hops);
+
     QTemporaryDir m_assets;
     std::unique_ptr<Engine> m_engine;
     QStringList m_opened;
+    int m_answered = 0;
 };
 
 // The app state with the catalog of a FakeSite that serves these posts, loaded.

@@ -1,17 +1,16 @@
 #include "test_app_state.h"
 
-#include <QTcpServer>
+#include "refusing_port.h"
 
 namespace testsupport {
 
 QUrl unreachableApiBase()
 {
-    // A port that was free a moment ago: connections to it are refused.
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/wp-json/wp/v2/").arg(port));
+    // One port for the whole test program, refusing connections until it ends.
+    static const RefusingPort *const refusing = new RefusingPort;
+    if (!refusing->isBound())
+        qFatal("unreachableApiBase: no loopback port to bind");
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/wp-json/wp/v2/").arg(refusing->port()));
 }
 
 TestAppState::TestAppState(std::optional<AppRelease> release, QUrl apiBase)

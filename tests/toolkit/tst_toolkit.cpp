@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -212,25 +213,51 @@ void TestToolkit::transientMessageNeedsItsRequester()
 
 void TestToolkit::transientMessageEndsAfterItsDuration()
 {
-    TransientMessage message;
-    QCOMPARE(message.durationMs(), 4000);
-    message.setDurationMs(150);
-    QSignalSpy shown(&message, &TransientMessage::shownChanged);
-    QSignalSpy text(&message, &TransientMessage::textChanged);
+    QCOMPARE(TransientMessage().durationMs(), 4000);
     QObject screen;
 
-    QVERIFY(message.show(&screen, QStringLiteral("Katalog aktualisiert.")));
-    QVERIFY(message.isShown());
-    QCOMPARE(message.text(), QStringLiteral("Katalog aktualisiert."));
-    // A second message takes the first one's place and starts the time again.
-    QTest::qWait(100);
-    QVERIFY(message.show(&screen, QStringLiteral("Der Katalog konnte nicht geladen werden.")));
-    QTest::qWait(100);
-    QVERIFY(message.isShown());
-    QCOMPARE(shown.count(), 1);
-    QCOMPARE(text.count(), 2);
-    QTRY_VERIFY(!message.isShown());
-    QCOMPARE(shown.count(), 2);
+    // A second message takes the first one's place and starts the time again: it lasts its
+    // whole duration from the second show on, where the first one's time would have ended it
+    // half-way. The second comes half a duration after the first; should a busy machine take
+    // longer than a whole one for that, the first is over already, and the round is tried
+    // again with twice the duration.
+    bool replaced = false;
+    for (int duration = 200; !replaced && duration <= 12'800; duration *= 2) {
+        TransientMessage message;
+        message.setDurationMs(duration);
+        QSignalSpy shown(&message, &TransientMessage::shownChanged);
+        QSignalSpy text(&message, &TransientMessage::textChanged);
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        QVERIFY(message.show(&screen, QStringLiteral("Katalog aktualisiert.")));
+        QVERIFY(message.isShown());
+        QCOMPARE(message.text(), QStringLiteral("Katalog aktualisiert."));
+        QVERIFY(QTest::qWaitFor([&] { return sinceFirst.elapsed() >= duration / 2; }, duration * 4));
+        if (!message.isShown())
+            continue;
+        QVERIFY(message.show(&screen, QStringLiteral("Der Katalog konnte nicht geladen werden.")));
+        QElapsedTimer sinceSecond;
+        sinceSecond.start();
+        qint64 lasted = -1;
+        connect(&message, &TransientMessage::shownChanged, &message, [&] {
+            if (!message.isShown())
+                lasted = sinceSecond.elapsed();
+        });
+        QVERIFY(message.isShown());
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(text.count(), 2);
+        QCOMPARE(message.text(), QStringLiteral("Der Katalog konnte nicht geladen werden."));
+        QTRY_VERIFY_WITH_TIMEOUT(!message.isShown(), duration * 4 + 5000);
+        QCOMPARE(shown.count(), 2);
+        // Qt's timers may fire up to a twentieth of their interval early.
+        QVERIFY2(lasted >= duration - duration / 20 - 1,
+                 qPrintable(QStringLiteral("shown for %1 ms of %2 after the second message").arg(lasted).arg(duration)));
+        replaced = true;
+    }
+    QVERIFY(replaced);
+
+    TransientMessage message;
+    message.setDurationMs(150);
 
     // MessageBar shows it while it lasts.
     QmlScene scene(QSize(400, 300));

@@ -4,6 +4,7 @@
 #include "fake_site.h"
 #include "method_channel.h"
 #include "qml_scene.h"
+#include "refusing_port.h"
 #include "screens_view.h"
 #include "test_app_state.h"
 #include "task_runner.h"
@@ -12,7 +13,6 @@
 #include <QFuture>
 #include <QPromise>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -382,11 +382,10 @@ private Q_SLOTS:
 
     void offlineShowsNothing()
     {
-        // A port that nobody listens on any more: the connection is refused.
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const QUrl manifest(QStringLiteral("https://localhost:%1/app/windows/latest.json").arg(closed.serverPort()));
-        closed.close();
+        // A port that refuses connections: the app is offline.
+        const testsupport::RefusingPort refusing;
+        QVERIFY(refusing.isBound());
+        const QUrl manifest = refusing.url(QStringLiteral("https"), QStringLiteral("/app/windows/latest.json"));
         setAssetReader(installedVersion("version: 1.4.2\n"));
         bool done = false;
         ScriptedOpener opener;

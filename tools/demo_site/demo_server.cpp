@@ -369,6 +369,11 @@ bool DemoServer::listen(const QHostAddress &address, quint16 port)
     return m_server->listen(address, port);
 }
 
+void DemoServer::setContent(DemoContent content)
+{
+    m_content = std::move(content);
+}
+
 quint16 DemoServer::port() const
 {
     return m_server->serverPort();

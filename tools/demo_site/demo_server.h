@@ -48,6 +48,9 @@ public:
     ~DemoServer() override;
 
     bool listen(const QHostAddress &address, quint16 port);
+    // What the site serves from now on; for content whose addresses carry the port that
+    // listen() was given by the system.
+    void setContent(DemoContent content);
     [[nodiscard]] quint16 port() const;
     [[nodiscard]] QString errorString() const;
 

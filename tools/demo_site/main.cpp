@@ -10,7 +10,6 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSocketNotifier>
-#include <QTcpServer>
 
 #include <cstdio>
 #include <memory>
@@ -75,24 +74,17 @@ int main(int argc, char *argv[])
     }
 
     try {
-        // Addresses in the content carry the port, so a port of the system's choice is bound
-        // before the content is made.
-        QTcpServer probe;
-        quint16 chosen = quint16(portNumber);
-        if (chosen == 0) {
-            if (!probe.listen(QHostAddress::LocalHost, 0))
-                throw std::runtime_error(probe.errorString().toStdString());
-            chosen = probe.serverPort();
-            probe.close();
-        }
-        const QString origin = QStringLiteral("https://localhost:%1").arg(chosen);
-        DemoServer server(buildDemoContent(origin, parser.value(audio), parser.value(release)),
-                          serverConfiguration(parser.value(certificates)));
-        if (!server.listen(QHostAddress::LocalHost, chosen)) {
-            std::fprintf(stderr, "quillfen_demo_site: cannot listen on 127.0.0.1:%u: %s\n", unsigned(chosen),
+        // Addresses in the content carry the port, so the site listens first (on a port of
+        // the system's choice for 0) and gets its content once the port is known; nothing is
+        // served before the address below is printed.
+        DemoServer server(DemoContent{}, serverConfiguration(parser.value(certificates)));
+        if (!server.listen(QHostAddress::LocalHost, quint16(portNumber))) {
+            std::fprintf(stderr, "quillfen_demo_site: cannot listen on 127.0.0.1:%u: %s\n", portNumber,
                          qPrintable(server.errorString()));
             return 1;
         }
+        const QString origin = QStringLiteral("https://localhost:%1").arg(server.port());
+        server.setContent(buildDemoContent(origin, parser.value(audio), parser.value(release)));
         std::printf("QUILLFEN demo site: %s/\n", qPrintable(origin));
         std::fflush(stdout);
         // A test that dies leaves no site behind holding the port.

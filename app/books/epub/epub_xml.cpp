@@ -16,11 +16,24 @@ constexpr int maxElementDepth = 256;
 // attribute of an element with every other one, so thousands on one element cost seconds.
 constexpr int maxAttributesPerElement = 256;
 
-// Counts the attributes of each tag by its "=" signs outside quoted values, before any XML
-// reader sees the text. Comments, CDATA sections, processing instructions and declarations
-// are passed over; malformed text is left to the parsers to report.
+// Elements and attributes of one document in all. The DOM keeps about 600 bytes for each, and
+// reading the package costs time with items times attributes: a small, well compressed
+// package of thousands of items with hundreds of attributes each would cost seconds and a
+// gigabyte. At this bound a document's tree stays near 40 MB; the package and the NCX of a
+// book of eight thousand chapters need some 50,000 and 56,000.
+constexpr qsizetype maxNodesPerDocument = 65'536;
+
+// Counts the attributes of each tag by its "=" signs outside quoted values, and the tags and
+// attributes of the whole document, before any XML reader sees the text. Comments, CDATA
+// sections, processing instructions and declarations are passed over; malformed text is left
+// to the parsers to report.
 void refuseCrowdedElements(QStringView text)
 {
+    qsizetype nodes = 0;
+    const auto count = [&nodes] {
+        if (++nodes > maxNodesPerDocument)
+            throw XmlError(QStringLiteral("more than %1 elements and attributes in one document").arg(maxNodesPerDocument));
+    };
     qsizetype at = 0;
     while ((at = text.indexOf(u'<', at)) >= 0) {
         const QStringView rest = text.mid(at);
@@ -41,6 +54,7 @@ void refuseCrowdedElements(QStringView text)
             at = end + 1;
             continue;
         }
+        count();
         int attributes = 0;
         QChar quote;
         for (++at; at < text.size(); ++at) {
@@ -51,6 +65,7 @@ void refuseCrowdedElements(QStringView text)
             } else if (c == u'"' || c == u'\'') {
                 quote = c;
             } else if (c == u'=') {
+                count();
                 if (++attributes > maxAttributesPerElement)
                     throw XmlError(QStringLiteral("more than %1 attributes on one element").arg(maxAttributesPerElement));
             } else if (c == u'>' || c == u'<') {
