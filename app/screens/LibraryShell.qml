@@ -5,6 +5,7 @@ import Quillfen.Base
 import Quillfen.Audio
 import Quillfen.Books
 import Quillfen.Legal
+import Quillfen.Search
 import Quillfen.Toolkit
 import Quillfen.Screens
 
@@ -51,6 +52,12 @@ FocusScope {
     Component {
         id: bookReaderPage
         BookReader {}
+    }
+
+    // Ctrl+F and "/" open the search; a text field with the focus keeps its "/".
+    Shortcut {
+        sequences: ["Ctrl+F", "/"]
+        onActivated: SearchPages.open(pages, Qt.resolvedUrl("StoryPage.qml"))
     }
 
     LibraryShellState {

@@ -151,9 +151,10 @@ SearchCard searchCard(const SearchIndex &index, const SearchHit &hit, const QLis
         card.pictureDescription = youth.imageDescription;
     } else {
         card.picture = story.imageValue();
-        card.fallbackPicture = librarySection(location.section).imageUrl();
         card.pictureDescription = story.imageDescription.isEmpty() ? story.title : story.imageDescription;
     }
+
+    card.symbol = story.audio.isEmpty() ? u"¶"_s : u"♪"_s;
 
     QStringList spoken { story.title, card.location.text };
     if (!card.detail.text.isEmpty())

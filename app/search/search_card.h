@@ -55,9 +55,12 @@ struct SearchCard
     MarkedText detail;
     // The track's start time, "3:01"; empty for other results.
     QString startTime;
-    // The story's picture when it has one; the fallback is always an asset picture.
+    // The story's picture when it has one, and the asset picture in its place when there is
+    // none or it fails: a youth story's book picture. Without either, a box with `symbol`:
+    // a note for a story with audio, a pilcrow for a text.
     QUrl picture;
     QUrl fallbackPicture;
+    QString symbol;
     QString pictureDescription;
     // The card read as one line: title, location, track and time.
     QString accessibleName;

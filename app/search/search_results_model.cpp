@@ -95,6 +95,8 @@ QVariant SearchResultsModel::data(const QModelIndex &index, int role) const
         return shown.picture;
     case FallbackPictureRole:
         return shown.fallbackPicture;
+    case SymbolRole:
+        return shown.symbol;
     case PictureDescriptionRole:
         return shown.pictureDescription;
     case AccessibleNameRole:
@@ -111,7 +113,7 @@ QHash<int, QByteArray> SearchResultsModel::roleNames() const
     return { { KeyRole, "key" }, { TitleRole, "title" }, { TitleMarkupRole, "titleMarkup" },
         { LocationRole, "location" }, { LocationMarkupRole, "locationMarkup" }, { DetailRole, "detail" },
         { DetailMarkupRole, "detailMarkup" }, { StartTimeRole, "startTime" }, { IsTrackRole, "isTrack" },
-        { PictureRole, "picture" }, { FallbackPictureRole, "fallbackPicture" },
+        { PictureRole, "picture" }, { FallbackPictureRole, "fallbackPicture" }, { SymbolRole, "symbol" },
         { PictureDescriptionRole, "pictureDescription" }, { AccessibleNameRole, "accessibleName" },
         { OpeningRole, "opening" }, { StoryRole, "story" }, { StoryCardRole, "storyCard" },
         { ArticleRole, "article" } };

@@ -32,6 +32,7 @@ public:
         IsTrackRole,
         PictureRole,
         FallbackPictureRole,
+        SymbolRole,
         PictureDescriptionRole,
         AccessibleNameRole,
         // 0 album page, 1 story page, 2 article (SearchOpening).

@@ -8,9 +8,26 @@
 using namespace Qt::StringLiterals;
 
 SearchState::SearchState(QObject *parent)
-    : CatalogFollower(parent)
+    : QObject(parent)
     , m_results(new SearchResultsModel(this))
+    , m_link(new ExternalLink(this))
 {
+    connect(m_link, &ExternalLink::failed, this, &SearchState::articleFailed);
+}
+
+void SearchState::setController(CatalogController *controller)
+{
+    if (m_controller == controller)
+        return;
+    if (m_controller)
+        disconnect(m_controller, nullptr, this, nullptr);
+    m_controller = controller;
+    if (controller) {
+        connect(controller, &CatalogController::catalogChanged, this,
+            [this] { showCatalog(m_controller->catalog()); });
+    }
+    Q_EMIT controllerChanged();
+    showCatalog(controller ? controller->catalog() : CatalogRef());
 }
 
 void SearchState::setQuery(const QString &query)
@@ -117,4 +134,12 @@ void SearchState::startPlayback(int row, QQuickItem *page, const QUrl &pageUrl, 
         item.cover = youth.imageUrl;
     }
     m_playback->playItem(item, QVariant::fromValue(card.startMs.value_or(0)));
+}
+
+void SearchState::openArticle(int row)
+{
+    const QList<SearchHit> &hits = m_results->hits();
+    if (row < 0 || row >= hits.size())
+        return;
+    m_link->open(m_results->searchIndex().stories()[static_cast<std::size_t>(hits[row].story)].story->article);
 }

@@ -5,7 +5,8 @@
 // when done, the query kept and searched again. Until then the query runs against the index
 // on hand, so typing never waits for a build.
 
-#include "catalog_follower.h"
+#include "catalog_controller.h"
+#include "external_link.h"
 #include "playback.h"
 #include "search_index.h"
 #include "search_results_model.h"
@@ -18,10 +19,11 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-class SearchState : public CatalogFollower
+class SearchState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(CatalogController *controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(SearchResultsModel *results READ results CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY resultsChanged)
@@ -48,7 +50,10 @@ public:
     [[nodiscard]] Playback *playback() const { return m_playback; }
     void setPlayback(Playback *playback);
 
-    void showCatalog(const CatalogRef &catalog) override;
+    [[nodiscard]] CatalogController *controller() const { return m_controller; }
+    void setController(CatalogController *controller);
+    // Indexes this catalog (none: nothing loaded yet) unless it is the one indexed last.
+    void showCatalog(const CatalogRef &catalog);
 
     // Escape on the page: clears the query and gives false; with the query empty gives true,
     // the page closes.
@@ -56,11 +61,15 @@ public:
     // For a track or audio file result: starts its file at the track's start. `page` is the
     // page just opened for it, made anew from `pageUrl` and `pageProperties` to lead back.
     Q_INVOKABLE void startPlayback(int row, QQuickItem *page, const QUrl &pageUrl, const QVariantMap &pageProperties);
+    // Opens a result's web page in the browser; a refusal ends in articleFailed().
+    Q_INVOKABLE void openArticle(int row);
 
     // The index on hand.
     [[nodiscard]] const SearchIndexRef &index() const { return m_index; }
 
 Q_SIGNALS:
+    void controllerChanged();
+    void articleFailed();
     void queryChanged();
     void resultsChanged();
     void readyChanged();
@@ -73,8 +82,10 @@ private:
     void search();
     void replaceIndex(SearchIndexRef index);
 
+    QPointer<CatalogController> m_controller;
     QString m_query;
     SearchResultsModel *m_results;
+    ExternalLink *m_link;
     SearchIndexRef m_index;
     // The catalog of the last build started; a build for an older one is dropped.
     CatalogRef m_building;

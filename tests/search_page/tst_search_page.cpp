@@ -232,7 +232,8 @@ void TestSearchPage::pictures()
 
     const SearchCard music = searchCard(index, hits[0], words);
     QCOMPARE(music.picture, QUrl(u"https://quillfen.example/bild.jpg"_s));
-    QCOMPARE(music.fallbackPicture, QUrl(u"image://asset/assets/menu/musik.webp"_s));
+    QCOMPARE(music.fallbackPicture, QUrl());
+    QCOMPARE(music.symbol, u"¶"_s);
     QCOMPARE(music.pictureDescription, u"Bild am Meer"_s);
     const SearchCard shelf = searchCard(index, hits[1], words);
     QCOMPARE(shelf.picture, QUrl());
