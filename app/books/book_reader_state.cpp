@@ -1,5 +1,6 @@
 #include "book_reader_state.h"
 
+#include "books_log.h"
 #include "diagnostics.h"
 #include "errors.h"
 
@@ -193,7 +194,7 @@ QCoro::Task<> BookReaderState::openBook()
         Q_EMIT chapterChanged();
         announce(before);
     } catch (const std::exception &error) {
-        logDiagnosticWithStack(openFailedLog, error);
+        logDiagnosticWithStack(lcBooks(), openFailedLog, error);
         if (!self || m_closed)
             co_return;
         const Shown before = shown();

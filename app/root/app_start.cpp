@@ -4,6 +4,7 @@
 #include "assets.h"
 #include "audio_player_factory.h"
 #include "bundled_licences.h"
+#include "desktop_media_controls.h"
 #include "diagnostics.h"
 #include "engine.h"
 #include "errors.h"
@@ -11,11 +12,13 @@
 #include "plugin_registry.h"
 #include "qml_engine_setup.h"
 #include "quillfen_app_state.h"
+#include "root_log.h"
 #include "tls_trust.h"
 #include "wordpress_catalog.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QVariantMap>
 
 #include <cstdio>
@@ -63,7 +66,7 @@ QCoro::Task<> startApp(StartOptions options)
     } catch (const AppError &error) {
         // The release is only shown and compared; without it the app starts like one whose
         // manifest has no version line, rather than never showing a window.
-        logDiagnostic(QStringLiteral("Installierte Version konnte nicht gelesen werden: "), error);
+        logDiagnostic(lcApp(), QStringLiteral("Installierte Version konnte nicht gelesen werden: "), error);
     }
     Engine *engine = Engine::current();
     if (!engine)
@@ -78,11 +81,16 @@ QCoro::Task<> startApp(StartOptions options)
         if (state)
             state->start();
     });
+    // The desktop's media controls too: joining the session bus takes round trips to its daemon.
+    engine->addNextFrameCallback([state = QPointer<QuillfenAppState>(state), engine] {
+        if (state)
+            startDesktopMediaControls(*state->playback(), engine->view(), state);
+    });
 }
 
 void endAfterFailedStart(const std::exception &error)
 {
-    logDiagnostic(QStringLiteral("QUILLFEN konnte nicht gestartet werden: "), error);
+    logDiagnostic(lcApp(), QStringLiteral("QUILLFEN konnte nicht gestartet werden: "), error);
     std::fflush(stdout);
     std::fflush(stderr);
     // Nothing of the half-started app is torn down: its objects may be in any state.
