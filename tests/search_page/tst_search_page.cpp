@@ -71,6 +71,7 @@ private Q_SLOTS:
     void olderBuildDropped();
     void sameResultsKeepRows();
     void escape();
+    void articleWithoutHost();
 };
 
 void TestSearchPage::markup_data()
@@ -334,6 +335,22 @@ void TestSearchPage::escape()
     QCOMPARE(queries.count(), 2);
     QVERIFY(state.escape());
     QCOMPARE(queries.count(), 2);
+}
+
+void TestSearchPage::articleWithoutHost()
+{
+    SearchState state;
+    QSignalSpy failed(&state, &SearchState::articleFailed);
+    QSignalSpy ready(&state, &SearchState::readyChanged);
+    state.showCatalog(catalogOf(CatalogSection::literature, { titled(u"a"_s, u"Leseprobe"_s) }));
+    QTRY_COMPARE(ready.count(), 1);
+    state.setQuery(u"lese"_s);
+    QCOMPARE(state.count(), 1);
+    QCOMPARE(searchCard(*state.index(), state.results()->hits()[0], searchWords(u"lese"_s)).opening,
+        SearchOpening::article);
+    // No host to ask for the browser: the page is told.
+    state.openArticle(0);
+    QTRY_COMPARE(failed.count(), 1);
 }
 
 QTEST_MAIN(TestSearchPage)
