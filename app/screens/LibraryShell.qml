@@ -5,8 +5,8 @@ import Quillfen.Base
 import Quillfen.Audio
 import Quillfen.Books
 import Quillfen.Legal
-import Quillfen.Search
 import Quillfen.Toolkit
+import Quillfen.Search
 import Quillfen.Screens
 
 // The frame of the whole app: the brand header and the navigation bar at the top, the shell's
@@ -52,12 +52,6 @@ FocusScope {
     Component {
         id: bookReaderPage
         BookReader {}
-    }
-
-    // Ctrl+F and "/" open the search; a text field with the focus keeps its "/".
-    Shortcut {
-        sequences: ["Ctrl+F", "/"]
-        onActivated: SearchPages.open(pages, Qt.resolvedUrl("StoryPage.qml"))
     }
 
     LibraryShellState {
@@ -136,5 +130,11 @@ FocusScope {
                 }
             }
         }
+    }
+
+    // Ctrl+F and "/" open the search; a text field with the focus keeps its "/".
+    Shortcut {
+        sequences: ["Ctrl+F", "/"]
+        onActivated: SearchPages.open(pages, Qt.resolvedUrl("StoryPage.qml"))
     }
 }
