@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Quillfen.Search
 import Quillfen.Toolkit
 
@@ -8,7 +9,7 @@ ToolButton {
     id: button
 
     // The shell's page stack, and the story page file that book results open.
-    property StackView pageStack
+    property T.StackView pageStack
     property url storyPage
 
     objectName: "search-button"
