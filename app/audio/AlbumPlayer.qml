@@ -48,6 +48,7 @@ Page {
                 Layout.fillWidth: true
                 leftPadding: 8
                 text: album.title
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.family: Theme.headingFontFamily
                 font.pixelSize: 20

@@ -83,6 +83,7 @@ BackHandler {
                         objectName: "legalHeading"
                         width: parent.width
                         text: section.modelData.heading
+                        textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: Theme.onSurface
                         font.family: Theme.headingFontFamily

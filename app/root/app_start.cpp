@@ -11,6 +11,7 @@
 #include "licence_registry.h"
 #include "plugin_registry.h"
 #include "qml_engine_setup.h"
+#include "qml_url_policy.h"
 #include "quillfen_app_state.h"
 #include "root_log.h"
 #include "tls_trust.h"
@@ -71,7 +72,9 @@ QCoro::Task<> startApp(StartOptions options)
     Engine *engine = Engine::current();
     if (!engine)
         throw std::logic_error("the app starts without a running engine");
-    prepareQmlEngine(*engine->qmlEngine());
+    QmlUrlPolicy policy = appQmlUrlPolicy();
+    policy.codeFolders.append(options.codeFolders);
+    prepareQmlEngine(*engine->qmlEngine(), policy);
     WordPressCatalog catalogSource = options.catalogSource ? options.catalogSource() : WordPressCatalog::quillfen();
     auto *state = new QuillfenAppState(std::move(catalogSource), release, AppWideObjects::ofProcess(), engine);
     engine->showRoot(options.root);

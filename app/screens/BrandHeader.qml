@@ -48,6 +48,7 @@ Rectangle {
             Text {
                 objectName: "brand-name"
                 text: "QUILLFEN"
+                textFormat: Text.PlainText
                 color: Theme.onSurface
                 font.family: Theme.headingFontFamily
                 font.pixelSize: 21
@@ -60,6 +61,7 @@ Rectangle {
                 objectName: "version-line"
                 visible: header.releaseLine !== ""
                 text: header.releaseLine
+                textFormat: Text.PlainText
                 color: Theme.mutedText
                 font.pixelSize: 13
                 Accessible.role: Accessible.StaticText

@@ -94,6 +94,7 @@ Column {
                     Label {
                         width: parent.width
                         text: card.title
+                        textFormat: Text.PlainText
                         color: Theme.onSurface
                         font.pixelSize: 17 * TextScale.factor
                         font.weight: Font.DemiBold

@@ -233,7 +233,9 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_world = std::make_unique<testsupport::AudioViewWorld>(QSize(1000, 860));
+        // The covers are files of the test's own folder.
+        m_world = std::make_unique<testsupport::AudioViewWorld>(
+            QSize(1000, 860), testsupport::appPolicyWithPictureFolder(m_pictures.path()));
         m_scene = &m_world->scene();
         m_playback = &m_world->playback();
         QVERIFY2(m_scene->loadText(shellScene), qPrintable(m_scene->errors()));

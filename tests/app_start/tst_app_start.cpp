@@ -93,7 +93,7 @@ void TestAppStart::init()
 StartOptions TestAppStart::options() const
 {
     const QUrl site = testsupport::unreachableApiBase();
-    return { appRootComponent, [site] { return WordPressCatalog(site, WordPressCatalog::quillfen().cacheFile()); } };
+    return { appRootComponent, [site] { return WordPressCatalog(site, WordPressCatalog::quillfen().cacheFile()); }, {} };
 }
 
 void TestAppStart::cleanup()

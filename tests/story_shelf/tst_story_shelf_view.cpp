@@ -94,7 +94,7 @@ private Q_SLOTS:
         QFETCH(bool, fallback);
         QFETCH(QString, shown);
         TestAppState app;
-        QmlScene scene(QSize(540, 320));
+        QmlScene scene(QSize(540, 320), testsupport::appPolicyWithPicturesFrom(m_site.authority()));
         const std::optional<QUrl> address = path.isEmpty() ? std::nullopt : std::optional<QUrl>(m_site.url(path));
         QQuickItem *root = scene.loadText(imagePage, {{QStringLiteral("story"), QVariant::fromValue(pictured(imageAsset, address))}});
         QVERIFY2(root, qPrintable(scene.errors()));

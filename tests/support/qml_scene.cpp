@@ -43,6 +43,20 @@ void registerBuildFonts()
 
 } // namespace
 
+QmlUrlPolicy appPolicyWithPicturesFrom(const QString &host)
+{
+    QmlUrlPolicy policy = appQmlUrlPolicy();
+    policy.webHosts.append(host);
+    return policy;
+}
+
+QmlUrlPolicy appPolicyWithPictureFolder(const QString &folder)
+{
+    QmlUrlPolicy policy = appQmlUrlPolicy();
+    policy.pictureFolders.append(folder);
+    return policy;
+}
+
 AssetReader buildAssetReader()
 {
     return [](const QString &key) {
@@ -55,12 +69,12 @@ AssetReader buildAssetReader()
     };
 }
 
-QmlScene::QmlScene(QSize size)
+QmlScene::QmlScene(QSize size, QmlUrlPolicy policy)
 {
     registerQmlModules();
     registerBuildFonts();
     m_engine = std::make_unique<QQmlEngine>();
-    prepareQmlEngine(*m_engine);
+    prepareQmlEngine(*m_engine, policy);
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(size);
     m_window->show();

@@ -399,7 +399,7 @@ void TestToolkit::networkPicture()
     });
     auto restore = qScopeGuard([&] { setAssetReader(previous); });
 
-    QmlScene scene(QSize(200, 200));
+    QmlScene scene(QSize(200, 200), testsupport::appPolicyWithPicturesFrom(site.authority()));
     QQuickItem *root = scene.loadText(R"(
 import QtQuick
 import Quillfen.Toolkit
@@ -426,16 +426,18 @@ Item {
 
 void TestToolkit::qmlEnginesGetTheAppNetworkAccess()
 {
-    QmlScene scene(QSize(100, 100));
+    FakeSite::trustTestCaOnly();
+    FakeSite site(FakeSite::Transport::tls);
+    QVERIFY(site.start());
+    QmlScene scene(QSize(100, 100), testsupport::appPolicyWithPicturesFrom(site.authority()));
     auto *factory = dynamic_cast<AppNetworkAccessFactory *>(scene.engine().networkAccessManagerFactory());
     QVERIFY(factory);
     std::unique_ptr<QNetworkAccessManager> manager(factory->create(nullptr));
     QCOMPARE(manager->transferTimeout(), 12000);
-    QCOMPARE(manager->redirectPolicy(), QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Each redirect is checked against the engine's policy before it is followed.
+    QCOMPARE(manager->redirectPolicy(), QNetworkRequest::UserVerifiedRedirectPolicy);
 
     // A picture that never comes keeps its box.
-    FakeSite site;
-    QVERIFY(site.start());
     FakeResponse stalled;
     stalled.stallBeforeHead = true;
     site.serve("/slow.png", stalled);
