@@ -72,6 +72,7 @@ ItemDelegate {
                 Text {
                     anchors.centerIn: parent
                     text: card.symbol
+                    textFormat: Text.PlainText
                     color: Theme.primary
                     font.pixelSize: 30
                     Accessible.ignored: true
@@ -115,6 +116,7 @@ ItemDelegate {
                 Text {
                     visible: card.isTrack
                     text: "♪"
+                    textFormat: Text.PlainText
                     color: Theme.primary
                     font.pixelSize: 14
                     Accessible.ignored: true

@@ -77,9 +77,16 @@ void SearchState::showCatalog(const CatalogRef &catalog)
     m_buildStarted = true;
     m_building = catalog;
     QCoro::connect(buildSearchIndex(catalog), this, [this, catalog](SearchIndexRef index) {
-        // A newer catalog came while this one was indexed: its own build follows.
-        if (catalog == m_building)
-            replaceIndex(std::move(index));
+        // Always from the event loop, also when the build was done before it was awaited, so
+        // that the caller of showCatalog() goes on with the index on hand.
+        QMetaObject::invokeMethod(
+            this,
+            [this, catalog, index = std::move(index)]() mutable {
+                // A newer catalog came while this one was indexed: its own build follows.
+                if (catalog == m_building)
+                    replaceIndex(std::move(index));
+            },
+            Qt::QueuedConnection);
     });
 }
 
