@@ -145,9 +145,12 @@ SearchCard searchCard(const SearchIndex &index, const SearchHit &hit, const QLis
     }
 
     if (location.section == CatalogSection::youth) {
+        // A book of the app's own has its picture; the youth section's tile, which a card of
+        // the shelf falls back to, is no picture of the story at this size.
         const Story youth = storyFromCatalog(story);
         card.picture = youth.imageUrlOrEmpty();
-        card.fallbackPicture = youth.fallbackImageUrl();
+        if (!youth.coverAsset().isEmpty())
+            card.fallbackPicture = youth.fallbackImageUrl();
         card.pictureDescription = youth.imageDescription;
     } else {
         card.picture = story.imageValue();

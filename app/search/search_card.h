@@ -56,7 +56,8 @@ struct SearchCard
     // The track's start time, "3:01"; empty for other results.
     QString startTime;
     // The story's picture when it has one, and the asset picture in its place when there is
-    // none or it fails: a youth story's book picture. Without either, a box with `symbol`:
+    // none or it fails: the picture of a youth book that comes with the app. Without either, a
+    // box with `symbol`:
     // a note for a story with audio, a pilcrow for a text.
     QUrl picture;
     QUrl fallbackPicture;

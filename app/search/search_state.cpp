@@ -131,7 +131,7 @@ void SearchState::startPlayback(int row, QQuickItem *page, const QUrl &pageUrl, 
         .audio = story.audio[hit.audio],
         .cover = story.image,
         .files = story.audio,
-        .openAlbum = albumReturn(page, PageBuilder { pageUrl, pageProperties }),
+        .openAlbum = albumReturn(page, PageBuilder { pageUrl, plainPageProperties(pageProperties) }),
     };
     if (card.opening == SearchOpening::storyPage) {
         // As the story page's own player makes it: the built-in picture before the network one.

@@ -2,6 +2,7 @@
 #include "search_card.h"
 #include "search_results_model.h"
 #include "search_state.h"
+#include "story.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -224,12 +225,19 @@ void TestSearchPage::pictures()
     youth.title = u"Jugend am Meer"_s;
     youth.youthPaths = categoryPaths({ QString() });
     youth.epub = QUrl(u"https://quillfen.example/b/jugend.epub"_s);
-    const CatalogRef catalog = std::make_shared<const Catalog>(Catalog::Sections {
-        QList<CatalogStoryRef> { shared(withPicture) }, {}, {}, QList<CatalogStoryRef> { shared(youth) } });
+    // A catalog story of one of the app's own books.
+    const Story &ownBook = builtInStories().constFirst();
+    CatalogStory own = storyRecord(ownBook.slug);
+    own.title = u"Buch am Meer"_s;
+    own.youthPaths = categoryPaths({ QString() });
+    own.epub = QUrl(ownBook.epub);
+    const CatalogRef catalog = std::make_shared<const Catalog>(Catalog::Sections { QList<CatalogStoryRef> {
+                                                                                       shared(withPicture) },
+        {}, {}, QList<CatalogStoryRef> { shared(youth), shared(own) } });
     const SearchIndex index(catalog);
     const QList<SearchWord> words = searchWords(u"meer"_s);
     const QList<SearchHit> hits = index.find(words);
-    QCOMPARE(hits.size(), 2);
+    QCOMPARE(hits.size(), 3);
 
     const SearchCard music = searchCard(index, hits[0], words);
     QCOMPARE(music.picture, QUrl(u"https://quillfen.example/bild.jpg"_s));
@@ -238,8 +246,13 @@ void TestSearchPage::pictures()
     QCOMPARE(music.pictureDescription, u"Bild am Meer"_s);
     const SearchCard shelf = searchCard(index, hits[1], words);
     QCOMPARE(shelf.picture, QUrl());
-    QCOMPARE(shelf.fallbackPicture, QUrl(u"image://asset/assets/menu/jugend-geschichten.webp"_s));
+    QCOMPARE(shelf.fallbackPicture, QUrl());
+    QCOMPARE(shelf.symbol, u"¶"_s);
     QCOMPARE(shelf.opening, SearchOpening::storyPage);
+    const SearchCard builtIn = searchCard(index, hits[2], words);
+    QCOMPARE(builtIn.picture, QUrl());
+    QCOMPARE(builtIn.fallbackPicture, ownBook.fallbackImageUrl());
+    QVERIFY(builtIn.fallbackPicture.toString().startsWith(u"image://asset/assets/images/"_s));
 }
 
 void TestSearchPage::refreshKeepsQuery()

@@ -4,6 +4,7 @@
 #include "fake_site.h"
 #include "qml_scene.h"
 #include "screens_site.h"
+#include "story.h"
 #include "task_runner.h"
 #include "test_app_state.h"
 #include "wordpress_fixture.h"
@@ -56,7 +57,9 @@ QJsonArray firstPosts()
         post(u"leuchtturm"_s, u"Der Leuchtturm von Hallig Nord"_s, { 2 }, u"Eine Nacht am Meer."_s, {}, false),
         post(u"nachtmusik"_s, u"Nachtmusik"_s, { 10 }, u"Lieder für lange Abende."_s,
             { u"Auftakt@0"_s, u"Leuchtfeuer am Deich@181"_s, u"Ausklang@402"_s }),
-        post(u"bruecke"_s, u"Die Brücke am Fluss"_s, { 20 }, u"Ein Buch für junge Leser."_s, {}, true),
+        // One of the app's own books, which brings its picture.
+        post(builtInStories().constFirst().slug, u"Die Brücke am Fluss"_s, { 20 }, u"Ein Buch für junge Leser."_s, {},
+            true),
         post(u"markup"_s, u"Tag &lt;b&gt;fett&lt;/b&gt; &amp; Nacht"_s, { 3 }, u"Mit Zeichen."_s),
     };
 }
@@ -278,6 +281,11 @@ void TestSearchPageView::typeMoveAndOpenTrack()
     QTRY_COMPARE(world.depth(), 2);
     QCOMPARE(world.fieldText(), u"leucht"_s);
     QTRY_VERIFY(isOrInside(world.focused(), world.scene().find(u"result-nachtmusik-0-1"_s)));
+
+    // The now-playing bar leads back to the album, built anew from its story.
+    QVERIFY(world.scene().click(u"albumArea"_s));
+    QTRY_COMPARE(world.depth(), 3);
+    QCOMPARE(world.topPage()->property("story").value<CatalogStory>().slug, u"nachtmusik"_s);
 }
 
 void TestSearchPageView::bookOpensStoryPage()
@@ -287,6 +295,10 @@ void TestSearchPageView::bookOpensStoryPage()
     QTRY_COMPARE(world.focused(), world.field());
     world.type(u"bruecke"_s);
     QTRY_COMPARE(world.status(), u"1 Treffer"_s);
+    QQuickItem *card = world.scene().find(u"result-"_s + builtInStories().constFirst().slug);
+    QVERIFY(card);
+    QTRY_COMPARE(inside(world.scene(), card, u"picture"_s)->property("status").toInt(), 1 /* Image.Ready */);
+    world.scene().screenshot(u"search_book"_s);
     world.press(Qt::Key_Down);
     world.press(Qt::Key_Enter);
     QTRY_COMPARE(world.depth(), 3);
