@@ -50,6 +50,8 @@ class BookReaderState : public QObject
     // with, so that a list on its way out cannot speak for its successor.
     Q_PROPERTY(int listGeneration READ listGeneration NOTIFY chapterChanged)
     Q_PROPERTY(ParagraphModel *paragraphs READ paragraphs CONSTANT)
+    // How far the book is read, "34 %"; empty until the book is open.
+    Q_PROPERTY(QString percentText READ percentText NOTIFY percentTextChanged)
 
     Q_PROPERTY(QString failureText READ failureText CONSTANT)
     Q_PROPERTY(QString retryText READ retryText CONSTANT)
@@ -128,6 +130,8 @@ public:
     // one; the caller then ends the scroll as any other.
     Q_INVOKABLE bool scrollForKey(QObject *list, int key, int modifiers) const;
 
+    [[nodiscard]] const QString &percentText() const { return m_percentText; }
+
     // Saves one position and keeps the note about the reading position current.
     QCoro::Task<> persist(ReadingPosition position);
 
@@ -143,6 +147,7 @@ Q_SIGNALS:
     void progressErrorChanged();
     void chaptersChanged();
     void chapterChanged();
+    void percentTextChanged();
 
 private:
     // The fields that decide the view, taken before a change, so that each change signal
@@ -162,6 +167,7 @@ private:
     QCoro::Task<> openBook();
     void onDownloadProgress(std::optional<double> fraction);
     void showChapter(int index, int initialParagraph);
+    void setPercentFor(const ReadingPosition &position);
 
     QPointer<BookOpener> m_loader;
     QString m_startChapter;
@@ -171,6 +177,8 @@ private:
     std::shared_ptr<ReadingProgress> m_store;
 
     QList<Chapter> m_chapters;
+    QList<ChapterExtent> m_extents;
+    QString m_percentText;
     int m_chapterIndex = 0;
     int m_initialParagraph = 0;
     int m_listGeneration = 0;
