@@ -48,6 +48,7 @@ Page {
                 Layout.fillWidth: true
                 leftPadding: 8
                 text: album.title
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.family: Theme.headingFontFamily
                 font.pixelSize: 20
@@ -67,6 +68,10 @@ Page {
 
         anchors.fill: parent
         contentWidth: availableWidth
+
+        FocusReveal {
+            flickable: scroll.contentItem
+        }
 
         ColumnLayout {
             id: column

@@ -53,6 +53,7 @@ ColumnLayout {
 
             contentItem: Label {
                 text: choice.text
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
             }
         }
@@ -71,6 +72,7 @@ ColumnLayout {
             leftPadding: 12
             rightPadding: chooser.indicator.width + 8
             text: chooser.displayText
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
         }

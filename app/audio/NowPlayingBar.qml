@@ -82,6 +82,7 @@ Rectangle {
                         objectName: "title"
                         Layout.fillWidth: true
                         text: barState.title
+                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.weight: Font.DemiBold
@@ -90,6 +91,7 @@ Rectangle {
                         objectName: "albumTitle"
                         Layout.fillWidth: true
                         text: barState.albumTitle
+                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         color: Theme.mutedText
@@ -183,6 +185,7 @@ Rectangle {
                 Layout.preferredWidth: Math.max(implicitWidth, timeWidth.advanceWidth)
                 horizontalAlignment: Text.AlignRight
                 text: barState.elapsedText
+                textFormat: Text.PlainText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -224,6 +227,7 @@ Rectangle {
                 Layout.preferredWidth: Math.max(implicitWidth, timeWidth.advanceWidth)
                 horizontalAlignment: Text.AlignLeft
                 text: barState.lengthText
+                textFormat: Text.PlainText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }

@@ -77,6 +77,7 @@ ColumnLayout {
                 Label {
                     objectName: "timeText"
                     text: controls.timeText
+                    textFormat: Text.PlainText
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
@@ -123,6 +124,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 visible: controls.failed
                 text: controls.failureText
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.error
                 Accessible.role: Accessible.AlertMessage
@@ -139,6 +141,7 @@ ColumnLayout {
         Text {
             objectName: "trackHeading"
             text: controls.trackListHeading
+            textFormat: Text.PlainText
             color: Theme.onSurface
             font.family: Theme.headingFontFamily
             font.pixelSize: 20
@@ -172,6 +175,7 @@ ColumnLayout {
 
                     Label {
                         text: trackRow.number
+                        textFormat: Text.PlainText
                         color: Theme.mutedText
                         Layout.preferredWidth: 24
                         horizontalAlignment: Text.AlignRight
@@ -179,12 +183,14 @@ ColumnLayout {
                     Label {
                         Layout.fillWidth: true
                         text: trackRow.title
+                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.weight: trackRow.highlighted ? Font.DemiBold : Font.Normal
                         color: trackRow.highlighted ? Theme.primary : Theme.onSurface
                     }
                     Label {
                         text: trackRow.startText
+                        textFormat: Text.PlainText
                         color: Theme.mutedText
                     }
                 }

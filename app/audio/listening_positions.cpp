@@ -1,6 +1,7 @@
 #include "listening_positions.h"
 
 #include "app_data.h"
+#include "audio_log.h"
 #include "diagnostics.h"
 #include "errors.h"
 #include "text_input.h"
@@ -37,7 +38,7 @@ QCoro::Task<> writeAfter(QFuture<void> previous, QString file, QByteArray bytes,
     try {
         co_await saveAppFile(file, bytes);
     } catch (const std::exception &failure) {
-        logDiagnostic(saveFailure, failure);
+        logDiagnostic(lcAudio(), saveFailure, failure);
         promise.setException(std::current_exception());
     }
     promise.finish();
@@ -165,7 +166,7 @@ ListeningPositions::ListeningPositions(QString file, qint64 finishedWithinMs, QO
         m_entries = decode(bytes);
     } catch (const std::exception &failure) {
         // The next save replaces the broken file; until then nothing was played.
-        logDiagnostic(readFailure, failure);
+        logDiagnostic(lcAudio(), readFailure, failure);
     }
 }
 

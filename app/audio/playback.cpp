@@ -1,5 +1,6 @@
 #include "playback.h"
 
+#include "audio_log.h"
 #include "audio_player_factory.h"
 #include "diagnostics.h"
 
@@ -101,7 +102,7 @@ QCoro::Task<> Playback::play(PlaybackItem item, std::optional<qint64> startMs, b
         setFailedFile(url);
         if (!sameFile)
             setCurrent(std::nullopt);
-        logDiagnostic(logPrefix, failure);
+        logDiagnostic(lcAudio(), logPrefix, failure);
     }
     setBusy(false);
     Q_EMIT changed();
@@ -139,14 +140,14 @@ QCoro::Task<> Playback::seek(qint64 ms)
 void Playback::error(const std::exception &failure)
 {
     markCurrentFailed();
-    logDiagnostic(logPrefix, failure);
+    logDiagnostic(lcAudio(), logPrefix, failure);
     Q_EMIT changed();
 }
 
 void Playback::error(const QString &errorText)
 {
     markCurrentFailed();
-    logDiagnostic(logPrefix, errorText);
+    logDiagnostic(lcAudio(), logPrefix, errorText);
     Q_EMIT changed();
 }
 

@@ -105,6 +105,7 @@ Page {
                 objectName: "titleLabel"
                 Layout.fillWidth: true
                 text: page.title
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.family: Theme.headingFontFamily
                 font.pixelSize: 22
@@ -133,6 +134,7 @@ Page {
         Label {
             Layout.fillWidth: true
             text: readerState.failureText
+            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 17
@@ -155,6 +157,7 @@ Page {
             // its fill through a shader effect that not every renderer has.
             contentItem: Label {
                 text: retryButton.text
+                textFormat: Text.PlainText
                 font: retryButton.font
                 color: Theme.onPrimary
                 horizontalAlignment: Text.AlignHCenter
@@ -193,6 +196,7 @@ Page {
             objectName: "loadingLabel"
             Layout.fillWidth: true
             text: readerState.loadingText
+            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 16
@@ -263,6 +267,7 @@ Page {
                     leftPadding: 12
                     rightPadding: chapterBox.indicator.width + 4
                     text: chapterBox.displayText
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     verticalAlignment: Text.AlignVCenter
@@ -278,6 +283,7 @@ Page {
                     Accessible.name: chapterItem.modelData
                     contentItem: Label {
                         text: chapterItem.modelData
+                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.weight: chapterItem.index === readerState.chapterIndex ? Font.DemiBold : Font.Normal // qmllint disable unqualified
@@ -312,6 +318,7 @@ Page {
             Layout.rightMargin: page.sideMargin
             Layout.bottomMargin: 6
             text: readerState.progressNoteText
+            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
             color: Theme.secondary

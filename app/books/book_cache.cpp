@@ -2,6 +2,7 @@
 
 #include "app_data.h"
 #include "book_key.h"
+#include "books_log.h"
 #include "diagnostics.h"
 #include "errors.h"
 #include "text_input.h"
@@ -76,7 +77,7 @@ QCoro::Task<QList<Chapter>> BookCache::load(QString key, QUrl address, DownloadP
             co_return co_await parseEpubOnWorker(
                 readWholeFile(file, QStringLiteral("EPUB-Kopie konnte nicht gelesen werden")));
         } catch (const std::exception &error) {
-            logDiagnostic(QStringLiteral("Lokale EPUB-Kopie wird erneut geladen: "), error);
+            logDiagnostic(lcBooks(), QStringLiteral("Lokale EPUB-Kopie wird erneut geladen: "), error);
         }
     }
     if (onProgress)

@@ -1,7 +1,7 @@
 #include "book_reader_state.h"
 
 #include "book_progress.h"
-
+#include "books_log.h"
 #include "diagnostics.h"
 #include "errors.h"
 
@@ -199,7 +199,7 @@ QCoro::Task<> BookReaderState::openBook()
         Q_EMIT chapterChanged();
         announce(before);
     } catch (const std::exception &error) {
-        logDiagnosticWithStack(openFailedLog, error);
+        logDiagnosticWithStack(lcBooks(), openFailedLog, error);
         if (!self || m_closed)
             co_return;
         const Shown before = shown();

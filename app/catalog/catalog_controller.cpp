@@ -1,5 +1,6 @@
 #include "catalog_controller.h"
 
+#include "catalog_log.h"
 #include "diagnostics.h"
 #include "errors.h"
 
@@ -76,7 +77,7 @@ QCoro::Task<> CatalogController::run(QPromise<bool> promise)
         }
         fetched = true;
     } catch (const AppError &error) {
-        logDiagnostic(QStringLiteral("QUILLFEN-Katalog konnte nicht aktualisiert werden: "), error);
+        logDiagnostic(lcCatalog(), QStringLiteral("QUILLFEN-Katalog konnte nicht aktualisiert werden: "), error);
     } catch (...) {
         programmingError = std::current_exception();
     }

@@ -1,24 +1,8 @@
 #include "quillfen_url.h"
 
-#include "build_settings.h"
-
-#include <QStringList>
+#include "label_hosts.h"
 
 namespace {
-
-// A host as the URL parser normalises it, so that both sides compare alike.
-QString normalisedHost(const QString &host)
-{
-    return QUrl(QStringLiteral("https://") + host).host();
-}
-
-const QStringList &labelHosts()
-{
-    static const QStringList hosts { normalisedHost(BuildSettings::catalogHost()),
-        normalisedHost(QStringLiteral("www.") + BuildSettings::catalogHost()),
-        normalisedHost(BuildSettings::downloadsHost()) };
-    return hosts;
-}
 
 std::optional<QUrl> labelUrl(const QString &value, const std::optional<QUrl> &relativeTo)
 {

@@ -2,6 +2,7 @@
 
 #include "app_data.h"
 #include "catalog_index.h"
+#include "catalog_log.h"
 #include "catalog_parser.h"
 #include "diagnostics.h"
 #include "errors.h"
@@ -221,7 +222,7 @@ QCoro::Task<CatalogRef> WordPressCatalog::fetchCatalog(WordPressCatalog site)
     try {
         co_await saveAppFile(site.m_cacheFile, cacheBytes(categories, posts));
     } catch (const FileSystemError &error) {
-        logDiagnostic(QStringLiteral("Katalog konnte nicht gespeichert werden: "), error);
+        logDiagnostic(lcCatalog(), QStringLiteral("Katalog konnte nicht gespeichert werden: "), error);
     }
     co_return catalog;
 }

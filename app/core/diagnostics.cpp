@@ -2,7 +2,6 @@
 
 #include "errors.h"
 
-#include <QDebug>
 
 namespace {
 
@@ -21,26 +20,26 @@ QString textOf(const std::exception &error)
 
 } // namespace
 
-void logDiagnostic(const QString &prefix, const QString &errorText)
+void logDiagnostic(const QLoggingCategory &category, const QString &prefix, const QString &errorText)
 {
     const QString line = prefix + errorText;
     if (const auto &sink = currentSink())
         sink(line);
     else
-        qDebug().noquote() << line;
+        qCDebug(category).noquote() << line;
 }
 
-void logDiagnostic(const QString &prefix, const std::exception &error)
+void logDiagnostic(const QLoggingCategory &category, const QString &prefix, const std::exception &error)
 {
-    logDiagnostic(prefix, textOf(error));
+    logDiagnostic(category, prefix, textOf(error));
 }
 
-void logDiagnosticWithStack(const QString &prefix, const std::exception &error)
+void logDiagnosticWithStack(const QLoggingCategory &category, const QString &prefix, const std::exception &error)
 {
     const auto *appError = dynamic_cast<const AppError *>(&error);
     const StackTrace trace = appError && !appError->stackTrace().isEmpty() ? appError->stackTrace()
                                                                            : StackTrace::capture();
-    logDiagnostic(prefix, textOf(error) + QLatin1Char('\n') + trace.toString());
+    logDiagnostic(category, prefix, textOf(error) + QLatin1Char('\n') + trace.toString());
 }
 
 DiagnosticSink setDiagnosticSink(DiagnosticSink sink)

@@ -7,6 +7,7 @@ import Quillfen.Toolkit
 Label {
     objectName: "appCredits"
     text: Legal.copyright
+    textFormat: Text.PlainText
     horizontalAlignment: Text.AlignHCenter
     elide: Text.ElideRight
     color: Theme.mutedText

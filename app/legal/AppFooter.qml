@@ -23,6 +23,7 @@ Column {
     Label {
         width: footer.width
         text: Legal.footerText
+        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: Theme.mutedText
         font.pixelSize: 14

@@ -32,6 +32,7 @@ ToolButton {
         Text {
             anchors.centerIn: parent
             text: "i"
+            textFormat: Text.PlainText
             color: Theme.onSurface
             font.pixelSize: 13
             font.bold: true

@@ -41,6 +41,10 @@ BackHandler {
         focus: true
         ScrollBar.vertical: ScrollBar { }
 
+        FocusReveal {
+            flickable: scroller
+        }
+
         function scrollBy(delta) {
             scroller.contentY = ScrollRules.movedContentY(scroller.contentY, delta, scroller.contentHeight, scroller.height)
         }
@@ -79,6 +83,7 @@ BackHandler {
                         objectName: "legalHeading"
                         width: parent.width
                         text: section.modelData.heading
+                        textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: Theme.onSurface
                         font.family: Theme.headingFontFamily

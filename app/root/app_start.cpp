@@ -11,7 +11,9 @@
 #include "licence_registry.h"
 #include "plugin_registry.h"
 #include "qml_engine_setup.h"
+#include "qml_url_policy.h"
 #include "quillfen_app_state.h"
+#include "root_log.h"
 #include "tls_trust.h"
 #include "wordpress_catalog.h"
 
@@ -65,12 +67,14 @@ QCoro::Task<> startApp(StartOptions options)
     } catch (const AppError &error) {
         // The release is only shown and compared; without it the app starts like one whose
         // manifest has no version line, rather than never showing a window.
-        logDiagnostic(QStringLiteral("Installierte Version konnte nicht gelesen werden: "), error);
+        logDiagnostic(lcApp(), QStringLiteral("Installierte Version konnte nicht gelesen werden: "), error);
     }
     Engine *engine = Engine::current();
     if (!engine)
         throw std::logic_error("the app starts without a running engine");
-    prepareQmlEngine(*engine->qmlEngine());
+    QmlUrlPolicy policy = appQmlUrlPolicy();
+    policy.codeFolders.append(options.codeFolders);
+    prepareQmlEngine(*engine->qmlEngine(), policy);
     WordPressCatalog catalogSource = options.catalogSource ? options.catalogSource() : WordPressCatalog::quillfen();
     auto *state = new QuillfenAppState(std::move(catalogSource), release, AppWideObjects::ofProcess(), engine);
     engine->showRoot(options.root);
@@ -89,7 +93,7 @@ QCoro::Task<> startApp(StartOptions options)
 
 void endAfterFailedStart(const std::exception &error)
 {
-    logDiagnostic(QStringLiteral("QUILLFEN konnte nicht gestartet werden: "), error);
+    logDiagnostic(lcApp(), QStringLiteral("QUILLFEN konnte nicht gestartet werden: "), error);
     std::fflush(stdout);
     std::fflush(stderr);
     // Nothing of the half-started app is torn down: its objects may be in any state.

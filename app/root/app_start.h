@@ -7,6 +7,7 @@
 #include <qcorotask.h>
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <exception>
@@ -32,6 +33,9 @@ struct StartOptions
 {
     QUrl root = appRootComponent;
     std::function<WordPressCatalog()> catalogSource;
+    // Local folders whose QML the engine may load besides the resources and the QML import
+    // folders: none for the app, the folder of a root that a test writes.
+    QStringList codeFolders;
 };
 
 // The whole start-up, in order; the running engine must have its view and the QML modules

@@ -2,47 +2,38 @@
 
 #include "assets.h"
 #include "errors.h"
+#include "label_hosts.h"
+#include "qml_url_policy.h"
 
 #include <QFileInfo>
 #include <QImage>
-#include <QNetworkAccessManager>
 #include <QQmlEngine>
 
-namespace {
-
-// QML makes its requests itself; every one of them gets the app's TLS configuration here.
-class TrustingNetworkAccessManager : public QNetworkAccessManager
+QmlUrlPolicy appQmlUrlPolicy()
 {
-public:
-    TrustingNetworkAccessManager(QSslConfiguration tls, QObject *parent)
-        : QNetworkAccessManager(parent)
-        , m_tls(std::move(tls))
-    { }
-
-protected:
-    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *data) override
-    {
-        QNetworkRequest trusting(request);
-        trusting.setSslConfiguration(m_tls);
-        return QNetworkAccessManager::createRequest(operation, trusting, data);
-    }
-
-private:
-    QSslConfiguration m_tls;
-};
-
-} // namespace
+    QmlUrlPolicy policy;
+    policy.webHosts = labelHosts();
+    policy.imageProviders = { assetImageProviderId };
+    return policy;
+}
 
 AppNetworkAccessFactory::AppNetworkAccessFactory(std::chrono::milliseconds transferTimeout, QSslConfiguration tls)
+    : AppNetworkAccessFactory(transferTimeout, std::move(tls), appQmlUrlPolicy())
+{ }
+
+AppNetworkAccessFactory::AppNetworkAccessFactory(std::chrono::milliseconds transferTimeout, QSslConfiguration tls,
+                                                 const QmlUrlPolicy &policy)
     : m_transferTimeout(transferTimeout)
     , m_tls(std::move(tls))
+    , m_policy(std::make_shared<const QmlUrlPolicy>(policy))
 { }
 
 QNetworkAccessManager *AppNetworkAccessFactory::create(QObject *parent)
 {
-    auto *manager = new TrustingNetworkAccessManager(m_tls, parent);
+    // QML makes its requests itself; every one of them goes through the policy and gets the
+    // app's TLS configuration there.
+    auto *manager = new QmlNetworkAccessManager(m_policy, m_tls, parent);
     manager->setTransferTimeout(int(m_transferTimeout.count()));
-    manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     return manager;
 }
 
@@ -70,10 +61,18 @@ QImage AssetImageProvider::requestImage(const QString &id, QSize *size, const QS
 
 void prepareQmlEngine(QQmlEngine &engine)
 {
+    prepareQmlEngine(engine, appQmlUrlPolicy());
+}
+
+void prepareQmlEngine(QQmlEngine &engine, const QmlUrlPolicy &policy)
+{
     // The app's modules live in the app library's resources, below qrc:/.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    QmlUrlPolicy withImports = policy;
+    withImports.codeFolders.append(localImportFolders(engine));
+    installQmlUrlGuard(engine, withImports);
     // The engine owns the factory only by pointer; one per engine, kept as long as it is.
-    auto *factory = new AppNetworkAccessFactory;
+    auto *factory = new AppNetworkAccessFactory(qmlTransferTimeout, appTlsConfiguration(), withImports);
     engine.setNetworkAccessManagerFactory(factory);
     QObject::connect(&engine, &QObject::destroyed, [factory] { delete factory; });
     engine.addImageProvider(assetImageProviderId, new AssetImageProvider);

@@ -1,8 +1,9 @@
 #pragma once
 
 // What every QML engine of the app gets before it loads a view: the import path of the
-// app's modules, the one network access factory (TLS verification on, the app's time-outs)
-// and the asset pictures at image://asset/<asset key>.
+// app's modules, what it may load (its code, the asset pictures at image://asset/<asset key>,
+// pictures over https from the label's hosts, nothing else), and the one network access
+// factory (only those pictures, TLS verification on, the app's time-outs).
 
 #include "assets.h"
 #include "tls_trust.h"
@@ -14,25 +15,35 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 
 class QQmlEngine;
+struct QmlUrlPolicy;
 
 // A remote picture or other QML network load gives up after this long without progress.
 inline constexpr std::chrono::milliseconds qmlTransferTimeout { std::chrono::seconds(12) };
 
-// Network access managers for QML: the app's TLS trust (appTlsConfiguration(), the system's
-// store plus the build's extra CA) and verification (nothing is ignored), the app's time-out,
-// redirects only to equally safe addresses.
+// What the app's QML may load besides its own code: the asset pictures, and pictures over
+// https from the label's hosts (the catalog host, "www." + it, the downloads host, any port),
+// which are the hosts the catalog takes picture addresses from.
+[[nodiscard]] QmlUrlPolicy appQmlUrlPolicy();
+
+// Network access managers for QML: requests only where `policy` allows them (redirects too),
+// the app's TLS trust (appTlsConfiguration(), the system's store plus the build's extra CA)
+// and verification (nothing is ignored), the app's time-out.
 class AppNetworkAccessFactory : public QQmlNetworkAccessManagerFactory
 {
 public:
     explicit AppNetworkAccessFactory(std::chrono::milliseconds transferTimeout = qmlTransferTimeout,
                                      QSslConfiguration tls = appTlsConfiguration());
+    AppNetworkAccessFactory(std::chrono::milliseconds transferTimeout, QSslConfiguration tls,
+                            const QmlUrlPolicy &policy);
     QNetworkAccessManager *create(QObject *parent) override;
 
 private:
     std::chrono::milliseconds m_transferTimeout;
     QSslConfiguration m_tls;
+    std::shared_ptr<const QmlUrlPolicy> m_policy;
 };
 
 // Serves the asset pictures through readAsset(); an asset that is missing or no picture
@@ -44,5 +55,7 @@ public:
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 };
 
-// Prepares `engine` as above. Call once per engine, before it loads anything.
+// Prepares `engine` as above, loading what `policy` (by default appQmlUrlPolicy()) allows and
+// QML code from the engine's import folders. Call once per engine, before it loads anything.
 void prepareQmlEngine(QQmlEngine &engine);
+void prepareQmlEngine(QQmlEngine &engine, const QmlUrlPolicy &policy);

@@ -47,6 +47,7 @@ Rectangle {
             Text {
                 objectName: "brand-name"
                 text: "QUILLFEN"
+                textFormat: Text.PlainText
                 color: Theme.onSurface
                 font.family: Theme.headingFontFamily
                 font.pixelSize: 21
@@ -59,6 +60,7 @@ Rectangle {
                 objectName: "version-line"
                 visible: header.releaseLine !== ""
                 text: header.releaseLine
+                textFormat: Text.PlainText
                 color: Theme.mutedText
                 font.pixelSize: 13
                 Accessible.role: Accessible.StaticText

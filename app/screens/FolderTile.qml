@@ -39,6 +39,7 @@ ItemDelegate {
         Label {
             Layout.fillWidth: true
             text: tile.name
+            textFormat: Text.PlainText
             color: Theme.onSurface
             font.pixelSize: 16 * TextScale.factor
             font.weight: Font.DemiBold

@@ -12,6 +12,7 @@ Text {
     font.pixelSize: (compact ? 23 : 38) * TextScale.factor
     lineHeight: 1.12
     wrapMode: Text.Wrap
+    textFormat: Text.PlainText
     Accessible.role: Accessible.Heading
     Accessible.name: text
 }

@@ -51,6 +51,7 @@ Window {
         objectName: "menu-intro"
         width: parent.width
         text: "Beim ersten Öffnen lädt die App das E-Book auf diesen PC. Danach kannst du es auch offline lesen."
+        textFormat: Text.PlainText
         color: Theme.mutedText
         font.pixelSize: 15
         lineHeight: 1.55

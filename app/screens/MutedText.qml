@@ -11,6 +11,7 @@ Label {
     font.pixelSize: size * TextScale.factor
     lineHeight: 1.55
     wrapMode: Text.Wrap
+    textFormat: Text.PlainText
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 }

@@ -46,6 +46,7 @@ Item {
 
                 contentItem: Text {
                     text: entry.text
+                    textFormat: Text.PlainText
                     Accessible.ignored: true
                     font: entry.font
                     color: entry.selected ? Theme.primary : Theme.onSurface

@@ -59,6 +59,7 @@ ItemDelegate {
         Label {
             Layout.fillWidth: true
             text: card.story.callToAction
+            textFormat: Text.PlainText
             color: Theme.secondary
             font.pixelSize: 15 * TextScale.factor
             font.weight: Font.DemiBold

@@ -4,6 +4,7 @@
 #include "book_progress.h"
 #include "diagnostics.h"
 #include "errors.h"
+#include "screens_log.h"
 #include "text_input.h"
 #include "track_functions.h"
 
@@ -38,7 +39,7 @@ QCoro::Task<> saveLogged(QString file, QByteArray bytes)
     try {
         co_await saveAppFile(std::move(file), std::move(bytes));
     } catch (const std::exception &failure) {
-        logDiagnostic(removalsSaveFailure, failure);
+        logDiagnostic(lcScreens(), removalsSaveFailure, failure);
     }
 }
 
@@ -153,7 +154,7 @@ ContinueRemovals::ContinueRemovals(QString file)
         }
     } catch (const std::exception &failure) {
         m_removed.clear();
-        logDiagnostic(removalsReadFailure, failure);
+        logDiagnostic(lcScreens(), removalsReadFailure, failure);
     }
 }
 
@@ -269,7 +270,7 @@ void ContinueRowModel::reload()
             m_removalsFile = ContinueRemovals::userFile();
             m_removals.emplace(m_removalsFile);
         } catch (const AppError &failure) {
-            logDiagnostic(removalsReadFailure, failure);
+            logDiagnostic(lcScreens(), removalsReadFailure, failure);
             m_removals.emplace(QString());
         }
     }

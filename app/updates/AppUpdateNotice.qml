@@ -48,6 +48,7 @@ Item {
                 height: download.height
                 verticalAlignment: Text.AlignVCenter
                 text: noticeState.text
+                textFormat: Text.PlainText
                 color: Theme.onSurface
                 font.pixelSize: 16
                 Accessible.role: Accessible.StaticText

@@ -44,6 +44,7 @@ BackHandler {
             topPadding: 16
             bottomPadding: 8
             text: page.countText // qmllint disable unqualified
+            textFormat: Text.PlainText
             color: Theme.mutedText
             font.pixelSize: 13
         }
@@ -53,6 +54,7 @@ BackHandler {
 
             width: ListView.view.width
             text: modelData
+            textFormat: TextEdit.PlainText
             readOnly: true
             selectByMouse: true
             wrapMode: TextEdit.Wrap

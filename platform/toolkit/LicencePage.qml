@@ -57,6 +57,7 @@ BackHandler {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: page.applicationName // qmllint disable unqualified
+                textFormat: Text.PlainText
                 color: Theme.onSurface
                 font.family: Theme.headingFontFamily
                 font.weight: Font.ExtraBold
@@ -69,6 +70,7 @@ BackHandler {
                 horizontalAlignment: Text.AlignHCenter
                 visible: text !== ""
                 text: page.applicationLegalese // qmllint disable unqualified
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.mutedText
                 font.pixelSize: 14
@@ -80,6 +82,7 @@ BackHandler {
                 horizontalAlignment: Text.AlignHCenter
                 visible: licences.error !== "" // qmllint disable unqualified
                 text: qsTr("Die Lizenzen konnten nicht geladen werden: %1").arg(licences.error) // qmllint disable unqualified
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.error
                 font.pixelSize: 14
@@ -108,12 +111,14 @@ BackHandler {
                 spacing: 2
                 Label {
                     text: row.packageName
+                    textFormat: Text.PlainText
                     color: Theme.onSurface
                     font.pixelSize: 16
                     font.weight: Font.Medium
                 }
                 Label {
                     text: row.countText
+                    textFormat: Text.PlainText
                     color: Theme.mutedText
                     font.pixelSize: 13
                 }

@@ -29,6 +29,7 @@ Rectangle {
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         text: bar.message ? bar.message.text : ""
+        textFormat: Text.PlainText
         color: Theme.pageBackground
         wrapMode: Text.Wrap
         verticalAlignment: Text.AlignVCenter

@@ -35,6 +35,7 @@ Button {
             anchors.verticalCenter: parent.verticalCenter
             visible: control.glyph !== ""
             text: control.glyph
+            textFormat: Text.PlainText
             color: control.labelColor
             font.pixelSize: control.font.pixelSize + 4
             Accessible.ignored: true
@@ -42,6 +43,7 @@ Button {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
+            textFormat: Text.PlainText
             font: control.font
             color: control.labelColor
             Accessible.ignored: true

@@ -43,6 +43,7 @@ Rectangle {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         text: header.title
+        textFormat: Text.PlainText
         elide: Text.ElideRight
         color: Theme.onSurface
         font.pixelSize: 22

@@ -8,6 +8,7 @@
 #include "refusing_port.h"
 #include "wordpress_catalog.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 
 int main(int argc, char *argv[])
@@ -24,8 +25,10 @@ int main(int argc, char *argv[])
     if (!refusing.isBound())
         return 3;
     const QUrl site(QStringLiteral("http://127.0.0.1:%1/wp-json/wp/v2/").arg(refusing.port()));
-    launchApp({ QUrl(QString::fromLocal8Bit(argv[2])),
-        [site] { return WordPressCatalog(site, WordPressCatalog::quillfen().cacheFile()); } });
+    // The root is a file the test wrote: its folder holds QML code as the resources do.
+    const QUrl root(QString::fromLocal8Bit(argv[2]));
+    launchApp({ root, [site] { return WordPressCatalog(site, WordPressCatalog::quillfen().cacheFile()); },
+        { QFileInfo(root.toLocalFile()).absolutePath() } });
     // A start that succeeds runs until the test ends it; one that fails ends the process.
     return application.exec();
 }

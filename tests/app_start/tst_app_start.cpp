@@ -93,7 +93,7 @@ void TestAppStart::init()
 StartOptions TestAppStart::options() const
 {
     const QUrl site = testsupport::unreachableApiBase();
-    return { appRootComponent, [site] { return WordPressCatalog(site, WordPressCatalog::quillfen().cacheFile()); } };
+    return { appRootComponent, [site] { return WordPressCatalog(site, WordPressCatalog::quillfen().cacheFile()); }, {} };
 }
 
 void TestAppStart::cleanup()
@@ -259,7 +259,8 @@ void TestAppStart::failedStartEndsTheProcess()
         = QString::fromUtf8(start.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QStringList diagnostics = lines.filter(QStringLiteral("QUILLFEN konnte nicht gestartet werden: "));
     QCOMPARE(diagnostics.size(), 1);
-    QVERIFY2(diagnostics.front().startsWith(QStringLiteral("QUILLFEN konnte nicht gestartet werden: ")),
+    // The console names the start-up's logging category before the line.
+    QVERIFY2(diagnostics.front().startsWith(QStringLiteral("quillfen.app: QUILLFEN konnte nicht gestartet werden: ")),
         qPrintable(diagnostics.front()));
     QVERIFY2(diagnostics.front().contains(reason), qPrintable(diagnostics.front()));
 }

@@ -679,10 +679,12 @@ private Q_SLOTS:
         QCOMPARE(m_site->requests().size(), 0);
         QCOMPARE(stateOf(page)->chapterIndex(), 0);
 
-        // The probe would see it: Qt's own rich text fetches the same markup's pictures.
+        // The probe would see it: Qt's own rich text fetches the same markup's pictures (in an
+        // engine without the app's network policy, which refuses these addresses as well).
+        QQmlEngine unguarded;
         auto *plain = qobject_cast<QQuickItem *>(
             [&] {
-                QQmlComponent component(&m_scene->engine());
+                QQmlComponent component(&unguarded);
                 component.setData("import QtQuick\nText { textFormat: Text.RichText; width: 400 }", QUrl());
                 return component.create();
             }());

@@ -3,11 +3,32 @@
 #include "errors.h"
 #include "stack_trace.h"
 
+#include <QLoggingCategory>
 #include <QTest>
 
 #include <stdexcept>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcTest, "quillfen.test")
+
+struct ConsoleLine
+{
+    QtMsgType type;
+    QString category;
+    QString text;
+};
+
+QList<ConsoleLine> &consoleLines()
+{
+    static QList<ConsoleLine> lines;
+    return lines;
+}
+
+void collectConsoleLine(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    consoleLines().append({type, QString::fromUtf8(context.category), text});
+}
 
 // Kept out of line, so that the frame that raises stays a frame of its own.
 [[gnu::noinline]] void raiseFormatError()
@@ -25,7 +46,7 @@ private Q_SLOTS:
     void lineWithTheErrorsText()
     {
         testsupport::DiagnosticCapture log;
-        logDiagnostic(QStringLiteral("Katalog konnte nicht gespeichert werden: "),
+        logDiagnostic(lcTest(), QStringLiteral("Katalog konnte nicht gespeichert werden: "),
                       FileSystemError(QStringLiteral("Schreiben fehlgeschlagen"), QStringLiteral("/x/y")));
         QCOMPARE(log.lines(),
                  QStringList{QStringLiteral("Katalog konnte nicht gespeichert werden: Schreiben fehlgeschlagen, Pfad = '/x/y'")});
@@ -52,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(copy.stackTrace().toString(), trace.toString());
 
         testsupport::DiagnosticCapture log;
-        logDiagnosticWithStack(QStringLiteral("EPUB konnte nicht geöffnet werden: "), *caught);
+        logDiagnosticWithStack(lcTest(), QStringLiteral("EPUB konnte nicht geöffnet werden: "), *caught);
         QCOMPARE(log.lines().size(), 1);
         QCOMPARE(log.lines().constFirst(),
                  QStringLiteral("EPUB konnte nicht geöffnet werden: kaputt\n") + trace.toString());
@@ -61,9 +82,27 @@ private Q_SLOTS:
     void otherErrorsGetTheStackWhereTheyAreLogged()
     {
         testsupport::DiagnosticCapture log;
-        logDiagnosticWithStack(QStringLiteral("EPUB konnte nicht geöffnet werden: "), std::runtime_error("bad"));
+        logDiagnosticWithStack(lcTest(), QStringLiteral("EPUB konnte nicht geöffnet werden: "), std::runtime_error("bad"));
         QCOMPARE(log.lines().size(), 1);
         QVERIFY(log.lines().constFirst().startsWith(QStringLiteral("EPUB konnte nicht geöffnet werden: bad\n#0 ")));
+    }
+
+    // Without a sink the line goes to the console under the subsystem's category, as it is;
+    // a logging rule that turns the category off silences it.
+    void consoleLineUnderTheSubsystemsCategory()
+    {
+        consoleLines().clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collectConsoleLine);
+        logDiagnostic(lcTest(), QStringLiteral("Katalog konnte nicht gespeichert werden: "), QStringLiteral("voll"));
+        QLoggingCategory::setFilterRules(QStringLiteral("quillfen.test.debug=false"));
+        logDiagnostic(lcTest(), QStringLiteral("Katalog konnte nicht gespeichert werden: "), QStringLiteral("still"));
+        QLoggingCategory::setFilterRules({});
+        qInstallMessageHandler(previous);
+
+        QCOMPARE(consoleLines().size(), 1);
+        QCOMPARE(consoleLines().constFirst().type, QtDebugMsg);
+        QCOMPARE(consoleLines().constFirst().category, QStringLiteral("quillfen.test"));
+        QCOMPARE(consoleLines().constFirst().text, QStringLiteral("Katalog konnte nicht gespeichert werden: voll"));
     }
 };
 

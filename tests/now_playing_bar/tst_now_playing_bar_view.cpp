@@ -97,6 +97,8 @@ private:
     std::unique_ptr<testsupport::AudioViewWorld> m_world;
     QmlScene *m_scene = nullptr;
     Playback *m_playback = nullptr;
+    // Where the covers given as files lie.
+    QTemporaryDir m_covers;
 
     FakeAudioPlayer &fake() { return m_world->player(); }
     QQuickItem *bar() { return item("bar"); }
@@ -115,7 +117,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_world = std::make_unique<testsupport::AudioViewWorld>(QSize(1000, 600));
+        m_world = std::make_unique<testsupport::AudioViewWorld>(
+            QSize(1000, 600), testsupport::appPolicyWithPictureFolder(m_covers.path()));
         m_scene = &m_world->scene();
         m_playback = &m_world->playback();
         QVERIFY2(m_scene->loadText(shellScene), qPrintable(m_scene->errors()));
@@ -306,7 +309,7 @@ private Q_SLOTS:
         QFETCH(bool, picture);
         QImage square(96, 96, QImage::Format_RGB32);
         square.fill(QColor(0x83, 0xBB, 0xED));
-        QTemporaryDir folder;
+        const QTemporaryDir &folder = m_covers;
         square.save(folder.filePath(QStringLiteral("cover.png")));
         QByteArray png;
         QBuffer buffer(&png);

@@ -94,7 +94,7 @@ private Q_SLOTS:
         QFETCH(bool, fallback);
         QFETCH(QString, shown);
         TestAppState app;
-        QmlScene scene(QSize(540, 320));
+        QmlScene scene(QSize(540, 320), testsupport::appPolicyWithPicturesFrom(m_site.authority()));
         const std::optional<QUrl> address = path.isEmpty() ? std::nullopt : std::optional<QUrl>(m_site.url(path));
         QQuickItem *root = scene.loadText(imagePage, {{QStringLiteral("story"), QVariant::fromValue(pictured(imageAsset, address))}});
         QVERIFY2(root, qPrintable(scene.errors()));
@@ -249,6 +249,15 @@ private Q_SLOTS:
         QVERIFY(scene.findAll(QStringLiteral("story-reise")).isEmpty());
         for (const Story &story : builtInStories())
             QVERIFY(scene.findAll(QStringLiteral("story-") + story.slug).isEmpty());
+
+        // A catalog story without a picture shows the section's picture, cropped to its card.
+        QQuickItem *picture = scene.findAll(QStringLiteral("storyPicture")).value(0);
+        QVERIFY(picture);
+        QTRY_COMPARE(picture->property("status").toInt(), 1);
+        QCOMPARE(picture->property("source").toUrl().toString(),
+                 QStringLiteral("image://asset/assets/menu/jugend-geschichten.webp"));
+        QVERIFY(scene.waitForFrames(2));
+        scene.screenshot(QStringLiteral("story_card_without_picture"));
 
         // The plain card of a story without a book opens the album page.
         QVERIFY(scene.click(QStringLiteral("post-hoerspiel")));

@@ -34,8 +34,8 @@ QQuickItem *itemSoon(const QmlScene &scene, const QString &objectName)
     return found;
 }
 
-AudioViewWorld::AudioViewWorld(QSize size)
-    : m_scene(size)
+AudioViewWorld::AudioViewWorld(QSize size, const QmlUrlPolicy &policy)
+    : m_scene(size, policy)
 {
 }
 

@@ -43,7 +43,7 @@ private:
 class AudioViewWorld
 {
 public:
-    explicit AudioViewWorld(QSize size);
+    explicit AudioViewWorld(QSize size, const QmlUrlPolicy &policy = appQmlUrlPolicy());
 
     [[nodiscard]] Playback &playback() { return *m_app.state().playback(); }
     // The fake made at the playback's first operation.

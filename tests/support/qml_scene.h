@@ -6,6 +6,8 @@
 // objectName, clicks and types, and saves screenshots to $QUILLFEN_SCREENSHOT_DIR.
 
 #include "assets.h"
+#include "qml_engine_setup.h"
+#include "qml_url_policy.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -24,8 +26,10 @@ namespace testsupport {
 class QmlScene
 {
 public:
-    // A shown offscreen window of `size` (logical pixels) with its engine.
-    explicit QmlScene(QSize size = QSize(1280, 720));
+    // A shown offscreen window of `size` (logical pixels) with its engine, which loads what
+    // `policy` allows (by default what the app's engine does; a test that shows pictures from
+    // a site or a folder of its own names it there).
+    explicit QmlScene(QSize size = QSize(1280, 720), QmlUrlPolicy policy = appQmlUrlPolicy());
     ~QmlScene();
     QmlScene(const QmlScene &) = delete;
     QmlScene &operator=(const QmlScene &) = delete;
@@ -59,6 +63,11 @@ public:
     // A key press and release to the window's focus item, then one frame.
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+    // Why the item with the keyboard focus is not wholly visible: outside the window, or
+    // outside the visible part of a scrolling view around it; empty when it is shown (or
+    // nothing has the focus).
+    [[nodiscard]] QString focusHiddenBy() const;
+
     // Saves the window as $QUILLFEN_SCREENSHOT_DIR/<name>.png, half a second after the call
     // so that transitions have ended (nothing when the variable is unset), and returns the
     // path, empty on failure.
@@ -73,6 +82,12 @@ private:
     QQuickItem *m_root = nullptr;
     QString m_errors;
 };
+
+// The app's policy, and pictures over https from this host too (a loopback site's
+// authority(), "localhost:<port>": any port of localhost).
+[[nodiscard]] QmlUrlPolicy appPolicyWithPicturesFrom(const QString &host);
+// The app's policy, and pictures from this local folder too (a test's temporary folder).
+[[nodiscard]] QmlUrlPolicy appPolicyWithPictureFolder(const QString &folder);
 
 // Reads assets by key ("assets/menu/musik.webp") from the build's assets folder; install it
 // with setAssetReader() where a view should show the real pictures.

@@ -1,6 +1,7 @@
 #include "build_settings.h"
 #include "fake_site.h"
 #include "qml_engine_setup.h"
+#include "qml_url_policy.h"
 #include "tls_trust.h"
 
 #include <QNetworkAccessManager>
@@ -102,11 +103,14 @@ private Q_SLOTS:
         base.setCaCertificates({unrelatedCa()});
         // As QML asks: a plain request, whatever the process's default trusts.
         const QNetworkRequest request(m_site.url(QStringLiteral("/")));
-        AppNetworkAccessFactory untrusting(qmlTransferTimeout, base);
+        // The loopback site is one of the hosts whose pictures are shown.
+        QmlUrlPolicy policy = appQmlUrlPolicy();
+        policy.webHosts.append(m_site.authority());
+        AppNetworkAccessFactory untrusting(qmlTransferTimeout, base, policy);
         std::unique_ptr<QNetworkAccessManager> without(untrusting.create(nullptr));
         QCOMPARE(fetchWith(*without, request), QNetworkReply::SslHandshakeFailedError);
         AppNetworkAccessFactory trusting(qmlTransferTimeout,
-                                         trustingExtraCertificates(base, FakeSite::testCaCertificate().toPem()));
+                                         trustingExtraCertificates(base, FakeSite::testCaCertificate().toPem()), policy);
         std::unique_ptr<QNetworkAccessManager> with(trusting.create(nullptr));
         QCOMPARE(fetchWith(*with, request), QNetworkReply::NoError);
     }

@@ -1,12 +1,14 @@
 #include "epub_diagnostics.h"
 
-#include <QDebug>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 
 #include <utility>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcEpub, "quillfen.epub")
 
 QMutex &sinkMutex()
 {
@@ -28,7 +30,7 @@ void epubDiagnostic(const QString &line)
     if (const auto &sink = currentSink())
         sink(line);
     else
-        qDebug().noquote() << line;
+        qCDebug(lcEpub).noquote() << line;
 }
 
 EpubDiagnosticSink setEpubDiagnosticSink(EpubDiagnosticSink sink)

@@ -1,0 +1,3 @@
+#include "audio_log.h"
+
+Q_LOGGING_CATEGORY(lcAudio, "quillfen.audio")

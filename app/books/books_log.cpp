@@ -1,0 +1,3 @@
+#include "books_log.h"
+
+Q_LOGGING_CATEGORY(lcBooks, "quillfen.books")

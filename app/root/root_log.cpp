@@ -1,0 +1,3 @@
+#include "root_log.h"
+
+Q_LOGGING_CATEGORY(lcApp, "quillfen.app")
