@@ -1,10 +1,12 @@
 #include "continue_row.h"
 
+#include "album_return.h"
 #include "app_data.h"
 #include "book_progress.h"
 #include "diagnostics.h"
 #include "errors.h"
 #include "screens_log.h"
+#include "story.h"
 #include "text_input.h"
 #include "track_functions.h"
 
@@ -240,7 +242,12 @@ QVariant ContinueRowModel::data(const QModelIndex &index, int role) const
     case CoverAssetRole:
         return card.coverAsset;
     case StoryRole:
-        return card.story ? QVariant::fromValue(*card.story) : QVariant();
+        // The reader takes the screens' record of a book, the album page the catalog's.
+        if (!card.story)
+            return {};
+        if (card.kind == ContinueCard::Kind::book)
+            return QVariant::fromValue(storyFromCatalog(*card.story));
+        return QVariant::fromValue(*card.story);
     case AudioUrlRole:
         return card.audio.url;
     case StartMsRole:
@@ -295,4 +302,21 @@ void ContinueRowModel::remove(int row)
     m_removals->remove(m_cards.at(row));
     // The next card, if any, moves up into the row.
     reload();
+}
+
+void ContinueRowModel::play(int row, QQuickItem *albumPage, const QUrl &albumPageUrl)
+{
+    if (row < 0 || row >= count() || !m_playback || !m_listening)
+        return;
+    const ContinueCard &card = m_cards.at(row);
+    if (card.kind != ContinueCard::Kind::audio || !card.story)
+        return;
+    const std::optional<ListeningEntry> entry = m_listening->entry(card.audio.url);
+    if (!entry)
+        return;
+    PlaybackItem item = entry->item;
+    item.openAlbum = albumReturn(albumPage, PageBuilder{albumPageUrl, {{QStringLiteral("story"), QVariant::fromValue(*card.story)}}});
+    // Without a position of its own it goes on from the stored one; a file waiting in the bar
+    // since the start is started afresh from there as well.
+    m_playback->playItem(item);
 }

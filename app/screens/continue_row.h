@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <QQuickItem>
+
 #include <optional>
 
 inline const QString continueRowHeading = QStringLiteral("Weiter lesen und hören");
@@ -87,6 +89,7 @@ class ContinueRowModel : public QAbstractListModel
     QML_ELEMENT
     Q_PROPERTY(CatalogController *catalog READ catalog WRITE setCatalog NOTIFY sourcesChanged)
     Q_PROPERTY(ListeningPositions *listening READ listening WRITE setListening NOTIFY sourcesChanged)
+    Q_PROPERTY(Playback *playback READ playback WRITE setPlayback NOTIFY sourcesChanged)
     Q_PROPERTY(QString readingFolder READ readingFolder WRITE setReadingFolder NOTIFY sourcesChanged)
     // Where the removals are kept; the app's file unless a test names another.
     Q_PROPERTY(QString removalsFile READ removalsFile WRITE setRemovalsFile NOTIFY sourcesChanged)
@@ -114,6 +117,8 @@ public:
     void setCatalog(CatalogController *catalog);
     [[nodiscard]] ListeningPositions *listening() const { return m_listening; }
     void setListening(ListeningPositions *listening);
+    [[nodiscard]] Playback *playback() const { return m_playback; }
+    void setPlayback(Playback *playback) { m_playback = playback; }
     [[nodiscard]] const QString &readingFolder() const { return m_readingFolder; }
     void setReadingFolder(const QString &folder);
     [[nodiscard]] const QString &removalsFile() const { return m_removalsFile; }
@@ -131,6 +136,10 @@ public:
     Q_INVOKABLE void reload();
     // Takes the card at `row` out of the row; the position stays stored.
     Q_INVOKABLE void remove(int row);
+    // Plays the audio card at `row` from where it stopped; `albumPage` is the album page just
+    // pushed for it, to which the now-playing bar returns (or, when it is gone, one built anew
+    // from `albumPageUrl` and the story).
+    Q_INVOKABLE void play(int row, QQuickItem *albumPage, const QUrl &albumPageUrl);
 
 Q_SIGNALS:
     void sourcesChanged();
@@ -139,6 +148,7 @@ Q_SIGNALS:
 private:
     QPointer<CatalogController> m_catalog;
     QPointer<ListeningPositions> m_listening;
+    QPointer<Playback> m_playback;
     QString m_readingFolder;
     QString m_removalsFile;
     std::optional<ContinueRemovals> m_removals;
