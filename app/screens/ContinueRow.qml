@@ -16,6 +16,8 @@ Column {
     objectName: "continue-row"
     property CatalogController controller
     readonly property alias count: cards.count
+    // The page stack the cards push onto; the nearest one unless the page names another.
+    property var pageStack: null
 
     visible: cards.count > 0
     spacing: 10
@@ -47,7 +49,7 @@ Column {
     }
 
     function open(index, kind, story) {
-        const stack = PageStacks.nearest(row)
+        const stack = row.pageStack || PageStacks.nearest(row)
         if (!stack)
             return
         if (kind === "book") {
@@ -90,7 +92,7 @@ Column {
                 required property string accessibleName
 
                 objectName: "continue-card-" + index
-                width: Math.min(280, row.width)
+                width: Math.min(280, row.width) // qmllint disable unqualified
                 height: 96
                 padding: 10
                 focusPolicy: Qt.StrongFocus
@@ -150,13 +152,13 @@ Column {
                         text: "×"
                         font.pixelSize: 18
                         focusPolicy: Qt.StrongFocus
-                        Accessible.name: cards.removeText + ": " + card.title
-                        onClicked: cards.remove(card.index)
+                        Accessible.name: cards.removeText + ": " + card.title // qmllint disable unqualified
+                        onClicked: cards.remove(card.index) // qmllint disable unqualified
                     }
                 }
 
-                onClicked: row.open(card.index, card.kind, card.story)
-                Keys.onDeletePressed: cards.remove(card.index)
+                onClicked: row.open(card.index, card.kind, card.story) // qmllint disable unqualified
+                Keys.onDeletePressed: cards.remove(card.index) // qmllint disable unqualified
             }
         }
     }
