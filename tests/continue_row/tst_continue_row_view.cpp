@@ -1,4 +1,6 @@
+#include "audio_player_factory.h"
 #include "continue_row.h"
+#include "fake_audio_player.h"
 #include "qml_scene.h"
 #include "reading_progress.h"
 #include "screens_view.h"
@@ -105,6 +107,51 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(site.app().state().readingFolder() + QStringLiteral("/vier.json")));
         ContinueRemovals again(site.app().state().continueRemovalsFile());
         QCOMPARE(again.removedAtUse().size(), 2);
+    }
+
+    void cardsOpenTheReaderOrTheAlbumPlayingFromItsPosition()
+    {
+        testsupport::FakeAudioPlayer *fake = nullptr;
+        setAudioPlayerFactory([&fake] {
+            auto player = std::make_unique<testsupport::FakeAudioPlayer>();
+            fake = player.get();
+            return player;
+        });
+        auto restore = qScopeGuard([] { setAudioPlayerFactory({}); });
+        SiteAppState site({{QStringLiteral("eins"), {4, 20}, QStringLiteral("Buch eins"), false, true, false},
+                           {QStringLiteral("nacht"), {2}, QStringLiteral("Hörspiel"), true, false, false}});
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        readBook(site, QStringLiteral("eins"), 10, now - 50'000);
+        const AudioItem audio{48 * 60'000, std::nullopt, {}, QUrl(QStringLiteral("https://%1/audio/nacht.mp3").arg(host))};
+        testsupport::runTask(completion(site.app().state().listening()->record(
+            {PlaybackItem{QStringLiteral("Titel von nacht"), {}, audio, {}, {audio}, {}}, 36 * 60'000, -1,
+             audio.durationMs, now - 10'000})));
+
+        QmlScene scene(QSize(1280, 900));
+        QQuickItem *stack = scene.loadText(testsupport::screensStackQml());
+        QVERIFY2(stack, qPrintable(scene.errors()));
+        QVERIFY(testsupport::pushScreen(stack, QStringLiteral("MainMenu.qml"),
+                                        {{QStringLiteral("controller"), site.controller()}}));
+        QVERIFY(scene.waitForFrames(3));
+
+        // The audio card: the album page, and the file playing from where it stopped.
+        QVERIFY(scene.click(QStringLiteral("continue-card-0")));
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QCOMPARE(stack->property("currentItem").value<QQuickItem *>()->objectName(), QStringLiteral("albumPage"));
+        QTRY_VERIFY(fake && !fake->calls.isEmpty());
+        QCOMPARE(fake->calls.first(), testsupport::FakeAudioPlayer::playCall(audioFileKey(audio.url), 36ll * 60'000'000));
+        Playback *playback = site.app().state().playback();
+        QTRY_VERIFY(playback->current() && playback->current()->openAlbum);
+        testsupport::popScreen(stack);
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+
+        // The book card: the reader of that book.
+        QVERIFY(scene.click(QStringLiteral("continue-card-1")));
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QQuickItem *reader = stack->property("currentItem").value<QQuickItem *>();
+        QCOMPARE(reader->objectName(), QStringLiteral("bookReader"));
+        QCOMPARE(reader->property("title").toString(), QStringLiteral("Titel von eins"));
     }
 
     void rowIsAbsentWhenEmpty()
