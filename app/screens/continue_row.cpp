@@ -2,6 +2,7 @@
 
 #include "album_return.h"
 #include "app_data.h"
+#include "assets.h"
 #include "book_progress.h"
 #include "diagnostics.h"
 #include "errors.h"
@@ -80,7 +81,8 @@ QList<ContinueCard> bookCards(const Catalog &catalog, const QString &readingFold
         const QString key = file.completeBaseName();
         const CatalogStoryRef story =
             findStory(catalog, [&](const CatalogStory &candidate) { return candidate.epub && candidate.slug == key; });
-        if (!story)
+        const Story *builtIn = story ? nullptr : builtInStory(key);
+        if (!story && !builtIn)
             continue;
         std::optional<ReadingSummary> summary;
         try {
@@ -93,10 +95,12 @@ QList<ContinueCard> bookCards(const Catalog &catalog, const QString &readingFold
         ContinueCard card;
         card.kind = ContinueCard::Kind::book;
         card.key = QStringLiteral("buch:") + key;
-        card.title = story->title;
+        card.book = story ? storyFromCatalog(*story) : *builtIn;
+        card.title = card.book->title;
         card.detail = summary->chapterTitle;
         card.progress = progressPercentText(summary->fraction());
-        card.cover = story->image.value_or(QUrl());
+        card.cover = card.book->imageUrl.value_or(QUrl());
+        card.coverAsset = card.book->coverAsset();
         card.usedAtMs = file.lastModified().toMSecsSinceEpoch();
         card.story = story;
         cards.append(std::move(card));
@@ -238,16 +242,16 @@ QVariant ContinueRowModel::data(const QModelIndex &index, int role) const
     case ProgressRole:
         return card.progress;
     case CoverRole:
+        if (card.cover.isEmpty() && !card.coverAsset.isEmpty())
+            return assetPictureUrl(card.coverAsset);
         return card.cover;
     case CoverAssetRole:
         return card.coverAsset;
     case StoryRole:
         // The reader takes the screens' record of a book, the album page the catalog's.
-        if (!card.story)
-            return {};
-        if (card.kind == ContinueCard::Kind::book)
-            return QVariant::fromValue(storyFromCatalog(*card.story));
-        return QVariant::fromValue(*card.story);
+        if (card.book)
+            return QVariant::fromValue(*card.book);
+        return card.story ? QVariant::fromValue(*card.story) : QVariant();
     case AudioUrlRole:
         return card.audio.url;
     case StartMsRole:

@@ -7,6 +7,7 @@
 #include "catalog.h"
 #include "catalog_controller.h"
 #include "listening_positions.h"
+#include "story.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -40,8 +41,10 @@ struct ContinueCard
     QUrl cover;
     QString coverAsset;
     qint64 usedAtMs = 0;
-    // What opens it again: the story, and for audio the file and where it stopped.
+    // What opens it again: the story (for a book the screens' record, which the built-in
+    // books have too), and for audio the file and where it stopped.
     CatalogStoryRef story;
+    std::optional<Story> book;
     AudioItem audio;
     qint64 startMs = 0;
 };
@@ -56,7 +59,7 @@ struct ContinueCard
                                                 qsizetype limit = continueRowLimit);
 
 // The cards of the books with a position file in `readingFolder` whose story the catalog
-// holds; a file's last change is when it was used.
+// holds or that are built in; a file's last change is when it was used.
 [[nodiscard]] QList<ContinueCard> bookCards(const Catalog &catalog, const QString &readingFolder);
 // The cards of the played files whose story the catalog holds.
 [[nodiscard]] QList<ContinueCard> audioCards(const Catalog &catalog, const QList<ListeningEntry> &entries);

@@ -128,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(writeTestFile(folder + QStringLiteral("/fremd.json"), R"({"chapter":"x","paragraph":1})"));
         QVERIFY(writeTestFile(folder + QStringLiteral("/kaputt.json"), "[]"));
 
-        const QList<ContinueCard> books = bookCards(*catalog, folder);
+        QList<ContinueCard> books = bookCards(*catalog, folder);
         QCOMPARE(books.size(), 1);
         QCOMPARE(books.first().key, QStringLiteral("buch:der-weg"));
         QCOMPARE(books.first().title, QStringLiteral("Titel der-weg"));
@@ -137,6 +137,19 @@ private Q_SLOTS:
         QCOMPARE(books.first().cover, *book.image);
         QCOMPARE(books.first().usedAtMs, 5'000);
         QCOMPARE(books.first().story->slug, QStringLiteral("der-weg"));
+        QCOMPARE(books.first().book->slug, QStringLiteral("der-weg"));
+
+        // A built-in book has a card as well, though the catalog does not hold it.
+        const Story &builtIn = builtInStories().first();
+        QVERIFY(writeTestFile(folder + QLatin1Char('/') + builtIn.slug + QStringLiteral(".json"), R"({"chapter":"x","paragraph":1})"));
+        const QList<ContinueCard> withBuiltIn = bookCards(*catalog, folder);
+        QCOMPARE(withBuiltIn.size(), 2);
+        const auto builtInCard = std::find_if(withBuiltIn.cbegin(), withBuiltIn.cend(),
+                                              [&](const ContinueCard &card) { return card.book->slug == builtIn.slug; });
+        QVERIFY(builtInCard != withBuiltIn.cend());
+        QCOMPARE(builtInCard->title, builtIn.title);
+        QCOMPARE(builtInCard->progress, QString());
+        QCOMPARE(builtInCard->coverAsset, builtIn.coverAsset());
 
         PlaybackItem item{QStringLiteral("Nachtlieder"), std::nullopt, song, std::nullopt, {song}, {}};
         AudioItem elsewhere = testsupport::audioFile(QStringLiteral("fremd"));
