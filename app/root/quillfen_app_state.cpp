@@ -20,7 +20,8 @@ QuillfenAppState *livingOwner = nullptr;
 AppStateFolders AppStateFolders::ofUser()
 {
     const QString data = appDataDirectory();
-    return {data + QStringLiteral("/E-Books"), data + QStringLiteral("/Lesestand")};
+    return {data + QStringLiteral("/E-Books"), data + QStringLiteral("/Lesestand"),
+            data + QStringLiteral("/Update/neue-version.json")};
 }
 
 QuillfenAppState::QuillfenAppState(
@@ -32,6 +33,8 @@ QuillfenAppState::QuillfenAppState(
     , m_bookCache(new BookCache(std::move(folders.books), bookDownloadLimits, this))
     , m_readingProgress(new ReadingProgressStores(std::move(folders.readingProgress), this))
     , m_release(std::move(release))
+    , m_keptUpdate(new KeptUpdateStore(std::move(folders.keptUpdate),
+                                       m_release ? std::optional<QString>(m_release->version) : std::nullopt, this))
 {
     livingOwner = this;
 }

@@ -9,6 +9,7 @@
 #include "app_updates.h"
 #include "book_cache.h"
 #include "catalog_controller.h"
+#include "kept_update.h"
 #include "playback.h"
 #include "reading_progress.h"
 #include "transient_message.h"
@@ -27,9 +28,11 @@ struct AppStateFolders
 {
     QString books;
     QString readingProgress;
+    // The file of the last update check's result; empty keeps none.
+    QString keptUpdate;
 
-    // The user's: the app data folder's "E-Books" and "Lesestand". Throws the app data
-    // folder's error when it cannot be resolved.
+    // The user's: the app data folder's "E-Books", "Lesestand" and "Update/neue-version.json".
+    // Throws the app data folder's error when it cannot be resolved.
     [[nodiscard]] static AppStateFolders ofUser();
 };
 
@@ -43,6 +46,8 @@ class QuillfenAppState : public QObject
     Q_PROPERTY(BookCache *bookCache READ bookCache CONSTANT)
     Q_PROPERTY(ReadingProgressStores *readingProgress READ readingProgress CONSTANT)
     Q_PROPERTY(TransientMessage *messages READ messages CONSTANT)
+    // The result of the last update check, kept on disk.
+    Q_PROPERTY(KeptUpdateStore *keptUpdate READ keptUpdate CONSTANT)
     // The installed release as an AppRelease record, undefined when it is not known.
     Q_PROPERTY(QVariant release READ releaseValue CONSTANT)
     // "Version 1.4.2 · Release 07.03.2025", "Version 1.4.2", or empty without a release.
@@ -72,6 +77,7 @@ public:
     [[nodiscard]] BookCache *bookCache() const { return m_bookCache; }
     [[nodiscard]] ReadingProgressStores *readingProgress() const { return m_readingProgress; }
     [[nodiscard]] TransientMessage *messages() const { return m_messages; }
+    [[nodiscard]] KeptUpdateStore *keptUpdate() const { return m_keptUpdate; }
     [[nodiscard]] const std::optional<AppRelease> &release() const { return m_release; }
     [[nodiscard]] QVariant releaseValue() const;
     [[nodiscard]] QString releaseLine() const;
@@ -88,5 +94,6 @@ private:
     BookCache *m_bookCache;
     ReadingProgressStores *m_readingProgress;
     std::optional<AppRelease> m_release;
+    KeptUpdateStore *m_keptUpdate;
     QUrl m_updateManifest = publicManifest();
 };

@@ -70,13 +70,19 @@ Window {
         objectName: "slot-update-notice"
         width: parent.width
         sourceComponent: Component {
-            AppUpdateNotice { }
+            AppUpdateNotice {
+                pointerOnContent: contentHover.hovered
+            }
         }
     }
 
     MenuContent {
         width: parent.width
         controller: menu.controller
+
+        HoverHandler {
+            id: contentHover
+        }
     }
 
     Loader {
