@@ -71,7 +71,7 @@ Window {
         width: parent.width
         sourceComponent: Component {
             AppUpdateNotice {
-                pointerOnContent: contentHover.hovered
+                pointerOnContent: contentHover.hovered // qmllint disable unqualified
             }
         }
     }

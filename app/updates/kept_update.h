@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -45,8 +44,6 @@ struct KeptRelease
 class KeptUpdateStore : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The app state owns the one store")
 
 public:
     // The store in `file` (the app's: app data folder + "/Update/neue-version.json"); an empty

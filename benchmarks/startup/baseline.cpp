@@ -109,9 +109,8 @@ int main(int argc, char **argv)
     component.setData(peer, QUrl(QStringLiteral("qrc:/peer.qml")));
     QQuickWindow window;
     window.resize(1280, 720);
-    auto *root = qobject_cast<QQuickItem *>(component.create());
-    if (root)
-        root->setProperty("pictures", QUrl::fromLocalFile(QStringLiteral(PICTURES_FOLDER)).toString());
+    auto *root = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+        {{QStringLiteral("pictures"), QUrl::fromLocalFile(QStringLiteral(PICTURES_FOLDER)).toString()}}));
     if (!root)
         return 1;
     root->setParentItem(window.contentItem());
