@@ -8,6 +8,7 @@
 #include "book_cache.h"
 #include "catalog.h"
 #include "catalog_controller.h"
+#include "kept_update.h"
 #include "listening_positions.h"
 #include "playback.h"
 #include "reading_progress.h"
@@ -88,4 +89,12 @@ struct ReadingProgressStoresForeign
     QML_FOREIGN(ReadingProgressStores)
     QML_NAMED_ELEMENT(ReadingProgressStores)
     QML_UNCREATABLE("The app state owns the reading-progress stores")
+};
+
+struct KeptUpdateStoreForeign
+{
+    Q_GADGET
+    QML_FOREIGN(KeptUpdateStore)
+    QML_NAMED_ELEMENT(KeptUpdateStore)
+    QML_UNCREATABLE("The app state owns the kept update check")
 };

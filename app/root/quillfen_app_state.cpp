@@ -21,7 +21,8 @@ AppStateFolders AppStateFolders::ofUser()
 {
     const QString data = appDataDirectory();
     return {data + QStringLiteral("/E-Books"), data + QStringLiteral("/Lesestand"),
-            data + QStringLiteral("/Hoerstand.json"), data + QStringLiteral("/Weiter.json")};
+            data + QStringLiteral("/Hoerstand.json"), data + QStringLiteral("/Weiter.json"),
+            data + QStringLiteral("/Update/neue-version.json")};
 }
 
 QuillfenAppState::QuillfenAppState(
@@ -36,6 +37,8 @@ QuillfenAppState::QuillfenAppState(
     , m_recorder(std::make_unique<ListeningRecorder>(*m_playback, *m_listening))
     , m_continueRemovalsFile(std::move(folders.continueRemovals))
     , m_release(std::move(release))
+    , m_keptUpdate(new KeptUpdateStore(std::move(folders.keptUpdate),
+                                       m_release ? std::optional<QString>(m_release->version) : std::nullopt, this))
 {
     livingOwner = this;
 }

@@ -9,6 +9,7 @@
 #include "app_updates.h"
 #include "book_cache.h"
 #include "catalog_controller.h"
+#include "kept_update.h"
 #include "listening_positions.h"
 #include "playback.h"
 #include "reading_progress.h"
@@ -32,9 +33,12 @@ struct AppStateFolders
     QString readingProgress;
     QString listening;
     QString continueRemovals;
+    // The file of the last update check's result; empty keeps none.
+    QString keptUpdate;
 
-    // The user's: the app data folder's "E-Books", "Lesestand", "Hoerstand.json" and
-    // "Weiter.json". Throws the app data folder's error when it cannot be resolved.
+    // The user's: the app data folder's "E-Books", "Lesestand", "Hoerstand.json",
+    // "Weiter.json" and "Update/neue-version.json". Throws the app data folder's error when it
+    // cannot be resolved.
     [[nodiscard]] static AppStateFolders ofUser();
 };
 
@@ -51,6 +55,8 @@ class QuillfenAppState : public QObject
     Q_PROPERTY(QString readingFolder READ readingFolder CONSTANT)
     Q_PROPERTY(QString continueRemovalsFile READ continueRemovalsFile CONSTANT)
     Q_PROPERTY(TransientMessage *messages READ messages CONSTANT)
+    // The result of the last update check, kept on disk.
+    Q_PROPERTY(KeptUpdateStore *keptUpdate READ keptUpdate CONSTANT)
     // The installed release as an AppRelease record, undefined when it is not known.
     Q_PROPERTY(QVariant release READ releaseValue CONSTANT)
     // "Version 1.4.2 · Release 07.03.2025", "Version 1.4.2", or empty without a release.
@@ -83,6 +89,7 @@ public:
     [[nodiscard]] const QString &readingFolder() const { return m_readingProgress->folder(); }
     [[nodiscard]] const QString &continueRemovalsFile() const { return m_continueRemovalsFile; }
     [[nodiscard]] TransientMessage *messages() const { return m_messages; }
+    [[nodiscard]] KeptUpdateStore *keptUpdate() const { return m_keptUpdate; }
     [[nodiscard]] const std::optional<AppRelease> &release() const { return m_release; }
     [[nodiscard]] QVariant releaseValue() const;
     [[nodiscard]] QString releaseLine() const;
@@ -104,5 +111,6 @@ private:
     std::unique_ptr<ListeningRecorder> m_recorder;
     QString m_continueRemovalsFile;
     std::optional<AppRelease> m_release;
+    KeptUpdateStore *m_keptUpdate;
     QUrl m_updateManifest = publicManifest();
 };
