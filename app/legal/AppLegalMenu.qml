@@ -40,36 +40,50 @@ ToolButton {
         }
     }
     Accessible.name: Legal.menuToolTip
-    ToolTip.visible: (button.hovered || button.visualFocus) && !menu.visible
+    ToolTip.visible: (button.hovered || button.visualFocus) && !(button.menu && button.menu.visible)
     ToolTip.text: Legal.menuToolTip
-    onClicked: menu.open()
+    // The menu is made at its first press, not with the header's first frame.
+    onClicked: button.openMenu()
+
+    // The drop-down, once made.
+    property Menu menu: null
+
+    function openMenu() {
+        if (!button.menu)
+            button.menu = menuComponent.createObject(button) as Menu
+        button.menu.open()
+    }
 
     FocusRing { }
 
     // Screen readers name the open menu as they name its button.
     PopupName {
-        popup: menu
+        popup: button.menu
         name: Legal.menuToolTip
     }
 
-    Menu {
-        id: menu
+    Component {
+        id: menuComponent
 
-        objectName: "legalMenu"
-        y: button.height
-        width: Math.max(implicitWidth, button.widestMenuItem + leftPadding + rightPadding)
+        Menu {
+            id: menu
 
-        Repeater {
-            model: Legal.documents
+            objectName: "legalMenu"
+            y: button.height // qmllint disable unqualified
+            width: Math.max(implicitWidth, button.widestMenuItem + leftPadding + rightPadding) // qmllint disable unqualified
 
-            MenuItem {
-                required property int modelData
-                objectName: "legalMenuItem-" + text
-                text: Legal.title(modelData)
-                height: 48
-                Accessible.name: text
-                Component.onCompleted: button.widestMenuItem = Math.max(button.widestMenuItem, implicitWidth) // qmllint disable unqualified
-                onTriggered: LegalNavigation.openLegalDocument(button.navigator || PageStacks.nearest(button), modelData) // qmllint disable unqualified
+            Repeater {
+                model: Legal.documents
+
+                MenuItem {
+                    required property int modelData
+                    objectName: "legalMenuItem-" + text
+                    text: Legal.title(modelData)
+                    height: 48
+                    Accessible.name: text
+                    Component.onCompleted: button.widestMenuItem = Math.max(button.widestMenuItem, implicitWidth) // qmllint disable unqualified
+                    onTriggered: LegalNavigation.openLegalDocument(button.navigator || PageStacks.nearest(button), modelData) // qmllint disable unqualified
+                }
             }
         }
     }

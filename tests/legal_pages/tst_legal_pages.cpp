@@ -130,6 +130,8 @@ private Q_SLOTS:
         QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(button);
         QCOMPARE(readOut->role(), QAccessible::Button);
         QCOMPARE(readOut->text(QAccessible::Name), QStringLiteral("Rechtliches"));
+        // The drop-down is not made with the first frame; the first press makes and opens it.
+        QVERIFY(!button->findChild<QObject *>(QStringLiteral("legalMenu")));
         openMenu();
         const QList<QQuickItem *> items = m_scene->findAll(QStringLiteral("legalMenuItem-Impressum"))
             + m_scene->findAll(QStringLiteral("legalMenuItem-Nutzungsbedingungen"))
