@@ -74,7 +74,7 @@ QCoro::Task<> startApp(StartOptions options)
         throw std::logic_error("the app starts without a running engine");
     QmlUrlPolicy policy = appQmlUrlPolicy();
     policy.codeFolders.append(options.codeFolders);
-    prepareQmlEngine(*engine->qmlEngine(), policy);
+    prepareQmlEngine(*engine->qmlEngine(), policy, appPictureCache());
     WordPressCatalog catalogSource = options.catalogSource ? options.catalogSource() : WordPressCatalog::quillfen();
     auto *state = new QuillfenAppState(std::move(catalogSource), release, AppWideObjects::ofProcess(), engine);
     engine->showRoot(options.root);
