@@ -4,17 +4,17 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillfen.Base
 import Quillfen.Audio
+import Quillfen.Legal
 import Quillfen.Toolkit
 
 // The album page of a story with audio: title bar, cover, summary and the audio block.
 Page {
     id: page
+    objectName: "albumPage"
 
     // The catalogStory record shown.
     property alias story: album.story
     property Playback playback: QuillfenAppState.playback
-    // Goes into the title bar's action slot (the legal menu).
-    property Component titleActions: null
 
     title: album.title
 
@@ -22,45 +22,13 @@ Page {
         id: album
     }
 
-    header: ToolBar {
-        background: Rectangle {
-            color: Theme.headerBackground
-        }
+    header: PageHeader {
+        title: album.title
+        backLabel: "Zurück"
+        backShown: page.StackView.index > 0
+        onBackClicked: page.StackView.view.pop()
 
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 4
-            anchors.rightMargin: 4
-
-            ToolButton {
-                objectName: "back"
-                icon.source: "icons/back.svg"
-                visible: page.StackView.index > 0
-                onClicked: page.StackView.view.pop()
-                ToolTip.visible: hovered || visualFocus
-                ToolTip.text: qsTr("Zurück")
-                Accessible.name: qsTr("Zurück")
-
-                FocusRing {}
-            }
-
-            Label {
-                Layout.fillWidth: true
-                leftPadding: 8
-                text: album.title
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.family: Theme.headingFontFamily
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
-            }
-
-            Loader {
-                sourceComponent: page.titleActions
-            }
-        }
+        AppLegalMenu { }
     }
 
     ScrollView {
@@ -111,8 +79,9 @@ Page {
                 albumTitle: album.title
                 cover: album.image
                 files: album.files
+                // Plain data only: the page is built anew from its story.
                 albumPage: Qt.resolvedUrl("AlbumPlayer.qml")
-                albumPageProperties: ({ story: page.story, playback: page.playback, titleActions: page.titleActions })
+                albumPageProperties: ({ story: page.story })
             }
 
             Item {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillfen.Base
 import Quillfen.Audio
@@ -45,29 +44,12 @@ ColumnLayout {
             RowLayout {
                 Layout.fillWidth: true
 
-                // A filled button of its own: the style's raised one draws its face through
-                // a layer effect, which the software renderer leaves out.
-                Button {
+                FilledButton {
                     objectName: "playButton"
                     enabled: controls.playEnabled
-                    leftPadding: 16
-                    rightPadding: 20
-                    Material.foreground: enabled ? Theme.onPrimary : Theme.mutedText
-                    background: Rectangle {
-                        implicitWidth: 64
-                        implicitHeight: 40
-                        radius: height / 2
-                        color: parent.enabled ? Theme.primary : Theme.outline
-                    }
-
-                    FocusRing {
-                        radius: height / 2
-                    }
                     text: controls.playText
-                    font.capitalization: Font.MixedCase
                     icon.source: controls.playing ? "icons/pause.svg" : "icons/play.svg"
                     onClicked: controls.togglePlay()
-                    Accessible.name: text
                 }
 
                 Item {

@@ -1,12 +1,47 @@
 #include "album_return.h"
 
+#include "audio_log.h"
+#include "diagnostics.h"
+
 #include <QJSEngine>
 #include <QJSValue>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 
+#include <algorithm>
 #include <memory>
+
+bool isPlainPageData(const QVariant &value)
+{
+    const QMetaType type = value.metaType();
+    if (type.flags() & (QMetaType::IsPointer | QMetaType::PointerToQObject | QMetaType::PointerToGadget))
+        return false;
+    // A script value may hold a function or an object of the page.
+    if (type == QMetaType::fromType<QJSValue>())
+        return false;
+    if (type == QMetaType::fromType<QVariantMap>()) {
+        const QVariantMap map = value.toMap();
+        return std::all_of(map.cbegin(), map.cend(), [](const QVariant &entry) { return isPlainPageData(entry); });
+    }
+    if (type == QMetaType::fromType<QVariantList>()) {
+        const QVariantList list = value.toList();
+        return std::all_of(list.cbegin(), list.cend(), [](const QVariant &entry) { return isPlainPageData(entry); });
+    }
+    return true;
+}
+
+QVariantMap plainPageProperties(const QVariantMap &properties)
+{
+    QVariantMap plain;
+    for (auto entry = properties.cbegin(); entry != properties.cend(); ++entry) {
+        if (isPlainPageData(entry.value()))
+            plain.insert(entry.key(), entry.value());
+        else
+            logDiagnostic(lcAudio(), QStringLiteral("Seiteneigenschaft ohne reine Daten nicht gemerkt: "), entry.key());
+    }
+    return plain;
+}
 
 namespace {
 

@@ -10,12 +10,18 @@
 
 class QQuickItem;
 
-// Makes a page anew: the component to push and its properties.
+// Makes a page anew: the file to push and its properties. The properties are plain data (the
+// story, the selection): an object or component that belonged to the old page dies with it.
 struct PageBuilder
 {
     QUrl page;
     QVariantMap properties;
 };
+
+// Whether the value is plain data: no object, no pointer and no script value anywhere in it.
+[[nodiscard]] bool isPlainPageData(const QVariant &value);
+// `properties` without the entries that are not plain data; each one left out is logged.
+[[nodiscard]] QVariantMap plainPageProperties(const QVariantMap &properties);
 
 // The action for an item played from `block`. It remembers the page stack nearest to the
 // block, the outermost page stack, the page of the outermost stack that holds the inner one,

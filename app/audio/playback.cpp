@@ -202,10 +202,3 @@ void Playback::setFailedFile(const QUrl &file)
     m_failedFile = file;
     Q_EMIT failedFileChanged();
 }
-
-Playback &playback()
-{
-    // Lives until the process ends, like the player it owns.
-    static auto *instance = new Playback;
-    return *instance;
-}

@@ -101,7 +101,7 @@ public:
     // The operations for QML and key handling; each runs to its end on its own. `startMs`
     // is a number of milliseconds or undefined.
     Q_INVOKABLE void playItem(const PlaybackItem &item, const QVariant &startMs = {}, bool toggle = false);
-    Q_INVOKABLE void seekTo(qint64 ms);
+    void seekTo(qint64 ms);
     // Play/pause of the current item; nothing while none is current.
     Q_INVOKABLE void togglePlay();
 
@@ -138,6 +138,3 @@ private:
     bool m_busy = false;
     QUrl m_failedFile;
 };
-
-// The app's one playback state, made at first use and kept until the process ends.
-[[nodiscard]] Playback &playback();

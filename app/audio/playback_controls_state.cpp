@@ -108,6 +108,12 @@ void PlaybackControlsState::setFiles(const QVariant &files)
     Q_EMIT inputsChanged();
 }
 
+void PlaybackControlsState::setAlbumPageProperties(const QVariantMap &properties)
+{
+    m_albumPageProperties = plainPageProperties(properties);
+    Q_EMIT inputsChanged();
+}
+
 void PlaybackControlsState::setBlock(QQuickItem *block)
 {
     if (block == m_block)

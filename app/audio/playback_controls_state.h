@@ -70,9 +70,11 @@ class PlaybackControlsState : public QObject
     // An AudioItem, and the album's QList<AudioItem>, as variants made by C++.
     Q_PROPERTY(QVariant audio READ audioValue WRITE setAudio NOTIFY inputsChanged)
     Q_PROPERTY(QVariant files READ filesValue WRITE setFiles NOTIFY inputsChanged)
-    // The page that holds the block, made anew when the bar leads back to it.
+    // The page that holds the block, made anew when the bar leads back to it: its file and
+    // properties, which keep plain data only (see plainPageProperties).
     Q_PROPERTY(QUrl albumPage MEMBER m_albumPage NOTIFY inputsChanged)
-    Q_PROPERTY(QVariantMap albumPageProperties MEMBER m_albumPageProperties NOTIFY inputsChanged)
+    Q_PROPERTY(QVariantMap albumPageProperties READ albumPageProperties WRITE setAlbumPageProperties
+                   NOTIFY inputsChanged)
     // The block's own item, from which the way back to its page is found.
     Q_PROPERTY(QQuickItem *block READ block WRITE setBlock NOTIFY inputsChanged)
     Q_PROPERTY(TrackRowsModel *tracks READ tracks CONSTANT)
@@ -100,6 +102,8 @@ public:
     void setAudio(const QVariant &audio);
     [[nodiscard]] QVariant filesValue() const { return QVariant::fromValue(m_files); }
     void setFiles(const QVariant &files);
+    [[nodiscard]] const QVariantMap &albumPageProperties() const { return m_albumPageProperties; }
+    void setAlbumPageProperties(const QVariantMap &properties);
     [[nodiscard]] QQuickItem *block() const { return m_block; }
     void setBlock(QQuickItem *block);
 

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillfen.Books
 import Quillfen.Legal
@@ -78,49 +77,12 @@ Page {
         color: Theme.pageBackground
     }
 
-    header: ToolBar {
-        Material.background: Theme.headerBackground
-        Material.foreground: Theme.onSurface
+    header: PageHeader {
+        title: page.title
+        backLabel: "Zurück"
+        onBackClicked: page.close()
 
-        RowLayout {
-            anchors.fill: parent
-            spacing: 4
-
-            ToolButton {
-                id: backButton
-                objectName: "backButton"
-                Accessible.name: "Zurück"
-                // A glyph of the font, as the toolkit's buttons draw it.
-                text: "←"
-                font.pixelSize: 22
-                Material.foreground: Theme.onSurface
-                onClicked: page.close()
-                // Enter presses a button as Space does.
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
-
-                FocusRing { }
-            }
-            Label {
-                objectName: "titleLabel"
-                Layout.fillWidth: true
-                text: page.title
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.family: Theme.headingFontFamily
-                font.pixelSize: 22
-                font.weight: Font.Bold
-                Accessible.role: Accessible.Heading
-                Accessible.name: page.title
-            }
-            // The app bar's action: the legal menu.
-            Loader {
-                objectName: "slot-legal-menu"
-                sourceComponent: Component {
-                    AppLegalMenu { }
-                }
-            }
-        }
+        AppLegalMenu { }
     }
 
     // Failure view.
@@ -141,39 +103,11 @@ Page {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        Button {
-            id: retryButton
+        FilledButton {
             objectName: "retryButton"
             Layout.alignment: Qt.AlignHCenter
             text: readerState.retryText
-            leftPadding: 24
-            rightPadding: 24
-            Accessible.name: text
             onClicked: readerState.retry()
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
-
-            // Filled in the primary colour, drawn here: Material's own raised button draws
-            // its fill through a shader effect that not every renderer has.
-            contentItem: Label {
-                text: retryButton.text
-                textFormat: Text.PlainText
-                font: retryButton.font
-                color: Theme.onPrimary
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                implicitWidth: 64
-                implicitHeight: 40
-                radius: 20
-                color: retryButton.down ? Qt.darker(Theme.primary, 1.2)
-                                        : retryButton.hovered ? Qt.lighter(Theme.primary, 1.08) : Theme.primary
-            }
-
-            FocusRing {
-                radius: 22
-            }
         }
     }
 
@@ -375,11 +309,22 @@ Page {
             focusPolicy: Qt.TabFocus
             padding: 0
 
+            // The keys scroll by the toolkit's one rule; the list moves itself.
             Keys.onPressed: (event) => {
-                if (readerState.scrollForKey(list, event.key, event.modifiers)) {
-                    event.accepted = true
-                    list.scrollEnded()
+                const step = ScrollRules.keyStep(event.key, event.modifiers, list.height)
+                if (!step.scrolls) {
+                    event.accepted = false
+                    return
                 }
+                event.accepted = true
+                if (step.toBeginning)
+                    list.positionViewAtBeginning()
+                else if (step.toEnd)
+                    list.positionViewAtEnd()
+                else
+                    list.contentY = ScrollRules.movedContentY(list.contentY, step.distance, list.originY,
+                                                              list.contentHeight, list.height)
+                list.scrollEnded()
             }
             Accessible.role: Accessible.List
             Accessible.name: chapterBox.displayText
@@ -443,34 +388,26 @@ Page {
                     }
                 }
 
-                function reportPositions() {
-                    if (generation < 0 || height <= 0)
-                        return
-                    const indices = [], leading = [], trailing = []
-                    const items = contentItem.children
-                    for (let i = 0; i < items.length; ++i) {
-                        const item = items[i]
-                        if (item.paragraphIndex === undefined || !item.visible)
-                            continue
-                        indices.push(item.paragraphIndex)
-                        leading.push((item.y - contentY) / height)
-                        trailing.push((item.y + item.height - contentY) / height)
-                    }
-                    readerState.reportPositions(generation, indices, leading, trailing)
+                // The paragraph at the top edge of the view, from the delegate there; -1 while
+                // none is laid out there.
+                function paragraphAtTop(top: real): int {
+                    const row = indexAt(width / 2, top)
+                    const item = row >= 0 ? itemAtIndex(row) : null
+                    return item ? item.paragraphIndex : -1 // qmllint disable type
                 }
+                readonly property int firstShown: paragraphAtTop(contentY)
 
-                onContentYChanged: reportPositions()
-                onHeightChanged: reportPositions()
+                onFirstShownChanged: readerState.reportFirstParagraph(generation, firstShown)
                 onMovementEnded: scrollEnded()
                 onScrollEnded: {
                     forceLayout()
-                    reportPositions()
+                    readerState.reportFirstParagraph(generation, paragraphAtTop(contentY))
                     readerState.savePosition()
                 }
                 Component.onCompleted: {
                     generation = readerState.listGeneration
                     positionViewAtIndex(readerState.initialParagraph, ListView.Beginning)
-                    reportPositions()
+                    readerState.reportFirstParagraph(generation, paragraphAtTop(contentY))
                 }
             }
         }

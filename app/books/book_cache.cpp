@@ -117,9 +117,3 @@ QCoro::Task<QByteArray> BookCache::download(QUrl address, DownloadProgress onPro
         throw incompleteDownload();
     co_return bytes;
 }
-
-BookCache &bookCache()
-{
-    static BookCache cache(appDataDirectory() + QStringLiteral("/E-Books"));
-    return cache;
-}

@@ -64,6 +64,3 @@ private:
     QHash<QString, QFuture<QList<Chapter>>> m_pending;
 };
 
-// The app-wide cache below the app data folder + "/E-Books", made at first use. Throws the
-// app data folder's error when the folder cannot be resolved.
-[[nodiscard]] BookCache &bookCache();

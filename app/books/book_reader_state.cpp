@@ -244,7 +244,7 @@ void BookReaderState::showChapter(int index, int initialParagraph)
 {
     m_chapterIndex = index;
     m_initialParagraph = initialParagraph;
-    m_positions.clear();
+    m_firstShown.reset();
     ++m_listGeneration;
     m_paragraphs.setParagraphs(m_chapters[index].paragraphs);
 }
@@ -270,16 +270,11 @@ void BookReaderState::selectNextChapter()
         selectChapter(m_chapterIndex + 1);
 }
 
-void BookReaderState::reportPositions(int generation, const QList<int> &indices, const QList<double> &leading,
-                                      const QList<double> &trailing)
+void BookReaderState::reportFirstParagraph(int generation, int paragraph)
 {
-    if (m_closed || generation != m_listGeneration)
+    if (m_closed || generation != m_listGeneration || paragraph < 0)
         return;
-    const qsizetype count = std::min({indices.size(), leading.size(), trailing.size()});
-    m_positions.clear();
-    m_positions.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        m_positions.append({indices[i], leading[i], trailing[i]});
+    m_firstShown = paragraph;
 }
 
 void BookReaderState::savePosition()
@@ -287,7 +282,7 @@ void BookReaderState::savePosition()
     if (m_closed || m_chapters.isEmpty())
         return;
     const std::optional<ReadingPosition> position =
-        positionToSave(shownPosition(chapterId(), m_positions, m_initialParagraph), m_lastSaved);
+        positionToSave(shownPosition(chapterId(), m_firstShown, m_initialParagraph), m_lastSaved);
     if (!position)
         return;
     m_lastSaved = position;
@@ -324,28 +319,4 @@ QCoro::Task<> BookReaderState::persist(ReadingPosition position)
             Q_EMIT progressErrorChanged();
         }
     }
-}
-
-bool BookReaderState::scrollForKey(QObject *list, int key, int modifiers) const
-{
-    const std::optional<ReaderKey> readerKeyPressed = readerKey(key, modifiers);
-    if (!list || !readerKeyPressed)
-        return false;
-    switch (*readerKeyPressed) {
-    case ReaderKey::toBeginning:
-        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
-        return true;
-    case ReaderKey::toEnd:
-        QMetaObject::invokeMethod(list, "positionViewAtEnd");
-        return true;
-    default:
-        break;
-    }
-    const double viewportHeight = list->property("height").toDouble();
-    const double offset = scrolledOffset(list->property("contentY").toDouble(),
-                                         keyScrollDistance(*readerKeyPressed, viewportHeight),
-                                         list->property("originY").toDouble(),
-                                         list->property("contentHeight").toDouble(), viewportHeight);
-    list->setProperty("contentY", offset);
-    return true;
 }

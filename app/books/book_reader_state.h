@@ -46,8 +46,8 @@ class BookReaderState : public QObject
     Q_PROPERTY(int initialParagraph READ initialParagraph NOTIFY chapterChanged)
     Q_PROPERTY(bool hasPreviousChapter READ hasPreviousChapter NOTIFY chapterChanged)
     Q_PROPERTY(bool hasNextChapter READ hasNextChapter NOTIFY chapterChanged)
-    // Counts the paragraph lists: a list reports its positions under the number it was made
-    // with, so that a list on its way out cannot speak for its successor.
+    // Counts the paragraph lists: a list reports its first paragraph under the number it was
+    // made with, so that a list on its way out cannot speak for its successor.
     Q_PROPERTY(int listGeneration READ listGeneration NOTIFY chapterChanged)
     Q_PROPERTY(ParagraphModel *paragraphs READ paragraphs CONSTANT)
 
@@ -91,7 +91,8 @@ public:
     [[nodiscard]] int listGeneration() const { return m_listGeneration; }
     [[nodiscard]] ParagraphModel *paragraphs() { return &m_paragraphs; }
     [[nodiscard]] const std::optional<ReadingPosition> &lastSaved() const { return m_lastSaved; }
-    [[nodiscard]] const QList<ItemPosition> &positions() const { return m_positions; }
+    // The paragraph at the top of the list, as the list last reported it.
+    [[nodiscard]] std::optional<int> firstShown() const { return m_firstShown; }
     [[nodiscard]] bool isClosed() const { return m_closed; }
 
     [[nodiscard]] static QString failureText();
@@ -114,19 +115,15 @@ public:
     Q_INVOKABLE void selectChapter(int index);
     Q_INVOKABLE void selectPreviousChapter();
     Q_INVOKABLE void selectNextChapter();
-    // The positions of the items that the list of `generation` has in view: index with
-    // leading and trailing edge as fractions of the viewport. Other generations are ignored.
-    Q_INVOKABLE void reportPositions(int generation, const QList<int> &indices, const QList<double> &leading,
-                                     const QList<double> &trailing);
+    // The paragraph at the top of the view of the list of `generation`; the list tells it
+    // when it changes. Other generations, and a negative paragraph (a view laid out or
+    // taken down that shows none at its top), change nothing.
+    Q_INVOKABLE void reportFirstParagraph(int generation, int paragraph);
     // Takes the position the list shows and saves it when it differs from the last one.
     Q_INVOKABLE void savePosition();
     // The screen is closing: the position is taken once more, and from then on nothing is
     // applied. Runs at most once; the destructor calls it too.
     Q_INVOKABLE void close();
-
-    // Scrolls the paragraph list (a ListView) for a reading key and tells whether the key was
-    // one; the caller then ends the scroll as any other.
-    Q_INVOKABLE bool scrollForKey(QObject *list, int key, int modifiers) const;
 
     // Saves one position and keeps the note about the reading position current.
     QCoro::Task<> persist(ReadingPosition position);
@@ -174,7 +171,7 @@ private:
     int m_chapterIndex = 0;
     int m_initialParagraph = 0;
     int m_listGeneration = 0;
-    QList<ItemPosition> m_positions;
+    std::optional<int> m_firstShown;
     std::optional<ReadingPosition> m_lastSaved;
     bool m_failed = false;
     bool m_downloading = false;

@@ -4,21 +4,6 @@
 
 #include <algorithm>
 
-bool isInView(const ItemPosition &item)
-{
-    return item.trailing > 0 && item.leading < 1;
-}
-
-std::optional<int> firstParagraphInView(const QList<ItemPosition> &items)
-{
-    std::optional<int> first;
-    for (const ItemPosition &item : items) {
-        if (isInView(item) && (!first || item.index < *first))
-            first = item.index;
-    }
-    return first;
-}
-
 int clampParagraph(qint64 paragraph, qsizetype count)
 {
     if (count <= 0)
@@ -43,9 +28,9 @@ ReaderStart readerStart(const QList<Chapter> &chapters, const std::optional<Read
     return {indexOf(startChapter).value_or(0), 0};
 }
 
-ReadingPosition shownPosition(const QString &chapterId, const QList<ItemPosition> &items, int initialParagraph)
+ReadingPosition shownPosition(const QString &chapterId, std::optional<int> firstShown, int initialParagraph)
 {
-    return {chapterId, firstParagraphInView(items).value_or(initialParagraph)};
+    return {chapterId, firstShown.value_or(initialParagraph)};
 }
 
 std::optional<ReadingPosition> positionToSave(const ReadingPosition &shown,
@@ -54,56 +39,4 @@ std::optional<ReadingPosition> positionToSave(const ReadingPosition &shown,
     if (lastSaved && *lastSaved == shown)
         return std::nullopt;
     return shown;
-}
-
-std::optional<ReaderKey> readerKey(int key, int modifiers)
-{
-    // The keypad flag comes with the arrow and page keys of many keyboards.
-    const int held = modifiers & ~Qt::KeypadModifier;
-    if (held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return std::nullopt;
-    const bool shift = (held & Qt::ShiftModifier) != 0;
-    switch (key) {
-    case Qt::Key_Up:
-        return ReaderKey::lineUp;
-    case Qt::Key_Down:
-        return ReaderKey::lineDown;
-    case Qt::Key_PageUp:
-        return ReaderKey::pageUp;
-    case Qt::Key_PageDown:
-        return ReaderKey::pageDown;
-    case Qt::Key_Home:
-        return ReaderKey::toBeginning;
-    case Qt::Key_End:
-        return ReaderKey::toEnd;
-    case Qt::Key_Space:
-        return shift ? ReaderKey::pageUp : ReaderKey::pageDown;
-    default:
-        return std::nullopt;
-    }
-}
-
-double keyScrollDistance(ReaderKey key, double viewportHeight)
-{
-    const double page = std::max(readerLineStep, viewportHeight - readerPageOverlap);
-    switch (key) {
-    case ReaderKey::lineUp:
-        return -readerLineStep;
-    case ReaderKey::lineDown:
-        return readerLineStep;
-    case ReaderKey::pageUp:
-        return -page;
-    case ReaderKey::pageDown:
-        return page;
-    case ReaderKey::toBeginning:
-    case ReaderKey::toEnd:
-        return 0;
-    }
-    return 0;
-}
-
-double scrolledOffset(double offset, double distance, double origin, double contentHeight, double viewportHeight)
-{
-    const double last = origin + std::max(0.0, contentHeight - viewportHeight);
-    return std::clamp(offset + distance, origin, last);
 }

@@ -36,11 +36,10 @@ QCoro::Task<> writeAfter(QFuture<void> previous, QString file, QByteArray bytes,
 
 } // namespace
 
-std::shared_ptr<ReadingProgress> ReadingProgress::forBook(const QString &key)
+std::shared_ptr<ReadingProgress> ReadingProgress::forBook(const QString &folder, const QString &key)
 {
     requireValidBookKey(key);
-    return std::make_shared<ReadingProgress>(appDataDirectory() + QStringLiteral("/Lesestand/") + key
-                                             + QStringLiteral(".json"));
+    return std::make_shared<ReadingProgress>(folder + u'/' + key + QStringLiteral(".json"));
 }
 
 ReadingProgress::ReadingProgress(QString file)
@@ -92,18 +91,18 @@ std::optional<ReadingPosition> ReadingProgress::decode(const QByteArray &json)
     return ReadingPosition{chapter.toString(), *paragraph};
 }
 
+ReadingProgressStores::ReadingProgressStores(QString folder, QObject *parent)
+    : QObject(parent)
+    , m_folder(std::move(folder))
+{
+}
+
 std::shared_ptr<ReadingProgress> ReadingProgressStores::forKey(const QString &key)
 {
     auto found = m_stores.constFind(key);
     if (found != m_stores.cend())
         return *found;
-    auto store = ReadingProgress::forBook(key);
+    auto store = ReadingProgress::forBook(m_folder, key);
     m_stores.insert(key, store);
     return store;
-}
-
-ReadingProgressStores &readingProgress()
-{
-    static ReadingProgressStores stores;
-    return stores;
 }

@@ -27,10 +27,9 @@ struct ReadingPosition
 class ReadingProgress
 {
 public:
-    // The store of the book with this key: app data folder + "/Lesestand/" + key + ".json".
-    // Touches no file. Throws the app data folder's error, or FormatError for a key that is
-    // not a valid book key.
-    [[nodiscard]] static std::shared_ptr<ReadingProgress> forBook(const QString &key);
+    // The store of the book with this key: `folder` + "/" + key + ".json". Touches no file.
+    // Throws FormatError for a key that is not a valid book key.
+    [[nodiscard]] static std::shared_ptr<ReadingProgress> forBook(const QString &folder, const QString &key);
 
     explicit ReadingProgress(QString file);
     ReadingProgress(const ReadingProgress &) = delete;
@@ -56,19 +55,20 @@ private:
     QFuture<void> m_lastWrite;
 };
 
-// The app-wide stores: one per book key, made the first time a reader of that book is
-// built, and reused for every later opening in the same run.
+// The app-wide stores in one folder (the app's: app data folder + "/Lesestand"): one per book
+// key, made the first time a reader of that book is built, and reused for every later opening
+// in the same run.
 class ReadingProgressStores : public QObject
 {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    explicit ReadingProgressStores(QString folder, QObject *parent = nullptr);
 
+    [[nodiscard]] const QString &folder() const { return m_folder; }
     [[nodiscard]] std::shared_ptr<ReadingProgress> forKey(const QString &key);
 
 private:
+    QString m_folder;
     QHash<QString, std::shared_ptr<ReadingProgress>> m_stores;
 };
-
-[[nodiscard]] ReadingProgressStores &readingProgress();

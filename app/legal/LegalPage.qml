@@ -45,22 +45,16 @@ BackHandler {
             flickable: scroller
         }
 
-        function scrollBy(delta) {
-            scroller.contentY = ScrollRules.movedContentY(scroller.contentY, delta, scroller.contentHeight, scroller.height)
-        }
-        Keys.onUpPressed: scroller.scrollBy(-40)
-        Keys.onDownPressed: scroller.scrollBy(40)
+        // The keys scroll by the toolkit's one rule.
         Keys.onPressed: (event) => {
-            if (event.key === Qt.Key_PageDown || event.key === Qt.Key_Space)
-                scroller.scrollBy(scroller.height - 40)
-            else if (event.key === Qt.Key_PageUp)
-                scroller.scrollBy(40 - scroller.height)
-            else if (event.key === Qt.Key_Home)
-                scroller.scrollBy(-scroller.contentHeight)
-            else if (event.key === Qt.Key_End)
-                scroller.scrollBy(scroller.contentHeight)
-            else
+            const step = ScrollRules.keyStep(event.key, event.modifiers, scroller.height)
+            if (!step.scrolls) {
                 event.accepted = false
+                return
+            }
+            const delta = step.toBeginning ? -scroller.contentHeight : step.toEnd ? scroller.contentHeight : step.distance
+            scroller.contentY = ScrollRules.movedContentY(scroller.contentY, delta, scroller.originY,
+                                                          scroller.contentHeight, scroller.height)
         }
 
         Column {

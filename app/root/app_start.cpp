@@ -76,7 +76,7 @@ QCoro::Task<> startApp(StartOptions options)
     policy.codeFolders.append(options.codeFolders);
     prepareQmlEngine(*engine->qmlEngine(), policy, appPictureCache());
     WordPressCatalog catalogSource = options.catalogSource ? options.catalogSource() : WordPressCatalog::quillfen();
-    auto *state = new QuillfenAppState(std::move(catalogSource), release, AppWideObjects::ofProcess(), engine);
+    auto *state = new QuillfenAppState(std::move(catalogSource), release, AppStateFolders::ofUser(), engine);
     engine->showRoot(options.root);
     // The shell shows at once; the catalog (the cache, then the site) starts right after the
     // first frame, so that opening TLS and reading the cache do not hold that frame back.

@@ -1,5 +1,6 @@
 #include "quillfen_app_state.h"
 
+#include "app_data.h"
 #include "book_cache.h"
 #include "diagnostics.h"
 #include "playback.h"
@@ -16,17 +17,20 @@ QuillfenAppState *livingOwner = nullptr;
 
 } // namespace
 
-AppWideObjects AppWideObjects::ofProcess()
+AppStateFolders AppStateFolders::ofUser()
 {
-    return { &::playback(), &::bookCache(), &::readingProgress() };
+    const QString data = appDataDirectory();
+    return {data + QStringLiteral("/E-Books"), data + QStringLiteral("/Lesestand")};
 }
 
 QuillfenAppState::QuillfenAppState(
-    WordPressCatalog catalogSource, std::optional<AppRelease> release, AppWideObjects objects, QObject *parent)
+    WordPressCatalog catalogSource, std::optional<AppRelease> release, AppStateFolders folders, QObject *parent)
     : QObject(parent)
     , m_catalog(new CatalogController(std::move(catalogSource), this))
     , m_messages(new TransientMessage(this))
-    , m_objects(objects)
+    , m_playback(new Playback(this))
+    , m_bookCache(new BookCache(std::move(folders.books), bookDownloadLimits, this))
+    , m_readingProgress(new ReadingProgressStores(std::move(folders.readingProgress), this))
     , m_release(std::move(release))
 {
     livingOwner = this;

@@ -2,7 +2,8 @@
 
 // The one owner of the app-wide objects: the catalog controller, which it starts at once and
 // disposes at its end, the playback state, the book cache, the reading-progress stores, the
-// transient message of the window and the installed release. QML reads it as the singleton
+// transient message of the window and the installed release. It makes them all and they live
+// as long as it does. QML reads it as the singleton
 // QuillfenAppState; screens take what they need from its properties.
 
 #include "app_updates.h"
@@ -21,16 +22,15 @@
 class QJSEngine;
 class QQmlEngine;
 
-// The app-wide objects that the owner hands out but does not make. They outlive it.
-struct AppWideObjects
+// Where the owner keeps the books and the reading positions on disk.
+struct AppStateFolders
 {
-    Playback *playback = nullptr;
-    BookCache *bookCache = nullptr;
-    ReadingProgressStores *readingProgress = nullptr;
+    QString books;
+    QString readingProgress;
 
-    // The process's own, made here if they do not exist yet. Throws the app data folder's
-    // error when the book cache cannot be placed.
-    [[nodiscard]] static AppWideObjects ofProcess();
+    // The user's: the app data folder's "E-Books" and "Lesestand". Throws the app data
+    // folder's error when it cannot be resolved.
+    [[nodiscard]] static AppStateFolders ofUser();
 };
 
 class QuillfenAppState : public QObject
@@ -38,22 +38,23 @@ class QuillfenAppState : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(CatalogController *catalog READ catalog NOTIFY catalogChanged)
-    Q_PROPERTY(Playback *playback READ playback NOTIFY playbackChanged)
-    Q_PROPERTY(BookCache *bookCache READ bookCache NOTIFY bookCacheChanged)
-    Q_PROPERTY(ReadingProgressStores *readingProgress READ readingProgress NOTIFY readingProgressChanged)
-    Q_PROPERTY(TransientMessage *messages READ messages NOTIFY messagesChanged)
+    Q_PROPERTY(CatalogController *catalog READ catalog CONSTANT)
+    Q_PROPERTY(Playback *playback READ playback CONSTANT)
+    Q_PROPERTY(BookCache *bookCache READ bookCache CONSTANT)
+    Q_PROPERTY(ReadingProgressStores *readingProgress READ readingProgress CONSTANT)
+    Q_PROPERTY(TransientMessage *messages READ messages CONSTANT)
     // The installed release as an AppRelease record, undefined when it is not known.
-    Q_PROPERTY(QVariant release READ releaseValue NOTIFY releaseChanged)
+    Q_PROPERTY(QVariant release READ releaseValue CONSTANT)
     // "Version 1.4.2 · Release 07.03.2025", "Version 1.4.2", or empty without a release.
-    Q_PROPERTY(QString releaseLine READ releaseLine NOTIFY releaseChanged)
+    Q_PROPERTY(QString releaseLine READ releaseLine CONSTANT)
     // The release manifest that the update notice checks: the downloads host's, unless a test
     // names another.
     Q_PROPERTY(QUrl updateManifest READ updateManifest NOTIFY updateManifestChanged)
 
 public:
-    // Becomes the instance that QML sees. The controller is made here, from `catalogSource`.
-    QuillfenAppState(WordPressCatalog catalogSource, std::optional<AppRelease> release, AppWideObjects objects,
+    // Becomes the instance that QML sees. The controller is made here, from `catalogSource`,
+    // and the book cache and reading-progress stores in `folders`.
+    QuillfenAppState(WordPressCatalog catalogSource, std::optional<AppRelease> release, AppStateFolders folders,
         QObject *parent = nullptr);
     // Disposes the controller.
     ~QuillfenAppState() override;
@@ -67,9 +68,9 @@ public:
     void start();
 
     [[nodiscard]] CatalogController *catalog() const { return m_catalog; }
-    [[nodiscard]] Playback *playback() const { return m_objects.playback; }
-    [[nodiscard]] BookCache *bookCache() const { return m_objects.bookCache; }
-    [[nodiscard]] ReadingProgressStores *readingProgress() const { return m_objects.readingProgress; }
+    [[nodiscard]] Playback *playback() const { return m_playback; }
+    [[nodiscard]] BookCache *bookCache() const { return m_bookCache; }
+    [[nodiscard]] ReadingProgressStores *readingProgress() const { return m_readingProgress; }
     [[nodiscard]] TransientMessage *messages() const { return m_messages; }
     [[nodiscard]] const std::optional<AppRelease> &release() const { return m_release; }
     [[nodiscard]] QVariant releaseValue() const;
@@ -78,19 +79,14 @@ public:
     void setUpdateManifest(const QUrl &manifest);
 
 Q_SIGNALS:
-    // The objects never change while the owner lives; the signals exist for QML's bindings.
-    void catalogChanged();
-    void playbackChanged();
-    void bookCacheChanged();
-    void readingProgressChanged();
-    void messagesChanged();
-    void releaseChanged();
     void updateManifestChanged();
 
 private:
     CatalogController *m_catalog;
     TransientMessage *m_messages;
-    AppWideObjects m_objects;
+    Playback *m_playback;
+    BookCache *m_bookCache;
+    ReadingProgressStores *m_readingProgress;
     std::optional<AppRelease> m_release;
     QUrl m_updateManifest = publicManifest();
 };

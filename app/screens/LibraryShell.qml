@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillfen.Base
 import Quillfen.Audio
-import Quillfen.Books
 import Quillfen.Legal
 import Quillfen.Toolkit
 import Quillfen.Screens
@@ -17,41 +16,6 @@ FocusScope {
     property CatalogController controller: QuillfenAppState.catalog
     readonly property alias shellState: shellState
     readonly property alias pageStack: pages
-
-    // The audio views in the screens' slots: the cards' covers, the album page and the story
-    // page's player; and the book reader that the story page's "Buch lesen" pushes.
-    Component.onCompleted: {
-        ScreenSlots.albumCover = albumCoverView
-        ScreenSlots.albumPlayer = albumPlayerPage
-        ScreenSlots.storyAudio = storyAudioPlayer
-        ScreenSlots.bookReader = bookReaderPage
-    }
-
-    Component {
-        id: albumCoverView
-        AlbumCover {
-            backdrop: Theme.surface
-        }
-    }
-
-    Component {
-        id: albumPlayerPage
-        AlbumPlayer {
-            titleActions: Component {
-                AppLegalMenu { }
-            }
-        }
-    }
-
-    Component {
-        id: storyAudioPlayer
-        CatalogAudioPlayer {}
-    }
-
-    Component {
-        id: bookReaderPage
-        BookReader {}
-    }
 
     LibraryShellState {
         id: shellState

@@ -6,8 +6,9 @@ import Quillfen.Toolkit
 import Quillfen.Screens
 
 // The stories of a section, one page per folder level; the music section shows its
-// subcategories as folders above the stories of the level.
-Window {
+// subcategories as folders above the stories of the level. The cards are the page's list; what
+// stands above them is its header.
+CatalogPosts {
     id: page
 
     objectName: "section-page"
@@ -26,8 +27,14 @@ Window {
         categoryId: page.categoryId
     }
 
-    ColumnLayout {
-        width: parent ? parent.width : 0
+    model: content.posts
+    pageStack: page.StackView.view
+
+    // The header reads the page's ids, which qmllint 6.4 does not follow into a component.
+    // qmllint disable unqualified
+    header: ColumnLayout {
+        x: page.columnX
+        width: page.columnWidth
         spacing: 0
 
         HomeLink {
@@ -66,7 +73,7 @@ Window {
                 model: content.folders
                 delegate: FolderTile {
                     width: parent.width
-                    onClicked: page.StackView.view.push(Qt.resolvedUrl("SectionPage.qml"), { // qmllint disable unqualified
+                    onClicked: page.StackView.view.push(Qt.resolvedUrl("SectionPage.qml"), {
                         title: name,
                         emptyText: page.emptyText,
                         section: page.section,
@@ -77,14 +84,8 @@ Window {
             }
         }
         Item {
-            Layout.preferredHeight: 18
-            visible: content.folders.count > 0 && content.posts.count > 0
-        }
-        CatalogPosts {
-            Layout.fillWidth: true
-            visible: content.posts.count > 0
-            model: content.posts
-            pageStack: page.StackView.view
+            Layout.preferredHeight: content.folders.count > 0 && content.posts.count > 0 ? 18 : 0
         }
     }
+    // qmllint enable unqualified
 }

@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillfen.Base
+import Quillfen.Audio
+import Quillfen.Books
 import Quillfen.Toolkit
 import Quillfen.Screens
 
@@ -16,6 +17,12 @@ Window {
     property var story
     // The heading of the shelf the page was opened from.
     property string backLabel
+
+    // The reader, pushed above this page and gone before it.
+    Component {
+        id: readerPage
+        BookReader { }
+    }
 
     StoryBook {
         id: book
@@ -41,35 +48,13 @@ Window {
             compact: false
         }
         Item { Layout.preferredHeight: 14 }
-        Button {
-            id: read
+        FilledButton {
             objectName: "readBook"
             text: "Buch lesen"
             icon.source: "icons/book.svg"
-            icon.color: Theme.onPrimary
             font.pixelSize: 15 * TextScale.factor
             font.weight: Font.DemiBold
-            leftPadding: 20
-            rightPadding: 24
-            Material.foreground: Theme.onPrimary
-            Accessible.name: text
-
-            // Drawn here rather than by the style, whose raised look needs a shader effect.
-            background: Rectangle {
-                implicitWidth: 64
-                implicitHeight: 44
-                radius: 22
-                color: read.down ? Qt.darker(Theme.primary, 1.15) : read.hovered ? Qt.lighter(Theme.primary, 1.08)
-                                                                                 : Theme.primary
-            }
-            onClicked: {
-                if (ScreenSlots.bookReader)
-                    page.StackView.view.push(ScreenSlots.bookReader, { book: book })
-            }
-
-            FocusRing {
-                radius: 24
-            }
+            onClicked: page.StackView.view.push(readerPage, { book: book })
         }
 
         Item {
@@ -81,16 +66,17 @@ Window {
             objectName: "audioSlot"
             Layout.fillWidth: true
             Layout.maximumWidth: 660
-            active: page.story.hasAudio && ScreenSlots.storyAudio !== null
+            active: page.story.hasAudio
             visible: active
-            sourceComponent: ScreenSlots.storyAudio
-            onLoaded: {
-                item.files = Qt.binding(() => page.story.audioFiles)
-                item.albumTitle = Qt.binding(() => page.story.title)
-                item.cover = Qt.binding(() => page.story.imageUrl)
-                item.coverAsset = Qt.binding(() => page.story.coverAsset)
-                item.albumPage = Qt.resolvedUrl("StoryPage.qml")
-                item.albumPageProperties = Qt.binding(() => ({ story: page.story, backLabel: page.backLabel }))
+            sourceComponent: CatalogAudioPlayer {
+                objectName: "storyAudio"
+                files: page.story.audioFiles // qmllint disable unqualified
+                albumTitle: page.story.title // qmllint disable unqualified
+                cover: page.story.imageUrl // qmllint disable unqualified
+                coverAsset: page.story.coverAsset // qmllint disable unqualified
+                // Plain data only: the page is built anew from its story.
+                albumPage: Qt.resolvedUrl("StoryPage.qml")
+                albumPageProperties: ({ story: page.story, backLabel: page.backLabel }) // qmllint disable unqualified
             }
         }
 

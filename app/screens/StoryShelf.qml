@@ -7,7 +7,8 @@ import Quillfen.Screens
 
 // The youth section's page, one per folder level: folders in the order they appear, the
 // stories with a book as picture cards side by side, the others as plain cards below them.
-Window {
+// The plain cards are the page's list; what stands above them is its header.
+CatalogPosts {
     id: page
 
     objectName: "story-shelf"
@@ -23,8 +24,15 @@ Window {
         categoryName: page.categoryName
     }
 
-    ColumnLayout {
-        width: parent ? parent.width : 0
+    model: shelf.otherStories
+    pageStack: page.StackView.view
+
+    // The header reads the page's ids, which qmllint 6.4 does not follow into a component.
+    // qmllint disable unqualified
+    header: ColumnLayout {
+        id: shelfColumn
+        x: page.columnX
+        width: page.columnWidth
         spacing: 0
 
         HomeLink {
@@ -55,7 +63,7 @@ Window {
                 model: shelf.folders
                 delegate: FolderTile {
                     width: parent.width
-                    onClicked: page.StackView.view.push(Qt.resolvedUrl("StoryShelf.qml"), { // qmllint disable unqualified
+                    onClicked: page.StackView.view.push(Qt.resolvedUrl("StoryShelf.qml"), {
                         controller: page.controller,
                         categoryId: categoryId,
                         categoryName: name
@@ -68,57 +76,48 @@ Window {
             visible: shelf.showFolderGap
         }
 
-        Flow {
-            id: cards
+        ShelfLayout {
+            id: layout
+            availableWidth: shelfColumn.width
+            textScale: TextScale.factor
+        }
+
+        // The picture cards in rows; each row is as tall as its tallest card, and the cards
+        // of a row stretch to it.
+        Item {
             objectName: "shelf"
             Layout.fillWidth: true
-            spacing: layout.gap
+            implicitHeight: cards.implicitHeight
             visible: shelf.shelfStories.count > 0
 
-            // The height each card needs, in order; the cards of a row take the tallest.
-            readonly property var cardHeights: {
-                const heights = []
-                for (let i = 0; i < cardRepeater.count; ++i) {
-                    const card = cardRepeater.itemAt(i)
-                    heights.push(card ? card.implicitHeight : 0)
-                }
-                return heights
-            }
+            GridLayout {
+                id: cards
+                width: parent.width
+                columns: layout.columns
+                columnSpacing: layout.gap
+                rowSpacing: layout.gap
 
-            ShelfLayout {
-                id: layout
-                availableWidth: cards.width
-                textScale: TextScale.factor
-            }
-
-            Repeater {
-                id: cardRepeater
-                model: shelf.shelfStories
-                delegate: StoryCard {
-                    required property int index
-
-                    width: layout.cardWidth // qmllint disable unqualified
-                    height: layout.rowHeight(cards.cardHeights, index) // qmllint disable unqualified
-                    backLabel: shelf.heading // qmllint disable unqualified
-                    pageStack: page.StackView.view // qmllint disable unqualified
+                Repeater {
+                    model: shelf.shelfStories
+                    delegate: StoryCard {
+                        Layout.preferredWidth: layout.cardWidth
+                        Layout.minimumWidth: 0
+                        Layout.fillHeight: true
+                        Layout.alignment: Qt.AlignLeft | Qt.AlignTop
+                        backLabel: shelf.heading
+                        pageStack: page.StackView.view
+                    }
                 }
             }
         }
-        Item {
-            Layout.preferredHeight: 28
-            visible: shelf.shelfStories.count > 0 && shelf.otherStories.count > 0
-        }
-        CatalogPosts {
-            Layout.fillWidth: true
-            visible: shelf.otherStories.count > 0
-            model: shelf.otherStories
-            pageStack: page.StackView.view
-        }
-
         MutedText {
             Layout.fillWidth: true
             visible: shelf.showEmptyText
             text: "Hier erscheinen neue Jugend-Geschichten."
         }
+        Item {
+            Layout.preferredHeight: shelf.shelfStories.count > 0 && shelf.otherStories.count > 0 ? 28 : 0
+        }
     }
+    // qmllint enable unqualified
 }

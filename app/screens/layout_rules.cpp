@@ -32,15 +32,6 @@ qreal shelfCardWidth(qreal availableWidth, int columns)
     return sharedWidth(availableWidth, columns, shelfCardGap);
 }
 
-qreal rowHeight(const QList<qreal> &heights, int columns, int index)
-{
-    if (columns < 1 || index < 0 || index >= heights.size())
-        return 0;
-    const qsizetype first = index - index % columns;
-    const qsizetype end = std::min<qsizetype>(first + columns, heights.size());
-    return *std::max_element(heights.cbegin() + first, heights.cbegin() + end);
-}
-
 int categoryGridColumns(qreal width)
 {
     return width >= 580 ? 2 : 1;
@@ -67,11 +58,6 @@ void ShelfLayout::setTextScale(qreal scale)
     m_textScale = scale;
     Q_EMIT textScaleChanged();
     update();
-}
-
-qreal ShelfLayout::rowHeight(const QList<qreal> &heights, int index) const
-{
-    return ::rowHeight(heights, m_columns, index);
 }
 
 void ShelfLayout::update()

@@ -17,10 +17,6 @@ inline constexpr qreal categoryTileGap = 18;
 // The width of one card: the real width minus the gaps, shared by the columns.
 [[nodiscard]] qreal shelfCardWidth(qreal availableWidth, int columns);
 
-// The height of the card at `index` when the cards flow in rows of `columns`: the tallest
-// height a card of its row needs.
-[[nodiscard]] qreal rowHeight(const QList<qreal> &heights, int columns, int index);
-
 // 2 columns from 580 px, else 1.
 [[nodiscard]] int categoryGridColumns(qreal width);
 [[nodiscard]] qreal categoryTileWidth(qreal width, int columns);
@@ -46,8 +42,6 @@ public:
     [[nodiscard]] int columns() const { return m_columns; }
     [[nodiscard]] qreal cardWidth() const { return m_cardWidth; }
     [[nodiscard]] static qreal gap() { return shelfCardGap; }
-    // rowHeight() for the card at `index` in this layout's columns.
-    Q_INVOKABLE qreal rowHeight(const QList<qreal> &heights, int index) const;
 
 Q_SIGNALS:
     void availableWidthChanged();

@@ -1,36 +1,19 @@
 #pragma once
 
-// How a story page opens its book in the reader: a loader that takes the reader's progress
-// callback and returns the chapters from the app-wide book cache, keyed by the story's slug,
-// and the story's store in the app-wide reading-progress stores.
+// What a story page hands the book reader: the story and the app-wide book cache and
+// reading-progress stores, from which the reader makes its BookOpener and ReadingProgressStore.
 
 #include "book_cache.h"
-#include "book_chapters.h"
 #include "reading_progress.h"
 #include "story.h"
 
-#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-#include <qcorotask.h>
-
-#include <functional>
-#include <memory>
-
-using BookLoader = std::function<QCoro::Task<QList<Chapter>>(DownloadProgress onProgress)>;
-
-// Opens the story's book through `cache` when called. A story whose EPUB text is no absolute
-// address fails with FormatError then, before the cache is asked.
-[[nodiscard]] BookLoader storyBookLoader(BookCache *cache, const Story &story);
-
-// The story's reading-progress store: the same object for every opening of its book in a run.
-[[nodiscard]] std::shared_ptr<ReadingProgress> storyProgress(ReadingProgressStores &stores, const Story &story);
-
-// What the story page hands the book reader (QML type StoryBook): the story's title and start
-// chapter, the loader over the app-wide book cache and the story's reading-progress store.
+// The book of a story page (QML type StoryBook): the story's title, slug and start chapter, its
+// EPUB address in `story`, and the app-wide stores the reader opens it with.
 class StoryBook : public QObject
 {
     Q_OBJECT
@@ -58,11 +41,6 @@ public:
     [[nodiscard]] QString title() const { return m_story.title; }
     [[nodiscard]] QString slug() const { return m_story.slug; }
     [[nodiscard]] QString startChapter() const { return m_story.startChapter; }
-
-    // The book's chapters through the book cache (see storyBookLoader).
-    [[nodiscard]] BookLoader loader() const;
-    // The story's store, made in the app-wide stores the first time it is asked for.
-    [[nodiscard]] std::shared_ptr<ReadingProgress> progress() const;
 
 Q_SIGNALS:
     void storyChanged();

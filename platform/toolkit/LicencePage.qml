@@ -43,6 +43,8 @@ BackHandler {
         focus: true
         model: licences
         keyNavigationEnabled: true
+        // Long lists make the rows in view and reuse them.
+        reuseItems: true
         Keys.onReturnPressed: (list.currentItem as ItemDelegate)?.clicked()
         Keys.onEnterPressed: (list.currentItem as ItemDelegate)?.clicked()
         ScrollBar.vertical: ScrollBar { }

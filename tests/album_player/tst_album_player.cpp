@@ -1,9 +1,11 @@
 #include "album_player_state.h"
+#include "album_return.h"
 #include "build_settings.h"
 #include "catalog_index.h"
 #include "catalog_parser.h"
 #include "audio_view_support.h"
 #include "catalog_audio_player_state.h"
+#include "diagnostics.h"
 #include "now_playing_bar_state.h"
 #include "playback_controls_state.h"
 #include "story.h"
@@ -13,8 +15,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlComponent>
-#include <QQmlContext>
-#include <QQmlExpression>
 #include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -67,10 +67,8 @@ Item {
 
     Component { id: plainPage; Page { objectName: "other" } }
     Component { id: overlayPage; Page { objectName: "overlay" } }
-    Component { id: legalMenu; ToolButton { objectName: "legalMenu"; text: "Rechtliches" } }
-
     function openAlbum(story) {
-        return inner.push("qrc:/Quillfen/Audio/AlbumPlayer.qml", { story: story, titleActions: legalMenu })
+        return inner.push("qrc:/Quillfen/Audio/AlbumPlayer.qml", { story: story })
     }
     function pushOther() { inner.push(plainPage) }
     function pushOverlay() { top.push(overlayPage) }
@@ -304,7 +302,7 @@ private Q_SLOTS:
     void oneFileShowsNoChooser()
     {
         QQuickItem *page = openAlbum(storyWith({part1}));
-        QVERIFY(below(page, "legalMenu"));
+        QVERIFY(below(page, "legalMenuButton"));
         QVERIFY(!below(page, "chooser")->isVisible());
         QVERIFY(below(page, "playButton"));
     }
@@ -474,7 +472,7 @@ Item {
         QVERIFY(reopened);
         QVERIFY(reopened->inherits("QQuickPage"));
         QCOMPARE(reopened->property("title").toString(), story->title);
-        QVERIFY2(below(reopened, "legalMenu"), "the new page keeps the legal menu in its title bar");
+        QVERIFY2(below(reopened, "legalMenuButton"), "the new page has the legal menu in its title bar");
         // The new page shows the playing file with its controls.
         QTRY_COMPARE(blockOn(reopened)->playText(), QStringLiteral("Pause"));
 
@@ -546,7 +544,7 @@ Item {
         QQuickItem *reopened = topPage();
         QCOMPARE(reopened->property("title").toString(), story->title);
         QTRY_COMPARE(blockOn(reopened)->playText(), QStringLiteral("Pause"));
-        QVERIFY(below(reopened, "back")->isVisible());
+        QVERIFY(below(reopened, "pageHeaderBack")->isVisible());
 
         // A listener's view: the playing album with its track list and the bar.
         QQuickItem *cover = below(reopened, "cover");
@@ -571,20 +569,83 @@ Item {
                 || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
     }
 
-    void theShellPutsTheAudioViewsIntoTheScreensSlots()
+    // Leaving the album page for the main menu and coming back through the bar, again and again:
+    // each new page is built from the story alone and has its legal menu. The old page and
+    // everything it made are gone before each return.
+    void theBarRebuildsTheAlbumPageFromTheStoryEveryTime()
     {
         QQuickItem *shell = m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml")));
         QVERIFY2(shell, qPrintable(m_scene->errors()));
-        QQmlExpression lookup(qmlContext(shell), shell, QStringLiteral("ScreenSlots"));
-        auto *slots = lookup.evaluate().value<QObject *>();
-        QVERIFY(slots);
-        for (const auto &[slot, view] : {std::pair{"albumCover", "AlbumCover"}, std::pair{"albumPlayer", "AlbumPlayer"},
-                                         std::pair{"storyAudio", "CatalogAudioPlayer"}}) {
-            auto *component = slots->property(slot).value<QQmlComponent *>();
-            QVERIFY2(component, slot);
-            std::unique_ptr<QObject> made(component->create());
-            QVERIFY2(made && QString::fromLatin1(made->metaObject()->className()).startsWith(QLatin1String(view)), slot);
+        auto *pages = shell->property("pageStack").value<QQuickItem *>();
+        const auto depth = [pages] { return pages->property("depth").toInt(); };
+        const auto topPage = [pages] { return pages->property("currentItem").value<QQuickItem *>(); };
+        const auto settled = [pages] { return !pages->property("busy").toBool(); };
+
+        const CatalogStoryRef story = storyWith({part1, part2});
+        QJSValue stack = m_scene->engine().toScriptValue(pages);
+        stack.property(QStringLiteral("push")).callWithInstance(stack,
+            {QJSValue(QStringLiteral("qrc:/Quillfen/Audio/AlbumPlayer.qml")),
+             m_scene->engine().toScriptValue(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(*story)}})});
+        QTRY_COMPARE(depth(), 2);
+        QTRY_VERIFY(settled());
+        QPointer<QQuickItem> album = topPage();
+        QVERIFY(m_scene->click(below(album, "playButton")));
+        QVERIFY(m_playback->current());
+        QQuickItem *albumArea = m_world->item(QStringLiteral("albumArea"));
+
+        for (int round = 0; round < 20; ++round) {
+            QVERIFY(m_scene->click(below(album, "pageHeaderBack")));
+            QTRY_COMPARE(depth(), 1);
+            QTRY_VERIFY(!album);
+            QTRY_VERIFY(settled());
+            // What the old page made is really gone, not just hidden.
+            m_scene->engine().collectGarbage();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+            QVERIFY(m_scene->click(albumArea));
+            QTRY_COMPARE(depth(), 2);
+            QTRY_VERIFY(settled());
+            album = topPage();
+            QCOMPARE(album->objectName(), QStringLiteral("albumPage"));
+            QCOMPARE(album->property("title").toString(), story->title);
+            QQuickItem *menu = below(album, "legalMenuButton");
+            QVERIFY2(menu && menu->isVisible(), qPrintable(QStringLiteral("round %1 without legal menu").arg(round)));
+            QTRY_COMPARE(blockOn(album)->playText(), QStringLiteral("Pause"));
         }
+    }
+
+    // What the way back keeps of a page's properties: plain data only.
+    void pagePropertiesKeepPlainDataOnly_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("plain");
+        QObject object;
+        QTest::addRow("text") << QVariant(QStringLiteral("Jugend-Geschichten")) << true;
+        QTest::addRow("number") << QVariant(3) << true;
+        QTest::addRow("a story value") << QVariant::fromValue(Story{}) << true;
+        QTest::addRow("a catalog story") << QVariant::fromValue(storyWith({part1})) << true;
+        QTest::addRow("a list of texts") << QVariant(QVariantList{QStringLiteral("a"), 2}) << true;
+        QTest::addRow("an object") << QVariant::fromValue(&object) << false;
+        QTest::addRow("a component") << QVariant::fromValue(static_cast<QQmlComponent *>(nullptr)) << false;
+        QTest::addRow("a script value") << QVariant::fromValue(QJSValue(1)) << false;
+        QTest::addRow("an object inside a map")
+            << QVariant(QVariantMap{{QStringLiteral("menu"), QVariant::fromValue(&object)}}) << false;
+        QTest::addRow("an object inside a list") << QVariant(QVariantList{1, QVariant::fromValue(&object)}) << false;
+    }
+
+    void pagePropertiesKeepPlainDataOnly()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(bool, plain);
+        QCOMPARE(isPlainPageData(value), plain);
+        QStringList lines;
+        const DiagnosticSink previous = setDiagnosticSink([&](const QString &line) { lines.append(line); });
+        const QVariantMap kept = plainPageProperties({{QStringLiteral("story"), QStringLiteral("reise")},
+                                                      {QStringLiteral("entry"), value}});
+        setDiagnosticSink(previous);
+        QCOMPARE(kept.contains(QStringLiteral("entry")), plain);
+        QCOMPARE(kept.value(QStringLiteral("story")).toString(), QStringLiteral("reise"));
+        QCOMPARE(lines, plain ? QStringList() : QStringList{QStringLiteral("Seiteneigenschaft ohne reine Daten nicht gemerkt: entry")});
     }
 
     void theStoryPagesPlayerLeadsBackToANewStoryPage()

@@ -719,7 +719,7 @@ private Q_SLOTS:
             });
             QVERIFY2(ring, qPrintable(focused->objectName()));
         }
-        for (const char *name : {"backButton", "previousButton", "chapterBox", "nextButton", "paragraphListHost"})
+        for (const char *name : {"pageHeaderBack", "previousButton", "chapterBox", "nextButton", "paragraphListHost"})
             QVERIFY2(reached.contains(QString::fromLatin1(name)), qPrintable(reached.join(u' ')));
 
         // Space and Enter on a focused chevron turn the page and leave the focus where it was.
@@ -783,9 +783,7 @@ private Q_SLOTS:
     void openedFromTheStoryPagesSlot()
     {
         // The slot hands over one object with the story and the app-wide objects.
-        qputenv("LOCALAPPDATA", m_root->path().toUtf8());
-        const auto restore = qScopeGuard([] { qunsetenv("LOCALAPPDATA"); });
-        ReadingProgressStores stores;
+        ReadingProgressStores stores(m_root->filePath(QStringLiteral("Lesestand")));
         cacheBook(bookOf(3, 10));
         QQmlComponent component(&m_scene->engine());
         component.setData("import QtQml\nQtObject { property string title; property string slug; "
@@ -817,7 +815,7 @@ private Q_SLOTS:
         QCOMPARE(stateOf(page)->chapterId(), QStringLiteral("ch2"));
         stateOf(page)->selectChapter(2);
         const std::shared_ptr<ReadingProgress> store = stores.forKey(QStringLiteral("buch"));
-        QCOMPARE(store->file(), m_root->path() + QStringLiteral("/QUILLFEN/Lesestand/buch.json"));
+        QCOMPARE(store->file(), m_root->path() + QStringLiteral("/Lesestand/buch.json"));
         QCOMPARE(runTask(store->read()), std::optional<ReadingPosition>({"ch3", 0}));
         closeReader();
 
@@ -834,8 +832,6 @@ private Q_SLOTS:
         // In the library shell, the story page's "Buch lesen" pushes the reader with the app
         // state's cache and stores: the first opening downloads, the second reads the local
         // copy and lands where the first one ended; the reader's back button closes it.
-        qputenv("LOCALAPPDATA", m_root->path().toUtf8());
-        const auto restoreData = qScopeGuard([] { qunsetenv("LOCALAPPDATA"); });
         testsupport::TestAppState app;
         const AssetReader previous = setAssetReader(testsupport::buildAssetReader());
         const auto restore = qScopeGuard([&previous] { setAssetReader(previous); });
@@ -870,13 +866,13 @@ private Q_SLOTS:
             if (opening == 0)
                 stateOf(reader)->selectChapter(2);
             QTRY_VERIFY(!pages->property("busy").toBool());
-            QVERIFY(m_scene->click(QStringLiteral("backButton")));
+            QVERIFY(m_scene->click(QStringLiteral("pageHeaderBack")));
             QTRY_VERIFY(!m_scene->find(QStringLiteral("bookReader")));
             QTRY_VERIFY(!pages->property("busy").toBool());
         }
         QCOMPARE(m_site->requestCount(bookPath), 1);
         const auto store = app.state().readingProgress()->forKey(QStringLiteral("leuchtturm"));
-        QCOMPARE(store->file(), m_root->path() + QStringLiteral("/QUILLFEN/Lesestand/leuchtturm.json"));
+        QCOMPARE(store->file(), app.state().readingProgress()->folder() + QStringLiteral("/leuchtturm.json"));
         QCOMPARE(runTask(store->read()), std::optional<ReadingPosition>({"ch3", 0}));
     }
 
@@ -908,12 +904,12 @@ private Q_SLOTS:
         QVERIFY(picture);
         QVERIFY(picture->height() < 460);
         QTest::qWait(200);
-        // The app bar: the title in the brand's display font, and the slot for the legal menu.
-        QQuickItem *title = child(page, "titleLabel");
+        // The title bar: the title in the brand's display font, and the legal menu.
+        QQuickItem *title = child(page, "pageHeaderTitle");
         QCOMPARE(title->property("text").toString(), QStringLiteral("Der Leuchtturm"));
         QCOMPARE(title->property("font").value<QFont>().family(), QStringLiteral("Bricolage Grotesque"));
-        QVERIFY(child(page, "slot-legal-menu"));
-        QCOMPARE(child(page, "backButton")->property("text").toString(), QStringLiteral("←"));
+        QVERIFY(child(page, "legalMenuButton"));
+        QCOMPARE(child(page, "pageHeaderBack")->property("text").toString(), QStringLiteral("←"));
         saveScreenshot(QStringLiteral("book_reader"));
     }
 };

@@ -12,12 +12,10 @@
 
 #include <cmath>
 
-Q_DECLARE_METATYPE(ItemPosition)
 Q_DECLARE_METATYPE(std::optional<int>)
 Q_DECLARE_METATYPE(std::optional<ReadingPosition>)
 Q_DECLARE_METATYPE(ReadingPosition)
 Q_DECLARE_METATYPE(ReaderStart)
-Q_DECLARE_METATYPE(std::optional<ReaderKey>)
 Q_DECLARE_METATYPE(PaintedRange)
 
 namespace {
@@ -51,33 +49,6 @@ class TestBookReaderRules : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void firstParagraphInView_data()
-    {
-        QTest::addColumn<QList<ItemPosition>>("items");
-        QTest::addColumn<std::optional<int>>("expected");
-
-        QTest::addRow("nothing reported") << QList<ItemPosition>{} << std::optional<int>{};
-        QTest::addRow("top item wholly in view") << QList<ItemPosition>{{4, 0, 0.3}, {5, 0.3, 0.8}, {6, 0.8, 1.2}}
-                                                 << std::optional<int>(4);
-        QTest::addRow("only the lower part of the top item in view")
-            << QList<ItemPosition>{{7, -0.6, 0.1}, {8, 0.1, 0.9}} << std::optional<int>(7);
-        QTest::addRow("an item ending exactly at the top is out of view")
-            << QList<ItemPosition>{{2, -0.5, 0}, {3, 0, 0.7}} << std::optional<int>(3);
-        QTest::addRow("an item starting exactly at the bottom is out of view")
-            << QList<ItemPosition>{{9, 1, 1.4}} << std::optional<int>{};
-        QTest::addRow("reported out of order") << QList<ItemPosition>{{12, 0.5, 0.9}, {10, -0.2, 0.2}, {11, 0.2, 0.5}}
-                                               << std::optional<int>(10);
-        QTest::addRow("cached items above and below the view")
-            << QList<ItemPosition>{{0, -2, -1}, {1, -1, -0.01}, {2, -0.01, 1.5}, {3, 1.5, 2}} << std::optional<int>(2);
-        QTest::addRow("one tall item covering the view") << QList<ItemPosition>{{0, -3, 4}} << std::optional<int>(0);
-    }
-    void firstParagraphInView()
-    {
-        QFETCH(QList<ItemPosition>, items);
-        QFETCH(std::optional<int>, expected);
-        QCOMPARE(::firstParagraphInView(items), expected);
-    }
-
     void clampParagraph_data()
     {
         QTest::addColumn<qint64>("paragraph");
@@ -137,96 +108,33 @@ private Q_SLOTS:
 
     void positionToSave_data()
     {
-        QTest::addColumn<QList<ItemPosition>>("items");
+        QTest::addColumn<std::optional<int>>("firstShown");
         QTest::addColumn<int>("initialParagraph");
         QTest::addColumn<std::optional<ReadingPosition>>("lastSaved");
         QTest::addColumn<std::optional<ReadingPosition>>("expected");
 
         QTest::addRow("nothing saved, nothing reported: the start")
-            << QList<ItemPosition>{} << 0 << std::optional<ReadingPosition>{}
+            << std::optional<int>{} << 0 << std::optional<ReadingPosition>{}
             << std::optional<ReadingPosition>({"ch2", 0});
         QTest::addRow("nothing reported yet, opened at the saved place")
-            << QList<ItemPosition>{} << 6 << std::optional<ReadingPosition>({"ch2", 6})
+            << std::optional<int>{} << 6 << std::optional<ReadingPosition>({"ch2", 6})
             << std::optional<ReadingPosition>{};
-        QTest::addRow("scrolled on") << QList<ItemPosition>{{8, -0.2, 0.4}, {9, 0.4, 1.1}} << 6
-                                     << std::optional<ReadingPosition>({"ch2", 6})
+        QTest::addRow("scrolled on") << std::optional<int>(8) << 6 << std::optional<ReadingPosition>({"ch2", 6})
                                      << std::optional<ReadingPosition>({"ch2", 8});
         QTest::addRow("scrolled back to the saved place")
-            << QList<ItemPosition>{{6, 0, 0.5}, {7, 0.5, 1.1}} << 6 << std::optional<ReadingPosition>({"ch2", 6})
+            << std::optional<int>(6) << 6 << std::optional<ReadingPosition>({"ch2", 6})
             << std::optional<ReadingPosition>{};
         QTest::addRow("same paragraph, other chapter saved")
-            << QList<ItemPosition>{{6, 0, 0.5}} << 0 << std::optional<ReadingPosition>({"ch1", 6})
+            << std::optional<int>(6) << 0 << std::optional<ReadingPosition>({"ch1", 6})
             << std::optional<ReadingPosition>({"ch2", 6});
     }
     void positionToSave()
     {
-        QFETCH(QList<ItemPosition>, items);
+        QFETCH(std::optional<int>, firstShown);
         QFETCH(int, initialParagraph);
         QFETCH(std::optional<ReadingPosition>, lastSaved);
         QFETCH(std::optional<ReadingPosition>, expected);
-        QCOMPARE(::positionToSave(shownPosition(QStringLiteral("ch2"), items, initialParagraph), lastSaved), expected);
-    }
-
-    void readerKey_data()
-    {
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("modifiers");
-        QTest::addColumn<std::optional<ReaderKey>>("expected");
-
-        const int none = Qt::NoModifier;
-        QTest::addRow("up") << int(Qt::Key_Up) << none << std::optional(ReaderKey::lineUp);
-        QTest::addRow("down") << int(Qt::Key_Down) << none << std::optional(ReaderKey::lineDown);
-        QTest::addRow("down on the keypad") << int(Qt::Key_Down) << int(Qt::KeypadModifier)
-                                            << std::optional(ReaderKey::lineDown);
-        QTest::addRow("page up") << int(Qt::Key_PageUp) << none << std::optional(ReaderKey::pageUp);
-        QTest::addRow("page down") << int(Qt::Key_PageDown) << none << std::optional(ReaderKey::pageDown);
-        QTest::addRow("home") << int(Qt::Key_Home) << none << std::optional(ReaderKey::toBeginning);
-        QTest::addRow("end") << int(Qt::Key_End) << none << std::optional(ReaderKey::toEnd);
-        QTest::addRow("space") << int(Qt::Key_Space) << none << std::optional(ReaderKey::pageDown);
-        QTest::addRow("shift space") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << std::optional(ReaderKey::pageUp);
-        QTest::addRow("ctrl down is not the list's") << int(Qt::Key_Down) << int(Qt::ControlModifier)
-                                                     << std::optional<ReaderKey>{};
-        QTest::addRow("alt home") << int(Qt::Key_Home) << int(Qt::AltModifier) << std::optional<ReaderKey>{};
-        QTest::addRow("tab") << int(Qt::Key_Tab) << none << std::optional<ReaderKey>{};
-        QTest::addRow("a letter") << int(Qt::Key_J) << none << std::optional<ReaderKey>{};
-    }
-    void readerKey()
-    {
-        QFETCH(int, key);
-        QFETCH(int, modifiers);
-        QFETCH(std::optional<ReaderKey>, expected);
-        QCOMPARE(::readerKey(key, modifiers), expected);
-    }
-
-    void scrolledOffset_data()
-    {
-        QTest::addColumn<int>("key");
-        QTest::addColumn<double>("offset");
-        QTest::addColumn<double>("origin");
-        QTest::addColumn<double>("contentHeight");
-        QTest::addColumn<double>("expected");
-
-        // A viewport of 600: a page is 552.
-        QTest::addRow("line down") << int(ReaderKey::lineDown) << 100.0 << 0.0 << 5000.0 << 148.0;
-        QTest::addRow("line up") << int(ReaderKey::lineUp) << 100.0 << 0.0 << 5000.0 << 52.0;
-        QTest::addRow("line up at the top stays") << int(ReaderKey::lineUp) << 10.0 << 0.0 << 5000.0 << 0.0;
-        QTest::addRow("page down") << int(ReaderKey::pageDown) << 100.0 << 0.0 << 5000.0 << 652.0;
-        QTest::addRow("page down near the end stops at the end") << int(ReaderKey::pageDown) << 4200.0 << 0.0
-                                                                  << 5000.0 << 4400.0;
-        QTest::addRow("page up from an origin below zero") << int(ReaderKey::pageUp) << -900.0 << -1200.0 << 5000.0
-                                                           << -1200.0;
-        QTest::addRow("content shorter than the view") << int(ReaderKey::pageDown) << 0.0 << 0.0 << 300.0 << 0.0;
-    }
-    void scrolledOffset()
-    {
-        QFETCH(int, key);
-        QFETCH(double, offset);
-        QFETCH(double, origin);
-        QFETCH(double, contentHeight);
-        QFETCH(double, expected);
-        const double viewport = 600;
-        QCOMPARE(::scrolledOffset(offset, keyScrollDistance(ReaderKey(key), viewport), origin, contentHeight, viewport),
-                 expected);
+        QCOMPARE(::positionToSave(shownPosition(QStringLiteral("ch2"), firstShown, initialParagraph), lastSaved), expected);
     }
 
     void paintedRange_data()

@@ -112,17 +112,10 @@ private:
 
     std::optional<ReadingPosition> storedPosition() { return runTask(m_store->read()); }
 
-    static void report(BookReaderState &state, const QList<ItemPosition> &items)
+    // The list of the chapter on show reports this paragraph at its top.
+    static void report(BookReaderState &state, int paragraph)
     {
-        QList<int> indices;
-        QList<double> leading;
-        QList<double> trailing;
-        for (const ItemPosition &item : items) {
-            indices.append(item.index);
-            leading.append(item.leading);
-            trailing.append(item.trailing);
-        }
-        state.reportPositions(state.listGeneration(), indices, leading, trailing);
+        state.reportFirstParagraph(state.listGeneration(), paragraph);
     }
 
 private Q_SLOTS:
@@ -237,7 +230,7 @@ private Q_SLOTS:
     {
         writePosition({QStringLiteral("ch1"), 5});
         auto state = openedState();
-        report(*state, {{5, 0, 0.4}, {6, 0.4, 1.2}});
+        report(*state, 5);
         const int generation = state->listGeneration();
         QSignalSpy chapterChanges(state.get(), &BookReaderState::chapterChanged);
 
@@ -245,13 +238,13 @@ private Q_SLOTS:
         QCOMPARE(chapterChanges.count(), 1);
         QCOMPARE(state->initialParagraph(), 0);
         QVERIFY(state->listGeneration() != generation);
-        QVERIFY(state->positions().isEmpty());
+        QCOMPARE(state->firstShown(), std::nullopt);
         QCOMPARE(state->lastSaved(), std::optional<ReadingPosition>({"ch3", 0}));
         QCOMPARE(storedPosition(), std::optional<ReadingPosition>({"ch3", 0}));
 
         // The old list speaks no more for the new one.
-        state->reportPositions(generation, {7}, {0}, {0.5});
-        QVERIFY(state->positions().isEmpty());
+        state->reportFirstParagraph(generation, 7);
+        QCOMPARE(state->firstShown(), std::nullopt);
 
         // Choosing the chapter on show changes nothing, and out-of-range choices are ignored.
         writePosition(probe);
@@ -269,18 +262,19 @@ private Q_SLOTS:
 
         // Scrolled away and back to the same place before the scroll ended: nothing to write.
         writePosition(probe);
-        report(*state, {{6, -0.3, 0.5}, {7, 0.5, 1.1}});
-        report(*state, {{3, -0.7, 0}, {4, 0, 0.6}, {5, 0.6, 1.3}});
+        report(*state, 6);
+        report(*state, 4);
         state->savePosition();
         QCOMPARE(storedPosition(), probe);
 
-        // The top paragraph counts even when only its lower part shows.
-        report(*state, {{6, -0.8, 0.05}, {7, 0.05, 0.9}, {8, 0.9, 1.4}});
+        report(*state, 6);
         state->savePosition();
         QCOMPARE(storedPosition(), std::optional<ReadingPosition>({"ch2", 6}));
 
         writePosition(probe);
-        report(*state, {{6, -0.5, 0.3}, {7, 0.3, 1.1}});
+        // A view that shows no paragraph at its top (laid out or taken down) keeps the last.
+        report(*state, -1);
+        QCOMPARE(state->firstShown(), std::optional<int>(6));
         state->savePosition();
         QCOMPARE(storedPosition(), probe);
     }
@@ -315,7 +309,7 @@ private Q_SLOTS:
         state->close();
         QCOMPARE(storedPosition(), std::optional<ReadingPosition>({"ch2", 0}));
         writePosition(probe);
-        report(*state, {{5, 0, 0.5}});
+        report(*state, 5);
         state->savePosition();
         state->selectChapter(0);
         state.reset();
@@ -461,23 +455,6 @@ private Q_SLOTS:
         QTRY_COMPARE(m_loader->delivered, 2);
         QVERIFY(!storedPosition());
         QVERIFY(!QFile::exists(positionFile()));
-    }
-
-    void keysScrollTheList()
-    {
-        QObject list;
-        list.setProperty("contentY", 100.0);
-        list.setProperty("originY", 0.0);
-        list.setProperty("contentHeight", 5000.0);
-        list.setProperty("height", 600.0);
-        BookReaderState state;
-        QVERIFY(state.scrollForKey(&list, Qt::Key_PageDown, Qt::NoModifier));
-        QCOMPARE(list.property("contentY").toDouble(), 652.0);
-        QVERIFY(state.scrollForKey(&list, Qt::Key_Up, Qt::NoModifier));
-        QCOMPARE(list.property("contentY").toDouble(), 604.0);
-        QVERIFY(!state.scrollForKey(&list, Qt::Key_Tab, Qt::NoModifier));
-        QVERIFY(!state.scrollForKey(nullptr, Qt::Key_Up, Qt::NoModifier));
-        QCOMPARE(list.property("contentY").toDouble(), 604.0);
     }
 };
 

@@ -211,7 +211,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("nextButton"))));
         QTRY_COMPARE_WITH_TIMEOUT(chapterShown(), QStringLiteral("Das Logbuch"), 10'000);
-        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("backButton"))));
+        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("pageHeaderBack"))));
         QVERIFY(m_app.waitUntil(currentPageIs(QStringLiteral("story-page"))));
         // Closing the reader saves where it stood.
         QVERIFY(QTest::qWaitFor([this] {
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QVERIFY(openBook());
         QCOMPARE(chapterShown(), QStringLiteral("Das Logbuch"));
         m_app.saveScreenshot(QStringLiteral("e2e_demo_reader_reopened"));
-        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("backButton"))));
+        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("pageHeaderBack"))));
         QVERIFY(m_app.waitUntil(currentPageIs(QStringLiteral("story-page"))));
     }
 

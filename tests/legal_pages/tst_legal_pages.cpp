@@ -8,6 +8,7 @@
 #include "licence_list_model.h"
 #include "licence_registry.h"
 #include "qml_scene.h"
+#include "scroll_rules.h"
 #include "test_app_state.h"
 
 #include <QAccessible>
@@ -295,7 +296,7 @@ private Q_SLOTS:
         QQuickItem *scroller = m_scene->find(QStringLiteral("legalScroller"));
         QTRY_VERIFY(scroller->hasActiveFocus());
         m_scene->key(Qt::Key_Down);
-        QCOMPARE(scroller->property("contentY").toDouble(), 40.0);
+        QCOMPARE(scroller->property("contentY").toDouble(), scrollLineStep);
         m_scene->key(Qt::Key_End);
         const double end = scroller->property("contentHeight").toDouble() - scroller->height();
         QVERIFY(end > 40);
@@ -373,12 +374,9 @@ private Q_SLOTS:
         story.title = QStringLiteral("Die lange Reise");
         story.slug = QStringLiteral("die-lange-reise");
         if (screen == QLatin1String("album")) {
-            // As the story cards open it: the album page of the screens' slot.
-            QQmlExpression lookup(qmlContext(shell), shell, QStringLiteral("ScreenSlots.albumPlayer"));
-            auto *albumPage = lookup.evaluate().value<QObject *>();
-            QVERIFY(albumPage);
+            // As the story cards open it: the album page made from the story alone.
             stack.property(QStringLiteral("push")).callWithInstance(
-                stack, {m_scene->engine().toScriptValue(albumPage),
+                stack, {QJSValue(QStringLiteral("qrc:/Quillfen/Audio/AlbumPlayer.qml")),
                         m_scene->engine().toScriptValue(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(story)}})});
         } else {
             stack.property(QStringLiteral("push")).callWithInstance(

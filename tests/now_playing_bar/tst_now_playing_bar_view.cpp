@@ -427,7 +427,6 @@ Item {
     readonly property bool paused: playback.state === Playback.Paused
     function toggle() { playback.togglePlay() }
     function playAt(ms) { playback.playItem(playback.current, ms) }
-    function seek(ms) { playback.seekTo(ms) }
 }
 )");
         QVERIFY2(reader, qPrintable(m_scene->errors()));
@@ -446,10 +445,7 @@ Item {
         QMetaObject::invokeMethod(reader, "playAt", Q_ARG(QVariant, 60'000));
         QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(us(60'000)),
                                                               FakeAudioPlayer::resumeCall()}));
-        fake().calls.clear();
-        QMetaObject::invokeMethod(reader, "seek", Q_ARG(QVariant, 1'500));
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(us(1'500))}));
-        QCOMPARE(m_playback->positionMs(), 1'500);
+        QCOMPARE(m_playback->positionMs(), 60'000);
     }
 
     void spaceLeavesAFocusedButtonToItself()

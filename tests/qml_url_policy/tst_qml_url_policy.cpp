@@ -245,6 +245,18 @@ private Q_SLOTS:
         QCOMPARE(secret.opens(), 0);
     }
 
+    // The app's own factory makes guarded managers: the loopback site is no label host.
+    void appFactoryRefusesOtherHosts()
+    {
+        AppNetworkAccessFactory factory;
+        std::unique_ptr<QNetworkAccessManager> manager(factory.create(nullptr));
+        std::unique_ptr<QNetworkReply> reply(manager->get(QNetworkRequest(m_site.url(QStringLiteral("/bild.png")))));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(reply->error(), QNetworkReply::ProtocolUnknownError);
+        QCOMPARE(m_site.requests().size(), 0);
+    }
+
     void redirectsFollowThePolicy_data()
     {
         QTest::addColumn<QString>("target");

@@ -137,26 +137,25 @@ private Q_SLOTS:
 
     void storesAreMadeForValidKeysOnlyAndKeptPerKey()
     {
-        const QByteArray previous = qgetenv("LOCALAPPDATA");
-        qputenv("LOCALAPPDATA", m_root->path().toUtf8());
-        const auto restore = qScopeGuard([&] { qputenv("LOCALAPPDATA", previous); });
-
-        const auto store = ReadingProgress::forBook(QStringLiteral("der-weg-2"));
-        QCOMPARE(store->file(), m_root->path() + QStringLiteral("/QUILLFEN/Lesestand/der-weg-2.json"));
+        const QString folder = m_root->filePath(QStringLiteral("Lesestand"));
+        const auto store = ReadingProgress::forBook(folder, QStringLiteral("der-weg-2"));
+        QCOMPARE(store->file(), folder + QStringLiteral("/der-weg-2.json"));
         for (const QString &key : {QString(), QStringLiteral("../x"), QStringLiteral("A"), QStringLiteral("a/b"),
                                    QStringLiteral("a.b"), QStringLiteral("a b"), QStringLiteral("ä"),
                                    QStringLiteral("abc\n")}) {
             try {
-                (void)ReadingProgress::forBook(key);
+                (void)ReadingProgress::forBook(folder, key);
                 QFAIL(qPrintable(QStringLiteral("accepted the key '%1'").arg(key)));
             } catch (const FormatError &error) {
                 QCOMPARE(error.message(), QStringLiteral("Ungültiger Buchschlüssel: ") + key);
             }
         }
 
-        const auto first = readingProgress().forKey(QStringLiteral("buch-a"));
-        QCOMPARE(readingProgress().forKey(QStringLiteral("buch-a")), first);
-        QVERIFY(readingProgress().forKey(QStringLiteral("buch-b")) != first);
+        ReadingProgressStores stores(folder);
+        const auto first = stores.forKey(QStringLiteral("buch-a"));
+        QCOMPARE(stores.forKey(QStringLiteral("buch-a")), first);
+        QCOMPARE(first->file(), folder + QStringLiteral("/buch-a.json"));
+        QVERIFY(stores.forKey(QStringLiteral("buch-b")) != first);
     }
 
 private:

@@ -1,15 +1,17 @@
 #include "assets.h"
 #include "book_cache.h"
+#include "book_opener.h"
+#include "book_reader_state.h"
 #include "catalog.h"
 #include "epub_fixture.h"
 #include "qml_scene.h"
 #include "reading_progress.h"
 #include "screens_view.h"
 #include "story_book.h"
-#include "task_runner.h"
 #include "transient_message.h"
 
 #include <QAccessible>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -52,9 +54,7 @@ Item {
     }
     CatalogPosts {
         objectName: "posts"
-        x: 24
-        y: 24
-        width: page.width - 48
+        anchors.fill: parent
         model: content.posts
         pageStack: page.StackView.view
     }
@@ -97,6 +97,7 @@ private Q_SLOTS:
     void cardsShowTheirSymbols();
     void cardOpensTheAlbumOrTheArticle();
     void refusedArticleIsToldOnlyWhileTheListIsShown();
+    void aLongListMakesTheCardsInViewAndTabWalksOn();
     void literaturePostOffersItsReadingSample();
 
 private:
@@ -285,7 +286,7 @@ void TestSectionPageView::cardOpensTheAlbumOrTheArticle()
 
     QVERIFY(scene.click(QStringLiteral("post-sommer-ep")));
     QTRY_COMPARE(stack->property("depth").toInt(), 2);
-    QQuickItem *album = scene.find(QStringLiteral("testAlbum"));
+    QQuickItem *album = scene.find(QStringLiteral("albumPage"));
     QVERIFY(album);
     const auto story = album->property("story").value<CatalogStoryRef>();
     QVERIFY(story);
@@ -326,6 +327,44 @@ void TestSectionPageView::refusedArticleIsToldOnlyWhileTheListIsShown()
         QTRY_COMPARE(host.answered(), 1);
         QVERIFY(!messages.isShown());
     }
+}
+
+void TestSectionPageView::aLongListMakesTheCardsInViewAndTabWalksOn()
+{
+    QList<SitePost> posts;
+    for (int i = 0; i < 60; ++i)
+        posts.append({QStringLiteral("album-%1").arg(i, 2, 10, QLatin1Char('0')), {1}, QStringLiteral("Ein Album."), false, false});
+    SiteAppState site(posts);
+    QmlScene scene(QSize(1100, 900));
+    QQuickItem *stack = scene.loadText(screensStackQml());
+    QVERIFY2(stack, qPrintable(scene.errors()));
+    QQuickItem *page = pushScreen(stack, QStringLiteral("SectionPage.qml"), musicPage(site));
+    QVERIFY(page);
+    QTRY_VERIFY(!stack->property("busy").toBool());
+    QVERIFY(scene.waitForFrames(2));
+    const auto cards = [page] { return page->findChildren<QQuickItem *>(QRegularExpression(QStringLiteral("^post-"))); };
+    QCOMPARE(page->property("count").toInt(), 60);
+    // A card is some 80 high: the view and its cache hold a small part of the sixty.
+    QVERIFY2(cards().size() < 30, qPrintable(QString::number(cards().size())));
+
+    // Tab walks from card to card past the first screen; the list follows the focus, and the
+    // cards it makes on the way are reused ones, not one more per story.
+    QSet<QString> reached;
+    for (int step = 0; step < 60 && reached.size() < 45; ++step) {
+        scene.key(Qt::Key_Tab);
+        QQuickItem *focused = scene.window().activeFocusItem();
+        QVERIFY(focused);
+        if (!focused->objectName().startsWith(QLatin1String("post-")))
+            continue;
+        QVERIFY2(!reached.contains(focused->objectName()), qPrintable(focused->objectName()));
+        reached.insert(focused->objectName());
+        QVERIFY(scene.waitForFrames(1));
+        const QRectF box = focused->mapRectToScene(focused->boundingRect());
+        QVERIFY2(box.top() >= 0 && box.bottom() <= scene.window().height(), qPrintable(focused->objectName()));
+    }
+    QCOMPARE(reached.size(), 45);
+    QVERIFY(page->property("contentY").toReal() > 1000);
+    QVERIFY2(cards().size() < 30, qPrintable(QString::number(cards().size())));
 }
 
 void TestSectionPageView::literaturePostOffersItsReadingSample()
@@ -394,16 +433,20 @@ void TestSectionPageView::literaturePostOffersItsReadingSample()
         QVERIFY(scene.click(read));
         QTRY_COMPARE(stack->property("depth").toInt(), 2);
         QTRY_VERIFY(!stack->property("busy").toBool());
-        QQuickItem *reader = scene.find(QStringLiteral("testReader"));
+        QQuickItem *reader = scene.find(QStringLiteral("bookReader"));
         QVERIFY(reader);
         auto *book = reader->property("book").value<StoryBook *>();
         QVERIFY(book);
         QCOMPARE(book->slug(), slug);
         QCOMPARE(book->title(), QStringLiteral("Titel von ") + slug);
         QCOMPARE(book->story().epub, QStringLiteral("https://quillfen.example/books/") + slug + QStringLiteral(".epub"));
-        const QList<Chapter> chapters = runTask(book->loader()({}));
-        QVERIFY(!chapters.isEmpty());
-        const std::shared_ptr<ReadingProgress> store = book->progress();
+        // The reader opens the book from the local copy, under the post's slug.
+        auto *readerState = reader->property("readerState").value<BookReaderState *>();
+        QVERIFY(readerState);
+        QTRY_VERIFY(readerState->readingShown());
+        QVERIFY(!readerState->chapters().isEmpty());
+        const std::shared_ptr<ReadingProgress> store =
+            reader->property("progress").value<ReadingProgressStore *>()->store();
         QVERIFY(store);
         QVERIFY(store->file().endsWith(QStringLiteral("/Lesestand/") + slug + QStringLiteral(".json")));
         // Opened again in the same run: the same store.

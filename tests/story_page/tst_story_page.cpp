@@ -1,10 +1,10 @@
 #include "book_cache.h"
+#include "book_opener.h"
 #include "epub_fixture.h"
 #include "errors.h"
 #include "fake_site.h"
 #include "reading_progress.h"
 #include "story.h"
-#include "story_book.h"
 #include "task_runner.h"
 
 #include <QDir>
@@ -37,8 +37,6 @@ private Q_SLOTS:
     {
         FakeSite::trustTestCaOnly();
         QVERIFY(m_data.isValid());
-        // The reading-progress stores live below the app data folder.
-        qputenv("LOCALAPPDATA", m_data.path().toUtf8());
     }
 
     void init()
@@ -58,69 +56,86 @@ private Q_SLOTS:
         m_books.reset();
     }
 
-    void loaderOpensTheBookUnderTheSlug()
+    // The story page hands the reader its story; the reader opens the book as this does.
+    void theStorysBookOpensUnderItsSlug()
     {
         const Story story = bookStory(QStringLiteral("buch-eins"), address());
         int progressCalls = 0;
-        const QList<Chapter> chapters =
-            runTask(storyBookLoader(m_cache.get(), story)([&](std::optional<double>) { ++progressCalls; }));
+        const QList<Chapter> chapters = runTask(openerFor(story)->open([&](std::optional<double>) { ++progressCalls; }));
         QVERIFY(!chapters.isEmpty());
         QVERIFY(progressCalls > 0);
         QVERIFY(QFile::exists(m_cache->fileFor(QStringLiteral("buch-eins"))));
 
         // Opened again, the book comes from the local copy.
         progressCalls = 0;
-        QCOMPARE(runTask(storyBookLoader(m_cache.get(), story)([&](std::optional<double>) { ++progressCalls; })),
-                 chapters);
+        QCOMPARE(runTask(openerFor(story)->open([&](std::optional<double>) { ++progressCalls; })), chapters);
         QCOMPARE(progressCalls, 0);
         QCOMPARE(m_site->requestCount("/e-books/buch.epub"), 1);
     }
 
     void twoSlugsWithOneAddressAreTwoBooks()
     {
-        runTask(storyBookLoader(m_cache.get(), bookStory(QStringLiteral("eins"), address()))({}));
-        runTask(storyBookLoader(m_cache.get(), bookStory(QStringLiteral("zwei"), address()))({}));
+        runTask(openerFor(bookStory(QStringLiteral("eins"), address()))->open({}));
+        runTask(openerFor(bookStory(QStringLiteral("zwei"), address()))->open({}));
         QVERIFY(QFile::exists(m_cache->fileFor(QStringLiteral("eins"))));
         QVERIFY(QFile::exists(m_cache->fileFor(QStringLiteral("zwei"))));
         QCOMPARE(m_site->requestCount("/e-books/buch.epub"), 2);
 
-        ReadingProgressStores stores;
-        const auto first = storyProgress(stores, bookStory(QStringLiteral("eins"), address()));
-        const auto second = storyProgress(stores, bookStory(QStringLiteral("zwei"), address()));
+        ReadingProgressStores stores(m_data.filePath(QStringLiteral("Lesestand")));
+        const auto first = storeFor(stores, QStringLiteral("eins"));
+        const auto second = storeFor(stores, QStringLiteral("zwei"));
         QVERIFY(first != second);
         QVERIFY(first->file() != second->file());
     }
 
     void sameBookSameStore()
     {
-        ReadingProgressStores stores;
-        const Story story = bookStory(QStringLiteral("buch-eins"), address());
-        const auto first = storyProgress(stores, story);
-        const auto again = storyProgress(stores, story);
+        ReadingProgressStores stores(m_data.filePath(QStringLiteral("Lesestand")));
+        const auto first = storeFor(stores, QStringLiteral("buch-eins"));
+        const auto again = storeFor(stores, QStringLiteral("buch-eins"));
         QCOMPARE(first.get(), again.get());
-        QCOMPARE(first->file(), QDir(m_data.path()).filePath(QStringLiteral("QUILLFEN/Lesestand/buch-eins.json")));
+        QCOMPARE(first->file(), m_data.filePath(QStringLiteral("Lesestand/buch-eins.json")));
     }
 
-    void noAddressFailsWhenTheReaderCalls_data()
+    void noAddressFailsWhenTheReaderOpens_data()
     {
         QTest::addColumn<QString>("epub");
         QTest::addRow("empty") << "";
         QTest::addRow("not an address") << "http://[nicht";
         QTest::addRow("relative") << "e-books/buch.epub";
+        QTest::addRow("not on the web") << "file:///tmp/buch.epub";
     }
 
-    void noAddressFailsWhenTheReaderCalls()
+    void noAddressFailsWhenTheReaderOpens()
     {
         QFETCH(QString, epub);
-        // Making the loader does not fail; calling it does, before the cache is asked.
-        const BookLoader loader = storyBookLoader(m_cache.get(), bookStory(QStringLiteral("kaputt"), epub));
-        QVERIFY(testsupport::runTaskExpecting<FormatError>(loader({})));
+        // Making the opener does not fail; opening does, before the cache is asked.
+        const auto opener = openerFor(bookStory(QStringLiteral("kaputt"), epub));
+        QVERIFY(testsupport::runTaskExpecting<FormatError>(opener->open({})));
         QVERIFY(!m_cache->isPending(QStringLiteral("kaputt")));
         QCOMPARE(m_site->requests().size(), 0);
     }
 
 private:
     [[nodiscard]] QString address() const { return m_site->url(QStringLiteral("/e-books/buch.epub")).toString(); }
+
+    // The reader's opener for a story, as BookReader.qml makes it from the story page's book.
+    [[nodiscard]] std::unique_ptr<BookOpener> openerFor(const Story &story) const
+    {
+        auto opener = std::make_unique<BookOpener>();
+        opener->setKey(story.slug);
+        opener->setAddress(story.epub);
+        opener->setCache(m_cache.get());
+        return opener;
+    }
+
+    [[nodiscard]] static std::shared_ptr<ReadingProgress> storeFor(ReadingProgressStores &stores, const QString &slug)
+    {
+        ReadingProgressStore store;
+        store.setKey(slug);
+        store.setStores(&stores);
+        return store.store();
+    }
 
     QTemporaryDir m_data;
     std::unique_ptr<FakeSite> m_site;

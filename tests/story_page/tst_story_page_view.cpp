@@ -1,11 +1,16 @@
 #include "assets.h"
+#include "book_opener.h"
+#include "book_reader_state.h"
 #include "catalog_builders.h"
+#include "epub_fixture.h"
 #include "qml_scene.h"
 #include "reading_progress.h"
 #include "screens_view.h"
 #include "story.h"
 #include "story_book.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace testsupport;
@@ -51,7 +56,7 @@ private Q_SLOTS:
                            {{QStringLiteral("story"), QVariant::fromValue(story)},
                             {QStringLiteral("backLabel"), QStringLiteral("Jugend-Geschichten")}}));
         QVERIFY(scene.waitForFrames(3));
-        QQuickItem *player = scene.find(QStringLiteral("testAudio"));
+        QQuickItem *player = scene.find(QStringLiteral("storyAudio"));
         if (!audio) {
             QVERIFY(!player || !player->isVisible());
             QCOMPARE(topToBottom(scene, {"readBook", "storyPicture", "summary"}),
@@ -67,8 +72,8 @@ private Q_SLOTS:
         }
         QVERIFY(player && player->isVisible());
         // Between the read button and the picture, at most 660 wide.
-        QCOMPARE(topToBottom(scene, {"readBook", "testAudio", "storyPicture", "summary"}),
-                 (QStringList{"readBook", "testAudio", "storyPicture", "summary"}));
+        QCOMPARE(topToBottom(scene, {"readBook", "storyAudio", "storyPicture", "summary"}),
+                 (QStringList{"readBook", "storyAudio", "storyPicture", "summary"}));
         QVERIFY(player->width() <= 660);
         QCOMPARE(player->property("albumTitle").toString(), story.title);
         QCOMPARE(player->property("files").value<QList<AudioItem>>(), story.audio);
@@ -96,20 +101,33 @@ private Q_SLOTS:
         QVERIFY(scene.waitForFrames(2));
         QVERIFY(showsText(scene.window().contentItem(), QStringLiteral("Abenteuer")));
 
+        // The book is in the local cache: the reader opens it from there.
+        QDir().mkpath(app.state().bookCache()->directory());
+        QFile copy(app.state().bookCache()->fileFor(story.slug));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(minimalReadableBook(story.title));
+        copy.close();
+
         std::shared_ptr<ReadingProgress> firstStore;
         for (int opening = 0; opening < 2; ++opening) {
             QVERIFY(scene.click(QStringLiteral("readBook")));
             QTRY_COMPARE(stack->property("depth").toInt(), 3);
             QTRY_VERIFY(!stack->property("busy").toBool());
-            QQuickItem *reader = scene.find(QStringLiteral("testReader"));
+            QQuickItem *reader = scene.find(QStringLiteral("bookReader"));
             QVERIFY(reader);
             auto *book = reader->property("book").value<StoryBook *>();
             QVERIFY(book);
             QCOMPARE(book->title(), story.title);
             QCOMPARE(book->startChapter(), QStringLiteral("ch001_xhtml"));
             QCOMPARE(book->slug(), story.slug);
-            QVERIFY(book->loader());
-            const auto store = book->progress();
+            auto *opener = reader->property("loader").value<BookOpener *>();
+            QVERIFY(opener);
+            QCOMPARE(opener->key(), story.slug);
+            QCOMPARE(opener->address(), story.epub);
+            QCOMPARE(opener->cache(), app.state().bookCache());
+            auto *readerState = reader->property("readerState").value<BookReaderState *>();
+            QTRY_VERIFY(readerState->readingShown());
+            const auto store = reader->property("progress").value<ReadingProgressStore *>()->store();
             QVERIFY(store);
             // The same book in one run: the same store.
             if (opening == 0)

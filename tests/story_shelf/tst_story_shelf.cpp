@@ -62,8 +62,6 @@ private Q_SLOTS:
     void cardTexts();
     void columns_data();
     void columns();
-    void rowHeights_data();
-    void rowHeights();
     void stateShowsTheBuiltInBooksUntilACatalogComes();
     void storyModelChangesOnlyWhatChanged();
 };
@@ -290,29 +288,6 @@ void TestStoryShelf::columns()
     layout.setAvailableWidth(width);
     QCOMPARE(layout.columns(), columns);
     QCOMPARE(layout.cardWidth(), cardWidth);
-}
-
-void TestStoryShelf::rowHeights_data()
-{
-    QTest::addColumn<QList<qreal>>("heights");
-    QTest::addColumn<int>("columns");
-    QTest::addColumn<QList<qreal>>("expected");
-    QTest::addRow("three in a row") << QList<qreal>{300, 340, 320} << 3 << QList<qreal>{340, 340, 340};
-    QTest::addRow("two rows of two, the last alone")
-        << QList<qreal>{300, 340, 320, 310, 500} << 2 << QList<qreal>{340, 340, 320, 320, 500};
-    QTest::addRow("one column: each its own") << QList<qreal>{300, 340} << 1 << QList<qreal>{300, 340};
-}
-
-void TestStoryShelf::rowHeights()
-{
-    QFETCH(QList<qreal>, heights);
-    QFETCH(int, columns);
-    QFETCH(QList<qreal>, expected);
-    QList<qreal> actual;
-    for (int index = 0; index < heights.size(); ++index)
-        actual.append(rowHeight(heights, columns, index));
-    QCOMPARE(actual, expected);
-    QCOMPARE(rowHeight(heights, columns, int(heights.size())), 0.0);
 }
 
 void TestStoryShelf::stateShowsTheBuiltInBooksUntilACatalogComes()

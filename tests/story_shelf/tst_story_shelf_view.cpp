@@ -5,6 +5,7 @@
 #include "text_scale.h"
 
 #include <QQmlEngine>
+#include <QMap>
 #include <QSet>
 
 #include <QAccessible>
@@ -182,9 +183,21 @@ private Q_SLOTS:
         QVERIFY(shelf);
         QCOMPARE(shelf->width(), 900.0);
         QSet<int> lefts;
-        for (const Story &story : builtInStories())
-            lefts.insert(qRound(scene.find(QStringLiteral("story-") + story.slug)->x()));
+        QMap<int, QList<QQuickItem *>> rows;
+        for (const Story &story : builtInStories()) {
+            QQuickItem *card = scene.find(QStringLiteral("story-") + story.slug);
+            lefts.insert(qRound(card->x()));
+            rows[qRound(card->y())].append(card);
+        }
         QCOMPARE(lefts.size(), columns);
+        // The cards of a row are as tall as the tallest of them needs.
+        for (const QList<QQuickItem *> &row : std::as_const(rows)) {
+            qreal tallest = 0;
+            for (QQuickItem *card : row)
+                tallest = std::max(tallest, card->implicitHeight());
+            for (QQuickItem *card : row)
+                QCOMPARE(card->height(), tallest);
+        }
         // Text sizes follow the scale too.
         QCOMPARE(scene.find(QStringLiteral("shelf-heading"))->property("font").value<QFont>().pixelSize(),
                  int(38 * textScale));
@@ -261,7 +274,7 @@ private Q_SLOTS:
 
         // The plain card of a story without a book opens the album page.
         QVERIFY(scene.click(QStringLiteral("post-hoerspiel")));
-        QTRY_VERIFY(scene.find(QStringLiteral("testAlbum")));
+        QTRY_VERIFY(scene.find(QStringLiteral("albumPage")));
         popScreen(stack);
         QTRY_VERIFY(!stack->property("busy").toBool());
 

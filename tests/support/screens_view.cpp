@@ -35,34 +35,6 @@ StackView {
     function closePage() {
         stack.pop()
     }
-
-    Component {
-        id: album
-        Item { objectName: "testAlbum"; property var story }
-    }
-    Component {
-        id: audio
-        Rectangle {
-            objectName: "testAudio"
-            property var files
-            property string albumTitle
-            property url cover
-            property string coverAsset
-            property url albumPage
-            property var albumPageProperties
-            implicitHeight: 120
-            color: "#2A3442"
-        }
-    }
-    Component {
-        id: reader
-        Item { objectName: "testReader"; property var book }
-    }
-    Component.onCompleted: {
-        ScreenSlots.albumPlayer = album
-        ScreenSlots.storyAudio = audio
-        ScreenSlots.bookReader = reader
-    }
 }
 )";
 }

@@ -21,9 +21,7 @@
 
 namespace testsupport {
 
-// A StackView filling the scene, with test stand-ins in the screens' slots: the album page
-// ("testAlbum", with the `story` it was given), the story audio ("testAudio") and the reader
-// ("testReader", with its `book`).
+// A StackView filling the scene, onto which a test pushes the screen it shows.
 [[nodiscard]] QByteArray screensStackQml();
 
 // Pushes `page` (a file of Quillfen.Screens, e.g. "SectionPage.qml") onto the stack that

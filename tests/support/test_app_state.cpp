@@ -14,11 +14,10 @@ QUrl unreachableApiBase()
 }
 
 TestAppState::TestAppState(std::optional<AppRelease> release, QUrl apiBase)
-    : m_bookCache(m_folder.filePath(QStringLiteral("E-Books")))
 {
     const QUrl base = apiBase.isEmpty() ? unreachableApiBase() : apiBase;
     m_state = std::make_unique<QuillfenAppState>(WordPressCatalog(base, cacheFile()), std::move(release),
-        AppWideObjects { &m_playback, &m_bookCache, &m_readingProgress });
+        AppStateFolders{m_folder.filePath(QStringLiteral("E-Books")), m_folder.filePath(QStringLiteral("Lesestand"))});
     // Never the downloads host: a view test that shows the update notice stays on loopback.
     QUrl manifest = unreachableApiBase();
     manifest.setScheme(QStringLiteral("https"));

@@ -2,13 +2,10 @@
 
 // An app state for view tests: the catalog of a site the test names (by default a loopback
 // port where nobody listens, so refreshes fail at once), an update manifest on such a port
-// too (state().setUpdateManifest() names another), the cache file in a temporary folder, and
-// playback, book cache and reading-progress stores of its own.
+// too (state().setUpdateManifest() names another), and the catalog cache, the books and the
+// reading positions in a temporary folder.
 
-#include "book_cache.h"
-#include "playback.h"
 #include "quillfen_app_state.h"
-#include "reading_progress.h"
 
 #include <QTemporaryDir>
 #include <QUrl>
@@ -29,9 +26,6 @@ public:
 
 private:
     QTemporaryDir m_folder;
-    Playback m_playback;
-    BookCache m_bookCache;
-    ReadingProgressStores m_readingProgress;
     std::unique_ptr<QuillfenAppState> m_state;
 };
 

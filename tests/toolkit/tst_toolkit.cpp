@@ -12,6 +12,8 @@
 
 #include <QAccessible>
 #include <QBuffer>
+#include <QColor>
+#include <QFont>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QNetworkAccessManager>
@@ -19,8 +21,11 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using testsupport::QmlScene;
+
+Q_DECLARE_METATYPE(std::optional<ScrollKey>)
 
 namespace {
 
@@ -110,6 +115,10 @@ private Q_SLOTS:
     void networkPicture();
     void qmlEnginesGetTheAppNetworkAccess();
     void focusRingShowsForKeyboardFocus();
+    void pageHeader_data();
+    void pageHeader();
+    void scrollKeys_data();
+    void scrollKeys();
     void keyScrolling_data();
     void keyScrolling();
     void revealingTheFocus_data();
@@ -496,27 +505,129 @@ Column {
     QCOMPARE(QAccessible::queryAccessibleInterface(second)->text(QAccessible::Name), QStringLiteral("Zwei"));
 }
 
+void TestToolkit::pageHeader_data()
+{
+    QTest::addColumn<bool>("backShown");
+    QTest::addRow("a pushed page") << true;
+    QTest::addRow("the bottom of its stack") << false;
+}
+
+// The one title bar: its height and band, the back button, the title as a heading in the
+// heading font, and the actions at its end.
+void TestToolkit::pageHeader()
+{
+    QFETCH(bool, backShown);
+    QmlScene scene(QSize(600, 200));
+    QQuickItem *root = scene.loadText(R"(
+import QtQuick
+import QtQuick.Controls
+import Quillfen.Toolkit
+Item {
+    property bool backShown
+    property int backs: 0
+    PageHeader {
+        objectName: "header"
+        width: parent.width
+        title: "Die lange Reise"
+        backLabel: "Zurück"
+        backShown: parent.backShown
+        onBackClicked: parent.backs += 1
+        ToolButton { objectName: "action"; text: "i" }
+    }
+}
+)",
+        {{QStringLiteral("backShown"), backShown}});
+    QVERIFY2(root, qPrintable(scene.errors()));
+    QQuickItem *header = scene.find(QStringLiteral("header"));
+    QCOMPARE(header->height(), 56.0);
+    QCOMPARE(header->property("color").value<QColor>(), Theme::headerBackground());
+    QQuickItem *title = scene.find(QStringLiteral("pageHeaderTitle"));
+    QCOMPARE(title->property("font").value<QFont>().family(), headingFontFamily);
+    QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(title);
+    QCOMPARE(heading->role(), QAccessible::Heading);
+    QCOMPARE(heading->text(QAccessible::Name), QStringLiteral("Die lange Reise"));
+    QQuickItem *action = scene.find(QStringLiteral("action"));
+    QCOMPARE(action->mapToScene(QPointF(action->width(), 0)).x(), 600.0 - 4);
+    QVERIFY(title->mapToScene(QPointF(title->width(), 0)).x() <= action->mapToScene(QPointF(0, 0)).x());
+
+    QQuickItem *back = scene.find(QStringLiteral("pageHeaderBack"));
+    QCOMPARE(back->isVisible(), backShown);
+    if (!backShown)
+        return;
+    QCOMPARE(back->property("text").toString(), QStringLiteral("←"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(back)->text(QAccessible::Name), QStringLiteral("Zurück"));
+    QVERIFY(scene.click(back));
+    back->forceActiveFocus(Qt::TabFocusReason);
+    scene.key(Qt::Key_Return);
+    QCOMPARE(root->property("backs").toInt(), 2);
+}
+
+void TestToolkit::scrollKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<std::optional<ScrollKey>>("expected");
+
+    const int none = Qt::NoModifier;
+    QTest::addRow("up") << int(Qt::Key_Up) << none << std::optional(ScrollKey::lineUp);
+    QTest::addRow("down") << int(Qt::Key_Down) << none << std::optional(ScrollKey::lineDown);
+    QTest::addRow("down on the keypad") << int(Qt::Key_Down) << int(Qt::KeypadModifier)
+                                        << std::optional(ScrollKey::lineDown);
+    QTest::addRow("page up") << int(Qt::Key_PageUp) << none << std::optional(ScrollKey::pageUp);
+    QTest::addRow("page down") << int(Qt::Key_PageDown) << none << std::optional(ScrollKey::pageDown);
+    QTest::addRow("home") << int(Qt::Key_Home) << none << std::optional(ScrollKey::toBeginning);
+    QTest::addRow("end") << int(Qt::Key_End) << none << std::optional(ScrollKey::toEnd);
+    QTest::addRow("space") << int(Qt::Key_Space) << none << std::optional(ScrollKey::pageDown);
+    QTest::addRow("shift space") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << std::optional(ScrollKey::pageUp);
+    QTest::addRow("ctrl down is not the view's") << int(Qt::Key_Down) << int(Qt::ControlModifier)
+                                                 << std::optional<ScrollKey>{};
+    QTest::addRow("alt home") << int(Qt::Key_Home) << int(Qt::AltModifier) << std::optional<ScrollKey>{};
+    QTest::addRow("tab") << int(Qt::Key_Tab) << none << std::optional<ScrollKey>{};
+    QTest::addRow("a letter") << int(Qt::Key_J) << none << std::optional<ScrollKey>{};
+}
+
+void TestToolkit::scrollKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(std::optional<ScrollKey>, expected);
+    QCOMPARE(scrollKey(key, modifiers), expected);
+    const ScrollStep step = ScrollRules::keyStep(key, modifiers, 600);
+    QCOMPARE(step.scrolls, expected.has_value());
+    QCOMPARE(step.toBeginning, expected == ScrollKey::toBeginning);
+    QCOMPARE(step.toEnd, expected == ScrollKey::toEnd);
+    QCOMPARE(step.distance, expected ? keyScrollDistance(*expected, 600) : 0.0);
+}
+
 void TestToolkit::keyScrolling_data()
 {
+    QTest::addColumn<int>("key");
     QTest::addColumn<double>("contentY");
-    QTest::addColumn<double>("delta");
+    QTest::addColumn<double>("originY");
     QTest::addColumn<double>("contentHeight");
     QTest::addColumn<double>("expected");
-    // A view 300 high.
-    QTest::addRow("a line down") << 0.0 << 40.0 << 1000.0 << 40.0;
-    QTest::addRow("a line up from the top stays") << 0.0 << -40.0 << 1000.0 << 0.0;
-    QTest::addRow("past the end stops at the last full view") << 650.0 << 260.0 << 1000.0 << 700.0;
-    QTest::addRow("content shorter than the view") << 0.0 << 40.0 << 200.0 << 0.0;
-    QTest::addRow("to the top") << 500.0 << -1000.0 << 1000.0 << 0.0;
+
+    // A view of 600: a line is 48, a page 552.
+    QTest::addRow("line down") << int(Qt::Key_Down) << 100.0 << 0.0 << 5000.0 << 148.0;
+    QTest::addRow("line up") << int(Qt::Key_Up) << 100.0 << 0.0 << 5000.0 << 52.0;
+    QTest::addRow("line up at the top stays") << int(Qt::Key_Up) << 10.0 << 0.0 << 5000.0 << 0.0;
+    QTest::addRow("page down") << int(Qt::Key_PageDown) << 100.0 << 0.0 << 5000.0 << 652.0;
+    QTest::addRow("page down near the end stops at the last full view") << int(Qt::Key_PageDown) << 4200.0 << 0.0
+                                                                         << 5000.0 << 4400.0;
+    QTest::addRow("page up from an origin below zero") << int(Qt::Key_PageUp) << -900.0 << -1200.0 << 5000.0
+                                                       << -1200.0;
+    QTest::addRow("content shorter than the view") << int(Qt::Key_PageDown) << 0.0 << 0.0 << 300.0 << 0.0;
 }
 
 void TestToolkit::keyScrolling()
 {
+    QFETCH(int, key);
     QFETCH(double, contentY);
-    QFETCH(double, delta);
+    QFETCH(double, originY);
     QFETCH(double, contentHeight);
     QFETCH(double, expected);
-    QCOMPARE(ScrollRules::movedContentY(contentY, delta, contentHeight, 300.0), expected);
+    const ScrollStep step = ScrollRules::keyStep(key, Qt::NoModifier, 600);
+    QCOMPARE(ScrollRules::movedContentY(contentY, step.distance, originY, contentHeight, 600), expected);
 }
 
 void TestToolkit::revealingTheFocus_data()

@@ -181,7 +181,9 @@ private Q_SLOTS:
         inspect(scene, QStringLiteral("folder shelf"));
         QVERIFY(clickWhenSettled(scene, QStringLiteral("story-buch")));
         QTRY_VERIFY(visible(scene, QStringLiteral("readBook")));
+        QTRY_VERIFY(showsName(scene, QStringLiteral("story-audio")));
         inspect(scene, QStringLiteral("story page"));
+        scene.screenshot(QStringLiteral("untrusted_text_story"));
         QVERIFY(clickWhenSettled(scene, QStringLiteral("readBook")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(scene, QStringLiteral("chapterBox")), 10000);
         inspect(scene, QStringLiteral("reader"));
@@ -214,7 +216,8 @@ private Q_SLOTS:
         const QSet<QString> expected { QStringLiteral("folder-music"), QStringLiteral("album-title"),
             QStringLiteral("album-summary"), QStringLiteral("audio-one"), QStringLiteral("audio-two"),
             QStringLiteral("track-one"), QStringLiteral("track-two"), QStringLiteral("folder-youth"),
-            QStringLiteral("story-title"), QStringLiteral("story-summary"), QStringLiteral("plain-title"),
+            QStringLiteral("story-title"), QStringLiteral("story-summary"), QStringLiteral("story-audio"),
+            QStringLiteral("plain-title"),
             QStringLiteral("plain-summary"), QStringLiteral("chapter-one"), QStringLiteral("chapter-two"),
             QStringLiteral("licence-package"), QStringLiteral("licence-text"), QStringLiteral("licence-more") };
         QCOMPARE(m_seen & expected, expected);
@@ -304,7 +307,11 @@ private:
         const QJsonArray posts {
             post(QStringLiteral("album"), 15, QStringLiteral("album-title"), QStringLiteral("album-summary"), album),
             post(QStringLiteral("buch"), 20, QStringLiteral("story-title"), QStringLiteral("story-summary"),
-                 QStringLiteral("<a href=\"https://%1/books/buch.epub\">Buch</a>").arg(host)),
+                 QStringLiteral("<a href=\"https://%1/books/buch.epub\">Buch</a>"
+                                "<audio src=\"https://%1/audio/buch.mp3\" aria-label=\"%2\"></audio>"
+                                "<audio src=\"https://%1/audio/buch-2.mp3\" aria-label=\"%3\"></audio>")
+                     .arg(host, markup.escaped(QStringLiteral("story-audio")),
+                          markup.escaped(QStringLiteral("story-audio-two")))),
             post(QStringLiteral("ohne-buch"), 20, QStringLiteral("plain-title"), QStringLiteral("plain-summary"),
                  QStringLiteral("<p>Nur Text.</p>")),
         };
