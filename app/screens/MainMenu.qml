@@ -110,15 +110,13 @@ Window {
     }
 
     // What the app keeps on this PC, measured again whenever the menu shows.
-    WrapRow {
+    Flow {
         objectName: "menu-storage"
         width: parent.width
         spacing: 16
-        lineSpacing: 4
-
         Text {
             objectName: "menu-storage-line"
-            height: 40
+            height: clearPictures.height
             verticalAlignment: Text.AlignVCenter
             text: storage.line
             textFormat: Text.PlainText
@@ -129,6 +127,7 @@ Window {
         }
 
         TextButton {
+            id: clearPictures
             objectName: "clear-pictures"
             text: "Bilder-Cache leeren"
             enabled: storage.hasPictures

@@ -75,17 +75,16 @@ Window {
             Layout.preferredHeight: 10
             visible: offline.visible
         }
-        WrapRow {
+        Flow {
             id: offline
             objectName: "book-on-this-pc"
             Layout.fillWidth: true
             spacing: 14
-            lineSpacing: 4
             visible: page.kept || page.downloading
 
             Label {
                 objectName: "on-this-pc"
-                height: 40
+                height: removeBook.height
                 verticalAlignment: Text.AlignVCenter
                 text: page.kept ? "✓ Auf diesem PC" : "Wird auf diesen PC geladen"
                 textFormat: Text.PlainText
@@ -106,6 +105,7 @@ Window {
                 Accessible.name: "Download des Buchs"
             }
             TextButton {
+                id: removeBook
                 objectName: "remove-book"
                 visible: page.kept && !page.downloading
                 text: "Vom PC entfernen"

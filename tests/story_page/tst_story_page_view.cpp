@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace testsupport;
@@ -84,6 +85,53 @@ private Q_SLOTS:
         QCOMPARE(back.value(QStringLiteral("story")).value<Story>(), story);
         QCOMPARE(back.value(QStringLiteral("backLabel")).toString(), QStringLiteral("Jugend-Geschichten"));
         QVERIFY(player->property("albumPage").toUrl().toString().endsWith(QStringLiteral("StoryPage.qml")));
+    }
+
+    // A kept book says so on its card and its page; "Vom PC entfernen" deletes the copy and
+    // every view of the story follows at once.
+    void bookOnThisPcCanBeRemoved()
+    {
+        TestAppState app;
+        const Story story = builtInStories()[1];
+        BookCache &books = *app.state().bookCache();
+        QVERIFY(QDir().mkpath(books.directory()));
+        QFile copy(books.fileFor(story.slug));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(minimalReadableBook(story.title));
+        copy.close();
+
+        QmlScene scene(QSize(1100, 820));
+        QQuickItem *stack = scene.loadText(screensStackQml());
+        QVERIFY2(stack, qPrintable(scene.errors()));
+        QQuickItem *card = pushScreenText(scene, stack,
+                                          "import QtQuick\nimport Quillfen.Screens\nStoryCard { width: 320; backLabel: \"Abenteuer\" }",
+                                          {{QStringLiteral("story"), QVariant::fromValue(story)}});
+        QVERIFY2(card, qPrintable(scene.errors()));
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QVERIFY(card->property("onThisPc").toBool());
+        QVERIFY(scene.find(QStringLiteral("on-this-pc"))->isVisible());
+        QVERIFY(pushScreen(stack, QStringLiteral("StoryPage.qml"),
+                           {{QStringLiteral("story"), QVariant::fromValue(story)},
+                            {QStringLiteral("backLabel"), QStringLiteral("Abenteuer")}}));
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QVERIFY(scene.waitForFrames(3));
+        QQuickItem *page = scene.find(QStringLiteral("story-page"));
+        QVERIFY(page);
+        QCOMPARE(topToBottom(scene, {"readBook", "book-on-this-pc", "storyPicture"}),
+                 (QStringList{"readBook", "book-on-this-pc", "storyPicture"}));
+        QVERIFY(showsText(page, QStringLiteral("✓ Auf diesem PC")));
+        QQuickItem *remove = nullptr;
+        for (QQuickItem *each : scene.findAll(QStringLiteral("remove-book")))
+            remove = each;
+        QVERIFY(remove && remove->isVisible());
+        QCOMPARE(remove->property("text").toString(), QStringLiteral("Vom PC entfernen"));
+        QTRY_COMPARE(scene.find(QStringLiteral("storyPicture"))->property("status").toInt(), 1);
+        scene.screenshot(QStringLiteral("story_page_on_this_pc"));
+
+        QVERIFY(scene.click(remove));
+        QVERIFY(!QFileInfo::exists(books.fileFor(story.slug)));
+        QTRY_VERIFY(!scene.find(QStringLiteral("book-on-this-pc"))->isVisible());
+        QVERIFY(!card->property("onThisPc").toBool());
     }
 
     void readButtonPushesTheReaderWithTheBook()
