@@ -123,6 +123,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!stack->property("busy").toBool());
         QVERIFY(card->property("onThisPc").toBool());
         QVERIFY(scene.find(QStringLiteral("on-this-pc"))->isVisible());
+        QVERIFY(scene.waitForFrames(2));
+        scene.screenshot(QStringLiteral("story_card_on_this_pc"));
         QVERIFY(pushScreen(stack, QStringLiteral("StoryPage.qml"),
                            {{QStringLiteral("story"), QVariant::fromValue(story)},
                             {QStringLiteral("backLabel"), QStringLiteral("Abenteuer")}}));
