@@ -9,6 +9,7 @@
 #include "app_updates.h"
 #include "book_cache.h"
 #include "catalog_controller.h"
+#include "listening_positions.h"
 #include "playback.h"
 #include "reading_progress.h"
 #include "transient_message.h"
@@ -17,19 +18,23 @@
 #include <QVariant>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <memory>
 #include <optional>
 
 class QJSEngine;
 class QQmlEngine;
 
-// Where the owner keeps the books and the reading positions on disk.
+// Where the owner keeps the books, the reading and listening positions and the cards taken
+// out of the main menu's row on disk.
 struct AppStateFolders
 {
     QString books;
     QString readingProgress;
+    QString listening;
+    QString continueRemovals;
 
-    // The user's: the app data folder's "E-Books" and "Lesestand". Throws the app data
-    // folder's error when it cannot be resolved.
+    // The user's: the app data folder's "E-Books", "Lesestand", "Hoerstand.json" and
+    // "Weiter.json". Throws the app data folder's error when it cannot be resolved.
     [[nodiscard]] static AppStateFolders ofUser();
 };
 
@@ -42,6 +47,9 @@ class QuillfenAppState : public QObject
     Q_PROPERTY(Playback *playback READ playback CONSTANT)
     Q_PROPERTY(BookCache *bookCache READ bookCache CONSTANT)
     Q_PROPERTY(ReadingProgressStores *readingProgress READ readingProgress CONSTANT)
+    Q_PROPERTY(ListeningPositions *listening READ listening CONSTANT)
+    Q_PROPERTY(QString readingFolder READ readingFolder CONSTANT)
+    Q_PROPERTY(QString continueRemovalsFile READ continueRemovalsFile CONSTANT)
     Q_PROPERTY(TransientMessage *messages READ messages CONSTANT)
     // The installed release as an AppRelease record, undefined when it is not known.
     Q_PROPERTY(QVariant release READ releaseValue CONSTANT)
@@ -71,6 +79,9 @@ public:
     [[nodiscard]] Playback *playback() const { return m_playback; }
     [[nodiscard]] BookCache *bookCache() const { return m_bookCache; }
     [[nodiscard]] ReadingProgressStores *readingProgress() const { return m_readingProgress; }
+    [[nodiscard]] ListeningPositions *listening() const { return m_listening; }
+    [[nodiscard]] const QString &readingFolder() const { return m_readingProgress->folder(); }
+    [[nodiscard]] const QString &continueRemovalsFile() const { return m_continueRemovalsFile; }
     [[nodiscard]] TransientMessage *messages() const { return m_messages; }
     [[nodiscard]] const std::optional<AppRelease> &release() const { return m_release; }
     [[nodiscard]] QVariant releaseValue() const;
@@ -87,6 +98,11 @@ private:
     Playback *m_playback;
     BookCache *m_bookCache;
     ReadingProgressStores *m_readingProgress;
+    ListeningPositions *m_listening;
+    // Puts the last file back into the bar and records where playback stands; it goes first
+    // at the end, writing the position once more.
+    std::unique_ptr<ListeningRecorder> m_recorder;
+    QString m_continueRemovalsFile;
     std::optional<AppRelease> m_release;
     QUrl m_updateManifest = publicManifest();
 };

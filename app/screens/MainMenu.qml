@@ -91,6 +91,11 @@ Window {
         }
     }
 
+    ContinueRow {
+        width: parent.width
+        controller: menu.controller
+    }
+
     MenuContent {
         width: parent.width
         controller: menu.controller
