@@ -119,6 +119,7 @@ Window {
         objectName: "menu-storage"
         width: parent.width
         spacing: 16
+        topPadding: 16
         Text {
             objectName: "menu-storage-line"
             height: clearPictures.height

@@ -578,6 +578,17 @@ void TestLibraryShell::offlineLineUnderTheHeading()
     QVERIFY(scene.waitForFrames(2));
     scene.screenshot(QStringLiteral("main_menu_offline"));
 
+    // The space used, at the bottom of the menu; with nothing in the picture cache there is
+    // nothing to empty.
+    QQuickItem *clear = scene.find(QStringLiteral("clear-pictures"));
+    QVERIFY(clear && clear->isVisible());
+    QVERIFY(!clear->isEnabled());
+    scene.resize(QSize(1280, 1500));
+    QVERIFY(scene.waitForFrames(3));
+    scene.screenshot(QStringLiteral("main_menu_storage"));
+    scene.resize(QSize(1280, 720));
+    QVERIFY(scene.waitForFrames(2));
+
     // The refresh button tries again; still out of reach, the line stays.
     QSignalSpy refreshed(app.state().catalog(), &CatalogController::refreshed);
     QVERIFY(scene.click(QStringLiteral("refresh")));
