@@ -7,7 +7,10 @@
 #include "errors.h"
 #include "text_input.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <qcorofuture.h>
 
@@ -32,6 +35,43 @@ BookCache::BookCache(QString directory, HttpLimits limits, QObject *parent)
 QString BookCache::fileFor(const QString &key) const
 {
     return m_directory + QLatin1Char('/') + key + QStringLiteral(".epub");
+}
+
+bool BookCache::holds(const QString &key) const
+{
+    return isValidBookKey(key) && QFileInfo::exists(fileFor(key));
+}
+
+bool BookCache::removeBook(const QString &key)
+{
+    if (!holds(key))
+        return false;
+    if (!QFile::remove(fileFor(key)))
+        return false;
+    ++m_revision;
+    Q_EMIT booksChanged();
+    return true;
+}
+
+qint64 BookCache::bytesUsed() const
+{
+    qint64 total = 0;
+    QDirIterator it(m_directory, { QStringLiteral("*.epub") }, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+void BookCache::setDownload(const QString &key, std::optional<double> fraction, bool running)
+{
+    if (running)
+        m_downloads.insert(key, fraction.value_or(-1.0));
+    else if (!m_downloads.remove(key))
+        return;
+    ++m_progressRevision;
+    Q_EMIT progressChanged();
 }
 
 QCoro::Task<QList<Chapter>> BookCache::open(QString key, QUrl address, DownloadProgress onProgress)
@@ -82,10 +122,32 @@ QCoro::Task<QList<Chapter>> BookCache::load(QString key, QUrl address, DownloadP
     }
     if (onProgress)
         onProgress(std::nullopt);
-    const QByteArray bytes = co_await download(std::move(address), onProgress);
+    // The download's progress is the caller's and, for the story pages, the cache's.
+    const QPointer<BookCache> self(this);
+    setDownload(key, std::nullopt, true);
+    const DownloadProgress both = [self, key, onProgress](std::optional<double> fraction) {
+        if (self)
+            self->setDownload(key, fraction, true);
+        if (onProgress)
+            onProgress(fraction);
+    };
+    QByteArray bytes;
+    try {
+        bytes = co_await download(std::move(address), both);
+    } catch (...) {
+        if (self)
+            setDownload(key, std::nullopt, false);
+        throw;
+    }
+    if (self)
+        setDownload(key, std::nullopt, false);
     // Parsed before it is saved: a download that is no readable book never replaces a copy.
     QList<Chapter> chapters = co_await parseEpubOnWorker(bytes);
     co_await saveAppFile(file, bytes);
+    if (self) {
+        ++m_revision;
+        Q_EMIT booksChanged();
+    }
     co_return chapters;
 }
 

@@ -31,6 +31,11 @@ inline constexpr HttpLimits bookDownloadLimits{std::chrono::seconds(25), std::ch
 class BookCache : public QObject
 {
     Q_OBJECT
+    // Counts every change of which books are kept (a download saved, a copy removed), so
+    // that bindings over holds() are evaluated again.
+    Q_PROPERTY(int revision READ revision NOTIFY booksChanged)
+    // Counts every change of a running download's progress.
+    Q_PROPERTY(int progressRevision READ progressRevision NOTIFY progressChanged)
 
 public:
     explicit BookCache(QString directory, HttpLimits limits = bookDownloadLimits, QObject *parent = nullptr);
@@ -40,6 +45,21 @@ public:
     [[nodiscard]] QString fileFor(const QString &key) const;
     // Whether a load of this key is running.
     [[nodiscard]] bool isPending(const QString &key) const { return m_pending.contains(key); }
+
+    // Whether a copy of the book with this key is kept on the device (false for an invalid key).
+    Q_INVOKABLE [[nodiscard]] bool holds(const QString &key) const;
+    // Deletes the kept copy of the book (nothing else: its reading position stays); the next
+    // open downloads it again. False when there was none or it could not be deleted.
+    Q_INVOKABLE bool removeBook(const QString &key);
+    // Whether a download of the book is running, and how far it is: 0 to 1, or -1 while the
+    // size is unknown (also when none runs).
+    Q_INVOKABLE [[nodiscard]] bool isDownloading(const QString &key) const { return m_downloads.contains(key); }
+    Q_INVOKABLE [[nodiscard]] double downloadFraction(const QString &key) const { return m_downloads.value(key, -1.0); }
+    // What the kept copies take on the device, in bytes.
+    [[nodiscard]] qint64 bytesUsed() const;
+
+    [[nodiscard]] int revision() const { return m_revision; }
+    [[nodiscard]] int progressRevision() const { return m_progressRevision; }
 
     // The book's chapters. Joins the load already running for the key (whose progress goes
     // to its first caller only) or starts one. Throws the load's error; FormatError for a key
@@ -52,7 +72,13 @@ public:
     // length the server gave.
     QCoro::Task<QByteArray> download(QUrl address, DownloadProgress onProgress);
 
+Q_SIGNALS:
+    void booksChanged();
+    void progressChanged();
+
 private:
+    void setDownload(const QString &key, std::optional<double> fraction, bool running);
+
     // One load of a key that open() has checked: the local copy if it opens, else a download
     // that is parsed before it is saved.
     QCoro::Task<QList<Chapter>> load(QString key, QUrl address, DownloadProgress onProgress);
@@ -62,5 +88,8 @@ private:
     QString m_directory;
     HttpLimits m_limits;
     QHash<QString, QFuture<QList<Chapter>>> m_pending;
+    QHash<QString, double> m_downloads;
+    int m_revision = 0;
+    int m_progressRevision = 0;
 };
 

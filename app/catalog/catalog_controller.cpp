@@ -4,11 +4,20 @@
 #include "diagnostics.h"
 #include "errors.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 #include <qcorofuture.h>
 
 #include <exception>
+
+QString offlineNote(bool lastRefreshUnreachable, const QDateTime &cacheSavedAt)
+{
+    if (!lastRefreshUnreachable || !cacheSavedAt.isValid())
+        return {};
+    return QStringLiteral("Offline – Stand vom ")
+        + cacheSavedAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy, HH:mm"));
+}
 
 CatalogController::CatalogController(WordPressCatalog source, QObject *parent)
     : QObject(parent)
@@ -25,6 +34,8 @@ QCoro::Task<> CatalogController::start()
     // A refresh that the user started meanwhile may have delivered a newer catalog already.
     if (!m_catalog && cached) {
         m_catalog = cached;
+        // The cache is written by one safe save (renamed into place): its time is the save's.
+        m_cacheSavedAt = QFileInfo(m_source.cacheFile()).lastModified();
         notify(true, false);
     }
     co_await refresh();
@@ -41,6 +52,11 @@ QFuture<bool> CatalogController::refresh()
     notify(false, true);
     run(std::move(promise));
     return inFlight;
+}
+
+QString CatalogController::offlineNote() const
+{
+    return ::offlineNote(m_lastRefreshUnreachable, m_cacheSavedAt);
 }
 
 QVariantList CatalogController::stories(CatalogSection section) const
@@ -69,20 +85,24 @@ QCoro::Task<> CatalogController::run(QPromise<bool> promise)
     std::exception_ptr programmingError;
     bool fetched = false;
     bool replaced = false;
+    bool unreachable = false;
     try {
         const CatalogRef fresh = co_await m_source.refresh();
         if (self && !m_disposed) {
             m_catalog = fresh;
+            m_cacheSavedAt = {};
             replaced = true;
         }
         fetched = true;
     } catch (const AppError &error) {
+        unreachable = dynamic_cast<const NetworkError *>(&error) || dynamic_cast<const TimeoutError *>(&error);
         logDiagnostic(lcCatalog(), QStringLiteral("QUILLFEN-Katalog konnte nicht aktualisiert werden: "), error);
     } catch (...) {
         programmingError = std::current_exception();
     }
     // One notification announces both the new catalog and the end of the refresh.
     if (self) {
+        m_lastRefreshUnreachable = unreachable;
         m_refreshing.reset();
         notify(replaced, true);
         if (!m_disposed && !programmingError)

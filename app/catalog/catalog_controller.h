@@ -6,6 +6,7 @@
 #include "catalog.h"
 #include "wordpress_catalog.h"
 
+#include <QDateTime>
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
@@ -15,6 +16,13 @@
 
 #include <optional>
 
+// The line that tells the user the catalog on show is an old copy: "Offline – Stand vom
+// 02.01.2027, 14:03" (when the copy was saved, in local time) while the last refresh could not
+// reach the site and the catalog on show is the cached one saved at `cacheSavedAt`; empty
+// otherwise (a site that answered with an error is no sign of being offline, and without a
+// cached catalog the empty screens say enough).
+[[nodiscard]] QString offlineNote(bool lastRefreshUnreachable, const QDateTime &cacheSavedAt);
+
 class CatalogController : public QObject
 {
     Q_OBJECT
@@ -22,6 +30,8 @@ class CatalogController : public QObject
     Q_PROPERTY(CatalogRef catalog READ catalog NOTIFY catalogChanged)
     Q_PROPERTY(bool hasCatalog READ hasCatalog NOTIFY catalogChanged)
     Q_PROPERTY(bool refreshing READ isRefreshing NOTIFY refreshingChanged)
+    // offlineNote() of the catalog on show; empty once a refresh has delivered a catalog.
+    Q_PROPERTY(QString offlineNote READ offlineNote NOTIFY changed)
 
 public:
     explicit CatalogController(WordPressCatalog source, QObject *parent = nullptr);
@@ -29,6 +39,7 @@ public:
     [[nodiscard]] CatalogRef catalog() const { return m_catalog; }
     [[nodiscard]] bool hasCatalog() const { return m_catalog != nullptr; }
     [[nodiscard]] bool isRefreshing() const { return m_refreshing.has_value(); }
+    [[nodiscard]] QString offlineNote() const;
 
     // The stories of a section on show, as CatalogStory records; empty without a catalog.
     Q_INVOKABLE QVariantList stories(CatalogSection section) const;
@@ -60,6 +71,9 @@ private:
 
     WordPressCatalog m_source;
     CatalogRef m_catalog;
+    // When the cache file on show was saved; invalid once the site's catalog is on show.
+    QDateTime m_cacheSavedAt;
+    bool m_lastRefreshUnreachable = false;
     std::optional<QFuture<bool>> m_refreshing;
     bool m_disposed = false;
 };

@@ -98,7 +98,7 @@ QCoro::Task<> startApp(StartOptions options)
         throw std::logic_error("the app starts without a running engine");
     QmlUrlPolicy policy = appQmlUrlPolicy();
     policy.codeFolders.append(options.codeFolders);
-    prepareQmlEngine(*engine->qmlEngine(), policy);
+    prepareQmlEngine(*engine->qmlEngine(), policy, appPictureCache());
     prefetchFirstFramePictures(*engine->qmlEngine(),
                                engine->view() ? engine->view()->effectiveDevicePixelRatio() : qApp->devicePixelRatio());
     WordPressCatalog catalogSource = options.catalogSource ? options.catalogSource() : WordPressCatalog::quillfen();

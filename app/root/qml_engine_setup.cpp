@@ -1,6 +1,8 @@
 #include "qml_engine_setup.h"
 
+#include "app_data.h"
 #include "assets.h"
+#include "desktop_media_controls.h"
 #include "errors.h"
 #include "label_hosts.h"
 #include "qml_url_policy.h"
@@ -22,15 +24,27 @@ QmlUrlPolicy appQmlUrlPolicy()
     return policy;
 }
 
+std::optional<PictureCacheSettings> appPictureCache()
+{
+    try {
+        return PictureCacheSettings { appDataDirectory() + QLatin1Char('/') + pictureCacheFolderName };
+    } catch (const AppError &) {
+        // Without a data folder pictures come from the network each time, as they would offline.
+        return std::nullopt;
+    }
+}
+
 AppNetworkAccessFactory::AppNetworkAccessFactory(std::chrono::milliseconds transferTimeout, QSslConfiguration tls)
     : AppNetworkAccessFactory(transferTimeout, std::move(tls), appQmlUrlPolicy())
 { }
 
 AppNetworkAccessFactory::AppNetworkAccessFactory(std::chrono::milliseconds transferTimeout, QSslConfiguration tls,
-                                                 const QmlUrlPolicy &policy)
+                                                 const QmlUrlPolicy &policy,
+                                                 std::optional<PictureCacheSettings> pictures)
     : m_transferTimeout(transferTimeout)
     , m_tls(std::move(tls))
     , m_policy(std::make_shared<const QmlUrlPolicy>(policy))
+    , m_pictures(std::move(pictures))
 { }
 
 QNetworkAccessManager *AppNetworkAccessFactory::create(QObject *parent)
@@ -39,6 +53,10 @@ QNetworkAccessManager *AppNetworkAccessFactory::create(QObject *parent)
     // app's TLS configuration there.
     auto *manager = new QmlNetworkAccessManager(m_policy, m_tls, parent);
     manager->setTransferTimeout(int(m_transferTimeout.count()));
+    // QML loads nothing but pictures over the network (the policy sees to it), so this cache
+    // holds pictures only; the catalog and the books have stores of their own.
+    if (m_pictures)
+        manager->setCache(new PictureCache(m_pictures->folder, m_pictures->maximumBytes, manager));
     return manager;
 }
 
@@ -111,7 +129,7 @@ void prepareQmlEngine(QQmlEngine &engine)
     prepareQmlEngine(engine, appQmlUrlPolicy());
 }
 
-void prepareQmlEngine(QQmlEngine &engine, const QmlUrlPolicy &policy)
+void prepareQmlEngine(QQmlEngine &engine, const QmlUrlPolicy &policy, std::optional<PictureCacheSettings> pictures)
 {
     // The app's modules live in the app library's resources, below qrc:/.
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -119,7 +137,8 @@ void prepareQmlEngine(QQmlEngine &engine, const QmlUrlPolicy &policy)
     withImports.codeFolders.append(localImportFolders(engine));
     installQmlUrlGuard(engine, withImports);
     // The engine owns the factory only by pointer; one per engine, kept as long as it is.
-    auto *factory = new AppNetworkAccessFactory(qmlTransferTimeout, appTlsConfiguration(), withImports);
+    auto *factory = new AppNetworkAccessFactory(qmlTransferTimeout, appTlsConfiguration(), withImports,
+                                                std::move(pictures));
     engine.setNetworkAccessManagerFactory(factory);
     QObject::connect(&engine, &QObject::destroyed, [factory] { delete factory; });
     engine.addImageProvider(assetImageProviderId, new AssetImageProvider);

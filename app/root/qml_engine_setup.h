@@ -6,6 +6,7 @@
 // factory (only those pictures, TLS verification on, the app's time-outs).
 
 #include "assets.h"
+#include "picture_cache.h"
 #include "tls_trust.h"
 
 #include <QQmlNetworkAccessManagerFactory>
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
 struct QmlUrlPolicy;
@@ -32,6 +34,18 @@ inline constexpr std::chrono::milliseconds qmlTransferTimeout { std::chrono::sec
 // which are the hosts the catalog takes picture addresses from.
 [[nodiscard]] QmlUrlPolicy appQmlUrlPolicy();
 
+// Where the engine's network access managers keep the pictures they load (a PictureCache each,
+// all on one folder), and how much it may hold.
+struct PictureCacheSettings
+{
+    QString folder;
+    qint64 maximumBytes = defaultPictureCacheBytes;
+};
+
+// The app's picture cache: the app data folder + "/Bilder" (pictureCacheFolderName), 256 MB;
+// none when the app data folder cannot be resolved.
+[[nodiscard]] std::optional<PictureCacheSettings> appPictureCache();
+
 // Network access managers for QML: requests only where `policy` allows them (redirects too),
 // the app's TLS trust (appTlsConfiguration(), the system's store plus the build's extra CA)
 // and verification (nothing is ignored), the app's time-out.
@@ -41,13 +55,14 @@ public:
     explicit AppNetworkAccessFactory(std::chrono::milliseconds transferTimeout = qmlTransferTimeout,
                                      QSslConfiguration tls = appTlsConfiguration());
     AppNetworkAccessFactory(std::chrono::milliseconds transferTimeout, QSslConfiguration tls,
-                            const QmlUrlPolicy &policy);
+                            const QmlUrlPolicy &policy, std::optional<PictureCacheSettings> pictures = {});
     QNetworkAccessManager *create(QObject *parent) override;
 
 private:
     std::chrono::milliseconds m_transferTimeout;
     QSslConfiguration m_tls;
     std::shared_ptr<const QmlUrlPolicy> m_policy;
+    std::optional<PictureCacheSettings> m_pictures;
 };
 
 // Serves the asset pictures through readAsset(); an asset that is missing or no picture
@@ -76,6 +91,8 @@ private:
 };
 
 // Prepares `engine` as above, loading what `policy` (by default appQmlUrlPolicy()) allows and
-// QML code from the engine's import folders. Call once per engine, before it loads anything.
+// QML code from the engine's import folders, keeping its network pictures in `pictures` (none:
+// no cache). Call once per engine, before it loads anything.
 void prepareQmlEngine(QQmlEngine &engine);
-void prepareQmlEngine(QQmlEngine &engine, const QmlUrlPolicy &policy);
+void prepareQmlEngine(QQmlEngine &engine, const QmlUrlPolicy &policy,
+                      std::optional<PictureCacheSettings> pictures = {});

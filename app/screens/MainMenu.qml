@@ -42,6 +42,23 @@ Window {
         }
     }
 
+    // Says that the catalog on show is the copy of an earlier start while the site cannot be
+    // reached; the refresh button tries again.
+    Text {
+        objectName: "menu-offline"
+        width: parent.width
+        visible: text !== ""
+        text: menu.controller ? menu.controller.offlineNote : ""
+        textFormat: Text.PlainText
+        color: Theme.mutedText
+        font.pixelSize: 15
+        font.weight: Font.DemiBold
+        topPadding: 4
+        wrapMode: Text.Wrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
     Item {
         width: 1
         height: 12
@@ -87,6 +104,46 @@ Window {
 
         HoverHandler {
             id: contentHover
+        }
+    }
+
+    StorageUse {
+        id: storage
+        books: QuillfenAppState.bookCache
+    }
+
+    Connections {
+        target: menu
+        function onVisibleChanged() {
+            if (menu.visible)
+                storage.update()
+        }
+    }
+
+    // What the app keeps on this PC, measured again whenever the menu shows.
+    Flow {
+        objectName: "menu-storage"
+        width: parent.width
+        spacing: 16
+        topPadding: 16
+        Text {
+            objectName: "menu-storage-line"
+            height: clearPictures.height
+            verticalAlignment: Text.AlignVCenter
+            text: storage.line
+            textFormat: Text.PlainText
+            color: Theme.mutedText
+            font.pixelSize: 14
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        TextButton {
+            id: clearPictures
+            objectName: "clear-pictures"
+            text: "Bilder-Cache leeren"
+            enabled: storage.hasPictures
+            onClicked: storage.clearPictures()
         }
     }
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Templates as T
+import Quillfen.Base
 import Quillfen.Toolkit
 import Quillfen.Screens
 
@@ -22,7 +23,13 @@ ItemDelegate {
     padding: 14
     verticalPadding: 14
     Accessible.name: card.story.title
-    Accessible.description: card.story.summary
+    Accessible.description: card.onThisPc ? "Auf diesem PC. " + card.story.summary : card.story.summary
+
+    // Whether the story's book is kept on this PC, for reading offline.
+    readonly property bool onThisPc: {
+        const cache = QuillfenAppState.bookCache
+        return cache !== null && cache.revision >= 0 && cache.holds(card.story.slug)
+    }
 
     readonly property color fill: card.down ? Theme.focus : card.hovered ? Theme.hover : Theme.surface
 
@@ -54,6 +61,21 @@ ItemDelegate {
             text: card.story.summary
         }
         Item { Layout.preferredHeight: 14 }
+        Label {
+            objectName: "on-this-pc"
+            Layout.fillWidth: true
+            visible: card.onThisPc
+            text: "✓ Auf diesem PC"
+            textFormat: Text.PlainText
+            color: Theme.mutedText
+            font.pixelSize: 13 * TextScale.factor
+            wrapMode: Text.Wrap
+            Accessible.ignored: true
+        }
+        Item {
+            Layout.preferredHeight: 8
+            visible: card.onThisPc
+        }
         // Cards of one row are equally tall: the call to action stays at the bottom.
         Item { Layout.fillHeight: true }
         Label {

@@ -18,6 +18,19 @@ Window {
     // The heading of the shelf the page was opened from.
     property string backLabel
 
+    readonly property bool kept: {
+        const cache = QuillfenAppState.bookCache
+        return cache !== null && cache.revision >= 0 && cache.holds(page.story.slug)
+    }
+    readonly property bool downloading: {
+        const cache = QuillfenAppState.bookCache
+        return cache !== null && cache.progressRevision >= 0 && cache.isDownloading(page.story.slug)
+    }
+    readonly property real fraction: {
+        const cache = QuillfenAppState.bookCache
+        return cache !== null && cache.progressRevision >= 0 ? cache.downloadFraction(page.story.slug) : -1
+    }
+
     // The reader, pushed above this page and gone before it.
     Component {
         id: readerPage
@@ -55,6 +68,49 @@ Window {
             font.pixelSize: 15 * TextScale.factor
             font.weight: Font.DemiBold
             onClicked: page.StackView.view.push(readerPage, { book: book })
+        }
+
+        // The book on this PC: kept for reading offline, or on its way.
+        Item {
+            Layout.preferredHeight: 10
+            visible: offline.visible
+        }
+        Flow {
+            id: offline
+            objectName: "book-on-this-pc"
+            Layout.fillWidth: true
+            spacing: 14
+            visible: page.kept || page.downloading
+
+            Label {
+                objectName: "on-this-pc"
+                height: removeBook.height
+                verticalAlignment: Text.AlignVCenter
+                text: page.kept ? "✓ Auf diesem PC" : "Wird auf diesen PC geladen"
+                textFormat: Text.PlainText
+                color: Theme.mutedText
+                font.pixelSize: 15 * TextScale.factor
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            ProgressBar {
+                objectName: "download-progress"
+                width: 160
+                height: 40
+                visible: page.downloading
+                from: 0
+                to: 1
+                value: Math.max(0, page.fraction)
+                indeterminate: page.fraction < 0
+                Accessible.name: "Download des Buchs"
+            }
+            TextButton {
+                id: removeBook
+                objectName: "remove-book"
+                visible: page.kept && !page.downloading
+                text: "Vom PC entfernen"
+                onClicked: QuillfenAppState.bookCache.removeBook(page.story.slug)
+            }
         }
 
         Item {

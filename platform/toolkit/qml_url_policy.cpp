@@ -1,5 +1,7 @@
 #include "qml_url_policy.h"
 
+#include "picture_cache.h"
+
 #include <QDir>
 #include <QNetworkReply>
 #include <QQmlEngine>
@@ -128,6 +130,18 @@ QNetworkReply *QmlNetworkAccessManager::createRequest(Operation operation, const
 {
     if (!m_policy->allowsRequest(request.url()))
         return new RefusedReply(operation, request, this);
+    // With a cache, a picture seen before still shows when the site cannot be reached.
+    const auto loadControl = request.attribute(QNetworkRequest::CacheLoadControlAttribute,
+                                               QNetworkRequest::PreferNetwork);
+    if (operation == GetOperation && cache() && loadControl.toInt() == QNetworkRequest::PreferNetwork) {
+        return new CacheFallbackReply(
+            request, cache(), [this](const QNetworkRequest &each) { return send(GetOperation, each, nullptr); }, this);
+    }
+    return send(operation, request, data);
+}
+
+QNetworkReply *QmlNetworkAccessManager::send(Operation operation, const QNetworkRequest &request, QIODevice *data)
+{
     QNetworkRequest guarded(request);
     guarded.setSslConfiguration(m_tls);
     // A redirect is a new address: it is followed only where a request could go itself.

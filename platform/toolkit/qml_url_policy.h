@@ -55,7 +55,9 @@ private:
 
 // The network access of a QML engine: only requests the policy allows are sent (any other
 // ends at once with QNetworkReply::ProtocolUnknownError, nothing reaches the network), every
-// request gets `tls`, and a redirect is followed only to an address the policy allows.
+// request gets `tls`, and a redirect is followed only to an address the policy allows. Given a
+// cache (setCache()), a GET that cannot reach its site is answered from the cache when it
+// holds the address (CacheFallbackReply).
 class QmlNetworkAccessManager : public QNetworkAccessManager
 {
 public:
@@ -68,6 +70,8 @@ protected:
     QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *data) override;
 
 private:
+    QNetworkReply *send(Operation operation, const QNetworkRequest &request, QIODevice *data);
+
     std::shared_ptr<const QmlUrlPolicy> m_policy;
     QSslConfiguration m_tls;
 };

@@ -7,6 +7,8 @@
 #include "test_files.h"
 
 #include <QDir>
+#include <QSignalSpy>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,6 +93,48 @@ private Q_SLOTS:
         QCOMPARE(fileContent(m_cache->fileFor(QStringLiteral("der-weg"))), m_book);
         QCOMPARE(m_site->requests().first().header("accept-encoding"), QByteArray("identity"));
         QVERIFY(!m_cache->isPending(QStringLiteral("der-weg")));
+    }
+
+    // A kept copy is known to the cards, goes with "Vom PC entfernen" alone, and is
+    // downloaded again by the next open; the other books and the reading positions stay.
+    void removedCopyIsDownloadedAgain()
+    {
+        m_site->serve("/buch.epub", epubResponse(m_book, 3));
+        QVERIFY(writeTestFile(m_cache->fileFor(QStringLiteral("ein-anderer-weg")), m_otherBook));
+        const QString position = m_root->path() + QStringLiteral("/Lesestand/der-weg.json");
+        QVERIFY(writeTestFile(position, "{\"chapter\":2}"));
+        QSignalSpy books(m_cache.get(), &BookCache::booksChanged);
+        QSignalSpy progress(m_cache.get(), &BookCache::progressChanged);
+        QList<double> fractions;
+        connect(m_cache.get(), &BookCache::progressChanged, this, [&] {
+            if (m_cache->isDownloading(QStringLiteral("der-weg")))
+                fractions.append(m_cache->downloadFraction(QStringLiteral("der-weg")));
+        });
+        QVERIFY(!m_cache->holds(QStringLiteral("der-weg")));
+
+        runTask(m_cache->open(QStringLiteral("der-weg"), m_site->url(QStringLiteral("/buch.epub")), {}));
+        QVERIFY(m_cache->holds(QStringLiteral("der-weg")));
+        QCOMPARE(books.count(), 1);
+        QCOMPARE(fractions.first(), -1.0);
+        QCOMPARE(fractions.last(), 1.0);
+        QVERIFY(!m_cache->isDownloading(QStringLiteral("der-weg")));
+        QCOMPARE(m_cache->bytesUsed(), qint64(m_book.size() + m_otherBook.size()));
+
+        QVERIFY(m_cache->removeBook(QStringLiteral("der-weg")));
+        QCOMPARE(books.count(), 2);
+        QVERIFY(!m_cache->holds(QStringLiteral("der-weg")));
+        QVERIFY(!QFileInfo::exists(m_cache->fileFor(QStringLiteral("der-weg"))));
+        QVERIFY(m_cache->holds(QStringLiteral("ein-anderer-weg")));
+        QCOMPARE(fileContent(position), QByteArray("{\"chapter\":2}"));
+        QCOMPARE(m_cache->bytesUsed(), qint64(m_otherBook.size()));
+        QVERIFY(!m_cache->removeBook(QStringLiteral("der-weg")));
+        QVERIFY(!m_cache->removeBook(QStringLiteral("../E-Books/ein-anderer-weg")));
+        QCOMPARE(books.count(), 2);
+
+        QCOMPARE(m_site->requestCount("/buch.epub"), 1);
+        runTask(m_cache->open(QStringLiteral("der-weg"), m_site->url(QStringLiteral("/buch.epub")), {}));
+        QCOMPARE(m_site->requestCount("/buch.epub"), 2);
+        QCOMPARE(fileContent(m_cache->fileFor(QStringLiteral("der-weg"))), m_book);
     }
 
     void downloadFollowsARedirect()

@@ -7,6 +7,8 @@
 #include "test_files.h"
 #include "wordpress_fixture.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -263,6 +265,78 @@ private Q_SLOTS:
         QVERIFY(!controller.isRefreshing());
         QCOMPARE(notifications.seen(), (QStringList{"refreshing none", "idle none"}));
         QCOMPARE(m_site->requestCount(fixture::collectionPath("posts")), 1);
+    }
+
+    void offlineNoteSaysWhenTheCopyWasSaved_data()
+    {
+        QTest::addColumn<bool>("unreachable");
+        QTest::addColumn<QDateTime>("savedAt");
+        QTest::addColumn<QString>("expected");
+        const QDateTime afternoon(QDate(2027, 1, 2), QTime(14, 3, 59), Qt::LocalTime);
+        QTest::addRow("offline, afternoon") << true << afternoon << QStringLiteral("Offline – Stand vom 02.01.2027, 14:03");
+        QTest::addRow("offline, single digits")
+            << true << QDateTime(QDate(2027, 3, 5), QTime(9, 7), Qt::LocalTime)
+            << QStringLiteral("Offline – Stand vom 05.03.2027, 09:07");
+        QTest::addRow("offline, saved at midnight")
+            << true << QDateTime(QDate(2026, 12, 31), QTime(0, 0), Qt::LocalTime)
+            << QStringLiteral("Offline – Stand vom 31.12.2026, 00:00");
+        QTest::addRow("offline, a time of another zone in local time")
+            << true << afternoon.toUTC() << QStringLiteral("Offline – Stand vom 02.01.2027, 14:03");
+        QTest::addRow("the site answered") << false << afternoon << QString();
+        QTest::addRow("no cached copy on show") << true << QDateTime() << QString();
+    }
+
+    void offlineNoteSaysWhenTheCopyWasSaved()
+    {
+        QFETCH(bool, unreachable);
+        QFETCH(QDateTime, savedAt);
+        QFETCH(QString, expected);
+        QCOMPARE(offlineNote(unreachable, savedAt), expected);
+    }
+
+    // The controller shows the line only while the site cannot be reached and the cache is on
+    // show, and drops it with the first catalog from the site.
+    void offlineWhileTheSiteCannotBeReached_data()
+    {
+        QTest::addColumn<bool>("cache");
+        QTest::addColumn<bool>("siteRuns");
+        QTest::addColumn<bool>("offline");
+        QTest::addRow("cache, site unreachable") << true << false << true;
+        QTest::addRow("cache, site answers 404") << true << true << false;
+        QTest::addRow("no cache, site unreachable") << false << false << false;
+    }
+
+    void offlineWhileTheSiteCannotBeReached()
+    {
+        QFETCH(bool, cache);
+        QFETCH(bool, siteRuns);
+        QFETCH(bool, offline);
+        const QDateTime savedAt(QDate(2027, 1, 2), QTime(14, 3), Qt::LocalTime);
+        if (cache) {
+            QVERIFY(testsupport::writeTestFile(cacheFile(), fixture::cacheContent(fixture::sectionCategories(), cachedPosts)));
+            QFile file(cacheFile());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(savedAt, QFileDevice::FileModificationTime));
+        }
+        testsupport::DiagnosticCapture log;
+        CatalogController controller(source());
+        if (!siteRuns)
+            m_site->stop();
+        runTask(controller.start());
+        QCOMPARE(controller.offlineNote(),
+                 offline ? QStringLiteral("Offline – Stand vom 02.01.2027, 14:03") : QString());
+        QCOMPARE(controller.property("offlineNote").toString(), controller.offlineNote());
+        if (!offline)
+            return;
+
+        // A refresh that still fails keeps the line; the first good one takes it away.
+        QCOMPARE(runTask(valueOf(controller.refresh())), false);
+        QVERIFY(!controller.offlineNote().isEmpty());
+        QVERIFY(m_site->start());
+        fixture::serveCatalog(*m_site, sitePosts);
+        CatalogController online(source());
+        QVERIFY(runTask(valueOf(online.refresh())));
+        QCOMPARE(online.offlineNote(), QString());
     }
 
 private:

@@ -76,6 +76,31 @@ int secondStart()
     }
     app.saveScreenshot(QStringLiteral("e2e_demo_offline"));
     std::printf("sections: %s\n", qPrintable(sectionCounts(app)));
+    if (!app.waitUntil(objectExpression(QStringLiteral("menu-offline")) + QStringLiteral(".text !== ''"), 20'000))
+        std::fputs("second start: no offline line\n", stderr);
+    std::printf("offline: %s\n", app.evaluate(objectExpression(QStringLiteral("menu-offline")) + QStringLiteral(".text"))
+                                       .toString()
+                                       .toUtf8()
+                                       .constData());
+    // A section seen in the first session: each of its network pictures comes from the cache.
+    if (!app.click(app.waitForObject(QStringLiteral("navigation-Jugend-Geschichten")))
+        || !app.waitUntil(currentPageIs(QStringLiteral("story-shelf")))) {
+        std::fputs("second start: the youth section does not open\n", stderr);
+        return 1;
+    }
+    const QString pictures = QStringLiteral(
+        "(function count(item, tally) { const source = item.source === undefined ? '' : String(item.source); "
+        "if (source.startsWith('https:') && item.status !== undefined) tally[item.status] += 1; "
+        "for (let i = 0; i < item.children.length; ++i) count(item.children[i], tally); return tally; })"
+        "(Window.window.contentItem, [0, 0, 0, 0])");
+    // [null, ready, loading, failed]
+    const QString settled = pictures + QStringLiteral(".every((n, status) => status !== 2 || n === 0) && ")
+                            + pictures + QStringLiteral("[1] + ") + pictures + QStringLiteral("[3] > 0");
+    if (!app.waitUntil(settled, 20'000))
+        std::fputs("second start: pictures still loading\n", stderr);
+    const QVariantList tally = app.evaluate(pictures).toList();
+    std::printf("pictures: %d shown, %d failed\n", tally.value(1).toInt(), tally.value(3).toInt());
+    app.saveScreenshot(QStringLiteral("e2e_demo_offline_youth"));
     return 0;
 }
 
@@ -313,10 +338,14 @@ private Q_SLOTS:
         second.setProcessEnvironment(environment);
         second.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(second.waitForFinished(60'000));
-        const QString output = QString::fromLocal8Bit(second.readAllStandardOutput());
+        const QString output = QString::fromUtf8(second.readAllStandardOutput());
         QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0,
                  qPrintable(QString::fromLocal8Bit(second.readAllStandardError())));
         QVERIFY2(output.contains(QStringLiteral("sections: ") + m_counts), qPrintable(output));
+        // The menu says the catalog is the saved copy; the pictures seen before all show.
+        QVERIFY2(output.contains(QStringLiteral("offline: Offline – Stand vom ")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral(" shown, 0 failed")), qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("pictures: 0 shown")), qPrintable(output));
     }
 
 private:

@@ -3,13 +3,18 @@
 #include "library_sections.h"
 #include "library_shell_state.h"
 #include "qml_scene.h"
+#include "screens_view.h"
 #include "section_observer.h"
 #include "shell_rules.h"
 #include "test_app_state.h"
+#include "test_files.h"
 #include "wordpress_fixture.h"
 #include "wrap_row.h"
 
 #include <QAccessible>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
 #include <QQmlComponent>
 #include <QSignalSpy>
 #include <QTest>
@@ -98,6 +103,7 @@ private Q_SLOTS:
     void menuContentByWidth_data();
     void menuContentByWidth();
     void navigationWrapsWhenNarrow();
+    void offlineLineUnderTheHeading();
     void brandHeaderVersionLine_data();
     void brandHeaderVersionLine();
     void pageFrame_data();
@@ -539,6 +545,55 @@ void TestLibraryShell::refreshMessageAfterPress()
     QCOMPARE(app.catalog().hasCatalog(), siteAnswers);
     if (!siteAnswers)
         scene.screenshot(QStringLiteral("main_menu_refresh_failed"));
+}
+
+// With the cached catalog on show and the site out of reach, the menu says how old the copy
+// is, right under its heading, and shows what the app keeps on this PC.
+void TestLibraryShell::offlineLineUnderTheHeading()
+{
+    testsupport::DiagnosticCapture log;
+    testsupport::TestAppState app;
+    QVERIFY(testsupport::writeTestFile(app.cacheFile(),
+                                       fixture::cacheContent(fixture::sectionCategories(), QJsonArray{})));
+    {
+        QFile cache(app.cacheFile());
+        QVERIFY(cache.open(QIODevice::ReadWrite));
+        QVERIFY(cache.setFileTime(QDateTime(QDate(2027, 1, 2), QTime(14, 3), Qt::LocalTime),
+                                  QFileDevice::FileModificationTime));
+    }
+    QmlScene scene;
+    QVERIFY2(scene.load(shellComponent), qPrintable(scene.errors()));
+    QQuickItem *line = scene.find(QStringLiteral("menu-offline"));
+    QVERIFY(line);
+    QVERIFY(!line->isVisible());
+    app.state().start();
+    QTRY_VERIFY(app.catalog().hasCatalog());
+    QTRY_VERIFY(!app.catalog().isRefreshing());
+    QTRY_VERIFY(line->isVisible());
+    QCOMPARE(line->property("text").toString(), QStringLiteral("Offline – Stand vom 02.01.2027, 14:03"));
+    QCOMPARE(testsupport::topToBottom(scene, {"menu-heading", "menu-offline", "menu-intro"}),
+             (QStringList{"menu-heading", "menu-offline", "menu-intro"}));
+    QVERIFY(testsupport::showsText(scene.window().contentItem(), QStringLiteral("Bilder-Cache leeren")));
+    QVERIFY(scene.find(QStringLiteral("menu-storage-line"))->property("text").toString().startsWith(QStringLiteral("Bücher: ")));
+    QVERIFY(scene.waitForFrames(2));
+    scene.screenshot(QStringLiteral("main_menu_offline"));
+
+    // The space used, at the bottom of the menu; with nothing in the picture cache there is
+    // nothing to empty.
+    QQuickItem *clear = scene.find(QStringLiteral("clear-pictures"));
+    QVERIFY(clear && clear->isVisible());
+    QVERIFY(!clear->isEnabled());
+    scene.resize(QSize(1280, 1500));
+    QVERIFY(scene.waitForFrames(3));
+    scene.screenshot(QStringLiteral("main_menu_storage"));
+    scene.resize(QSize(1280, 720));
+    QVERIFY(scene.waitForFrames(2));
+
+    // The refresh button tries again; still out of reach, the line stays.
+    QSignalSpy refreshed(app.state().catalog(), &CatalogController::refreshed);
+    QVERIFY(scene.click(QStringLiteral("refresh")));
+    QTRY_COMPARE(refreshed.count(), 1);
+    QVERIFY(line->isVisible());
 }
 
 void TestLibraryShell::noMessageAfterLeavingMenu()

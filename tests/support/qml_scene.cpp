@@ -69,12 +69,12 @@ AssetReader buildAssetReader()
     };
 }
 
-QmlScene::QmlScene(QSize size, QmlUrlPolicy policy)
+QmlScene::QmlScene(QSize size, QmlUrlPolicy policy, std::optional<PictureCacheSettings> pictures)
 {
     registerQmlModules();
     registerBuildFonts();
     m_engine = std::make_unique<QQmlEngine>();
-    prepareQmlEngine(*m_engine, policy);
+    prepareQmlEngine(*m_engine, policy, std::move(pictures));
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(size);
     m_window->show();

@@ -20,6 +20,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 namespace testsupport {
 
@@ -28,8 +29,10 @@ class QmlScene
 public:
     // A shown offscreen window of `size` (logical pixels) with its engine, which loads what
     // `policy` allows (by default what the app's engine does; a test that shows pictures from
-    // a site or a folder of its own names it there).
-    explicit QmlScene(QSize size = QSize(1280, 720), QmlUrlPolicy policy = appQmlUrlPolicy());
+    // a site or a folder of its own names it there), keeping network pictures in `pictures`
+    // (by default nowhere).
+    explicit QmlScene(QSize size = QSize(1280, 720), QmlUrlPolicy policy = appQmlUrlPolicy(),
+                      std::optional<PictureCacheSettings> pictures = {});
     ~QmlScene();
     QmlScene(const QmlScene &) = delete;
     QmlScene &operator=(const QmlScene &) = delete;
