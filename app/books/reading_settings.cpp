@@ -231,8 +231,9 @@ void ReadingSettingsStore::apply(const ReadingSettings &settings, bool save)
         return;
     const ReadingSettings before = m_settings;
     m_settings = settings;
-    if (save) {
+    if (save)
         m_changed = true;
+    if (save && !m_file.isEmpty()) {
         QPromise<void> promise;
         promise.start();
         QFuture<void> write = promise.future();

@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QtQmlIntegration>
 
 #include <qcorotask.h>
 
@@ -78,8 +77,6 @@ struct ReadingSettings
 class ReadingSettingsStore : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The app's owner makes the reading settings.")
     Q_PROPERTY(int textSize READ textSize NOTIFY textSizeChanged)
     Q_PROPERTY(int pixelSize READ pixelSize NOTIFY textSizeChanged)
     Q_PROPERTY(bool canEnlarge READ canEnlarge NOTIFY textSizeChanged)
@@ -94,7 +91,8 @@ class ReadingSettingsStore : public QObject
     Q_PROPERTY(QList<int> sizeSteps READ sizeSteps CONSTANT)
 
 public:
-    // The store of this file; touches it only in load() and the saves.
+    // The store of this file; touches it only in load() and the saves. Without a file the
+    // changes hold for this run only.
     explicit ReadingSettingsStore(QString file, QObject *parent = nullptr);
 
     // The app's file: app data folder + "/Einstellungen/Lesen.json".

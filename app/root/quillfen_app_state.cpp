@@ -20,7 +20,7 @@ QuillfenAppState *livingOwner = nullptr;
 AppStateFolders AppStateFolders::ofUser()
 {
     const QString data = appDataDirectory();
-    return {data + QStringLiteral("/E-Books"), data + QStringLiteral("/Lesestand")};
+    return {data + QStringLiteral("/E-Books"), data + QStringLiteral("/Lesestand"), ReadingSettingsStore::fileIn(data)};
 }
 
 QuillfenAppState::QuillfenAppState(
@@ -31,9 +31,13 @@ QuillfenAppState::QuillfenAppState(
     , m_playback(new Playback(this))
     , m_bookCache(new BookCache(std::move(folders.books), bookDownloadLimits, this))
     , m_readingProgress(new ReadingProgressStores(std::move(folders.readingProgress), this))
+    , m_readingSettings(new ReadingSettingsStore(std::move(folders.readingSettings), this))
     , m_release(std::move(release))
 {
     livingOwner = this;
+    // A small file, read before the first page shows; a broken one logs and keeps the defaults.
+    if (!m_readingSettings->file().isEmpty())
+        QCoro::connect(m_readingSettings->load(), this, [] {});
 }
 
 QuillfenAppState::~QuillfenAppState()

@@ -1,7 +1,8 @@
 #pragma once
 
 // The one owner of the app-wide objects: the catalog controller, which it starts at once and
-// disposes at its end, the playback state, the book cache, the reading-progress stores, the
+// disposes at its end, the playback state, the book cache, the reading-progress stores and
+// the reading settings (read from their file as it is made), the
 // transient message of the window and the installed release. It makes them all and they live
 // as long as it does. QML reads it as the singleton
 // QuillfenAppState; screens take what they need from its properties.
@@ -11,6 +12,7 @@
 #include "catalog_controller.h"
 #include "playback.h"
 #include "reading_progress.h"
+#include "reading_settings.h"
 #include "transient_message.h"
 
 #include <QObject>
@@ -22,14 +24,16 @@
 class QJSEngine;
 class QQmlEngine;
 
-// Where the owner keeps the books and the reading positions on disk.
+// Where the owner keeps the books, the reading positions and the reading settings on disk.
 struct AppStateFolders
 {
     QString books;
     QString readingProgress;
+    // A file; without one, the settings start at their defaults and are not saved.
+    QString readingSettings;
 
-    // The user's: the app data folder's "E-Books" and "Lesestand". Throws the app data
-    // folder's error when it cannot be resolved.
+    // The user's: the app data folder's "E-Books", "Lesestand" and
+    // "Einstellungen/Lesen.json". Throws the app data folder's error when it cannot be resolved.
     [[nodiscard]] static AppStateFolders ofUser();
 };
 
@@ -42,6 +46,7 @@ class QuillfenAppState : public QObject
     Q_PROPERTY(Playback *playback READ playback CONSTANT)
     Q_PROPERTY(BookCache *bookCache READ bookCache CONSTANT)
     Q_PROPERTY(ReadingProgressStores *readingProgress READ readingProgress CONSTANT)
+    Q_PROPERTY(ReadingSettingsStore *readingSettings READ readingSettings CONSTANT)
     Q_PROPERTY(TransientMessage *messages READ messages CONSTANT)
     // The installed release as an AppRelease record, undefined when it is not known.
     Q_PROPERTY(QVariant release READ releaseValue CONSTANT)
@@ -71,6 +76,7 @@ public:
     [[nodiscard]] Playback *playback() const { return m_playback; }
     [[nodiscard]] BookCache *bookCache() const { return m_bookCache; }
     [[nodiscard]] ReadingProgressStores *readingProgress() const { return m_readingProgress; }
+    [[nodiscard]] ReadingSettingsStore *readingSettings() const { return m_readingSettings; }
     [[nodiscard]] TransientMessage *messages() const { return m_messages; }
     [[nodiscard]] const std::optional<AppRelease> &release() const { return m_release; }
     [[nodiscard]] QVariant releaseValue() const;
@@ -87,6 +93,7 @@ private:
     Playback *m_playback;
     BookCache *m_bookCache;
     ReadingProgressStores *m_readingProgress;
+    ReadingSettingsStore *m_readingSettings;
     std::optional<AppRelease> m_release;
     QUrl m_updateManifest = publicManifest();
 };
