@@ -36,45 +36,55 @@ Page {
 
         anchors.fill: parent
         contentWidth: availableWidth
+        contentHeight: column.implicitHeight + 48
 
         FocusReveal {
             flickable: scroll.contentItem
         }
 
-        ColumnLayout {
+        GridLayout {
             id: column
 
+            readonly property bool sideBySide: album.sideBySide(scroll.availableWidth)
+
             x: (scroll.availableWidth - width) / 2
-            width: Math.min(700, scroll.availableWidth - 48)
-            spacing: 0
+            y: 24
+            width: album.contentWidth(scroll.availableWidth)
+            columns: sideBySide ? 2 : 1
+            columnSpacing: 32
+            rowSpacing: 16
 
-            Item {
-                Layout.preferredHeight: 24
-            }
+            ColumnLayout {
+                Layout.alignment: Qt.AlignTop
+                Layout.preferredWidth: album.coverWidth(scroll.availableWidth)
+                Layout.maximumWidth: album.coverWidth(scroll.availableWidth)
+                spacing: 16
 
-            AlbumCover {
-                objectName: "cover"
-                Layout.fillWidth: true
-                image: album.image
-                description: album.coverDescription
-            }
+                AlbumCover {
+                    objectName: "cover"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(implicitHeight,
+                        album.coverMaxHeight(scroll.availableWidth, scroll.availableHeight))
+                    image: album.image
+                    description: album.coverDescription
+                }
 
-            Label {
-                objectName: "summary"
-                Layout.fillWidth: true
-                Layout.topMargin: 16
-                visible: album.summary !== ""
-                text: album.summary
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+                Label {
+                    objectName: "summary"
+                    Layout.fillWidth: true
+                    visible: album.summary !== ""
+                    text: album.summary
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
             }
 
             CatalogAudioPlayer {
                 objectName: "audioPlayer"
                 Layout.fillWidth: true
-                Layout.topMargin: 16
+                Layout.alignment: Qt.AlignTop
                 playback: page.playback
                 albumTitle: album.title
                 cover: album.image
@@ -85,7 +95,8 @@ Page {
             }
 
             Item {
-                Layout.preferredHeight: 24
+                Layout.columnSpan: column.columns
+                Layout.preferredHeight: 8
             }
         }
     }

@@ -13,6 +13,21 @@
 // "Cover von " and the title.
 [[nodiscard]] QString coverDescription(const CatalogStory &story);
 
+// Where the album page puts its cover and its player in a view of `width` x `height`: side by
+// side from 1000 px on (the cover at most 40 % of the content), otherwise one column whose
+// cover leaves room for the player in the first screen.
+struct AlbumLayout
+{
+    bool sideBySide = false;
+    double contentWidth = 0;
+    double coverWidth = 0;
+    double coverMaxHeight = 0;
+
+    bool operator==(const AlbumLayout &) const = default;
+};
+inline constexpr double albumSideBySideWidth = 1000;
+[[nodiscard]] AlbumLayout albumLayout(double width, double height);
+
 class AlbumPlayerState : public QObject
 {
     Q_OBJECT
@@ -36,6 +51,15 @@ public:
     [[nodiscard]] QString coverDescriptionText() const;
     [[nodiscard]] QString summary() const;
     [[nodiscard]] QVariant files() const;
+
+    // albumLayout() for QML, one value at a time.
+    Q_INVOKABLE static bool sideBySide(double width) { return albumLayout(width, 0).sideBySide; }
+    Q_INVOKABLE static double contentWidth(double width) { return albumLayout(width, 0).contentWidth; }
+    Q_INVOKABLE static double coverWidth(double width) { return albumLayout(width, 0).coverWidth; }
+    Q_INVOKABLE static double coverMaxHeight(double width, double height)
+    {
+        return albumLayout(width, height).coverMaxHeight;
+    }
 
 Q_SIGNALS:
     void storyChanged();

@@ -362,17 +362,24 @@ Page {
                     onPressedChanged: if (!pressed) list.scrollEnded()
                 }
 
+                // One row for each paragraph, or for each piece of a long one (the model's
+                // rowOf and paragraphAt map between rows and paragraphs).
                 delegate: Item {
                     id: paragraph
-                    required property int index
                     required property string html
                     required property string plainText
-                    readonly property int paragraphIndex: index
+                    required property int paragraphIndex
+                    required property bool continuesBefore
+                    required property bool continuesAfter
+                    required property bool joinsBefore
+                    required property bool joinsAfter
 
                     width: list.width
-                    height: text.height + page.paragraphSpacing
+                    height: text.height + (paragraph.continuesAfter ? 0 : page.paragraphSpacing)
                     Accessible.role: Accessible.Paragraph
                     Accessible.name: paragraph.plainText
+                    // The first piece of a paragraph reads out all of it.
+                    Accessible.ignored: paragraph.continuesBefore
 
                     ParagraphText {
                         id: text
@@ -380,6 +387,8 @@ Page {
                         width: Math.min(page.columnWidth, parent.width - 2 * page.sideMargin)
                         height: implicitHeight
                         html: paragraph.html
+                        joinsBefore: paragraph.joinsBefore
+                        joinsAfter: paragraph.joinsAfter
                         color: Theme.onSurface
                         linkColor: Theme.primary
                         // The list is gone first while a chapter's list is taken down.
@@ -406,7 +415,7 @@ Page {
                 }
                 Component.onCompleted: {
                     generation = readerState.listGeneration
-                    positionViewAtIndex(readerState.initialParagraph, ListView.Beginning)
+                    positionViewAtIndex(readerState.paragraphs.rowOf(readerState.initialParagraph), ListView.Beginning)
                     readerState.reportFirstParagraph(generation, paragraphAtTop(contentY))
                 }
             }

@@ -289,6 +289,9 @@ QList<Chapter> parseEpub(const QByteArray &bytes)
     }
     if (chapters.isEmpty())
         throw FormatError(QStringLiteral("Leeres EPUB"));
+    // Worked out here, off the UI thread, once every chapter document is gone.
+    for (Chapter &chapter : chapters)
+        chapter.splitParagraphs = splitParagraphs(chapter.paragraphs);
     return chapters;
 }
 

@@ -3,6 +3,8 @@
 // The chapters of a book as the reader shows them: each chapter a list of HTML blocks, with
 // the book's own pictures embedded as data URIs, built from the bytes of an EPUB file.
 
+#include "paragraph_pieces.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -15,6 +17,8 @@ struct Chapter
     QString id; // the manifest id of the chapter's file
     QStringList paragraphs; // never empty: the outer HTML of each block, in document order
     QString title;
+    // The paragraphs the reader lays out in pieces, in paragraph order; most chapters have none.
+    QList<SplitParagraph> splitParagraphs = {};
 
     bool operator==(const Chapter &) const = default;
 };
@@ -27,7 +31,9 @@ struct Chapter
 // included, may hold 8 Mi characters plus four per byte of the file; a chapter whose markup
 // nests or re-opens elements beyond the HTML parser's limits is refused (FormatError
 // "EPUB-Kapitel nicht lesbar: ", "EPUB-Kapitel zu groß: "). Chapters keep to the elements
-// and attributes the reader renders.
+// and attributes the reader renders. A paragraph too long for the reader to lay out in one go
+// comes with the pieces it is laid out in and its readable text (splitParagraphs), which adds
+// at most as many characters again as that paragraph's text.
 [[nodiscard]] QList<Chapter> parseEpub(const QByteArray &bytes);
 
 // Runs parseEpub on a worker thread and re-raises its error, of the same type and text, on the

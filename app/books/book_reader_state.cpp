@@ -246,7 +246,7 @@ void BookReaderState::showChapter(int index, int initialParagraph)
     m_initialParagraph = initialParagraph;
     m_firstShown.reset();
     ++m_listGeneration;
-    m_paragraphs.setParagraphs(m_chapters[index].paragraphs);
+    m_paragraphs.setParagraphs(m_chapters[index].paragraphs, m_chapters[index].splitParagraphs);
 }
 
 void BookReaderState::selectChapter(int index)

@@ -1,109 +1,83 @@
 #include "paragraph_model.h"
 
-#include "html_document.h"
-
-#include <QSet>
-
-namespace {
-
-bool isBlock(const QString &localName)
-{
-    static const QSet<QString> blocks{
-        QStringLiteral("address"), QStringLiteral("article"), QStringLiteral("aside"),
-        QStringLiteral("blockquote"), QStringLiteral("br"), QStringLiteral("dd"),
-        QStringLiteral("div"), QStringLiteral("dl"), QStringLiteral("dt"),
-        QStringLiteral("figcaption"), QStringLiteral("figure"), QStringLiteral("footer"),
-        QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"),
-        QStringLiteral("h4"), QStringLiteral("h5"), QStringLiteral("h6"),
-        QStringLiteral("header"), QStringLiteral("hr"), QStringLiteral("li"),
-        QStringLiteral("ol"), QStringLiteral("p"), QStringLiteral("pre"),
-        QStringLiteral("section"), QStringLiteral("table"), QStringLiteral("tr"),
-        QStringLiteral("ul"),
-    };
-    return blocks.contains(localName);
-}
-
-} // namespace
-
-QString readableText(const QString &html)
-{
-    const html::Document document = html::parseFragment(html);
-    QString text;
-    // Blocks are cut with a character that never comes from the markup's own white space.
-    const QChar blockBreak(QChar::ParagraphSeparator);
-    const auto breakLine = [&text, blockBreak] {
-        if (!text.isEmpty() && !text.endsWith(blockBreak))
-            text += blockBreak;
-    };
-    // Walked without recursion: a chapter's markup may nest deeply.
-    const html::Node *node = document.root()->firstChild();
-    while (node) {
-        bool descend = true;
-        if (const html::Element *element = node->toElement()) {
-            const QString name = element->localName();
-            if (isBlock(name))
-                breakLine();
-            if (name == u"img") {
-                text += u' ' + element->attribute(u"alt").value_or(QString()) + u' ';
-                descend = false;
-            }
-        } else if (node->kind() == html::Node::Kind::text) {
-            text += QString(node->data()).replace(blockBreak, u' ');
-        }
-        if (descend && node->firstChild()) {
-            node = node->firstChild();
-            continue;
-        }
-        while (node && !node->nextSibling()) {
-            node = node->parentNode();
-            if (node == document.root())
-                node = nullptr;
-            else if (const html::Element *element = node ? node->toElement() : nullptr;
-                     element && isBlock(element->localName()))
-                breakLine();
-        }
-        if (node)
-            node = node->nextSibling();
-    }
-    QStringList lines;
-    for (const QString &line : text.split(blockBreak)) {
-        const QString simplified = line.simplified();
-        if (!simplified.isEmpty())
-            lines.append(simplified);
-    }
-    return lines.join(u'\n');
-}
+#include <algorithm>
 
 ParagraphModel::ParagraphModel(QObject *parent)
     : QAbstractListModel(parent)
 {
 }
 
-void ParagraphModel::setParagraphs(const QStringList &paragraphs)
+void ParagraphModel::setParagraphs(const QStringList &paragraphs, const QList<SplitParagraph> &split)
 {
     beginResetModel();
     m_paragraphs = paragraphs;
+    m_split.clear();
+    m_rows.clear();
+    m_firstRows.clear();
+    m_rows.reserve(paragraphs.size());
+    m_firstRows.reserve(paragraphs.size());
+    qsizetype next = 0;
+    for (int paragraph = 0; paragraph < paragraphs.size(); ++paragraph) {
+        m_firstRows.append(int(m_rows.size()));
+        while (next < split.size() && split[next].paragraph < paragraph)
+            ++next;
+        if (next < split.size() && split[next].paragraph == paragraph && split[next].pieces.size() > 1) {
+            m_split.append(split[next]);
+            const int entry = int(m_split.size() - 1);
+            for (int piece = 0; piece < m_split.last().pieces.size(); ++piece)
+                m_rows.append({paragraph, piece, entry});
+        } else {
+            m_rows.append({paragraph, -1, -1});
+        }
+    }
     m_plainTexts = QList<std::optional<QString>>(paragraphs.size());
     endResetModel();
 }
 
+int ParagraphModel::rowOf(int paragraph) const
+{
+    if (m_firstRows.isEmpty())
+        return 0;
+    return m_firstRows[std::clamp(paragraph, 0, int(m_firstRows.size() - 1))];
+}
+
+int ParagraphModel::paragraphAt(int row) const
+{
+    if (m_rows.isEmpty())
+        return 0;
+    return m_rows[std::clamp(row, 0, int(m_rows.size() - 1))].paragraph;
+}
+
 int ParagraphModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_paragraphs.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
 QVariant ParagraphModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.parent().isValid() || index.row() >= m_paragraphs.size())
+    if (!index.isValid() || index.parent().isValid() || index.row() >= m_rows.size())
         return {};
-    const int row = index.row();
+    const Row &row = m_rows[index.row()];
+    const SplitParagraph *split = row.split >= 0 ? &m_split[row.split] : nullptr;
     switch (role) {
     case htmlRole:
-        return m_paragraphs[row];
+        return split ? pieceHtml(m_paragraphs[row.paragraph], split->pieces[row.piece]) : m_paragraphs[row.paragraph];
     case plainTextRole:
-        if (!m_plainTexts[row])
-            m_plainTexts[row] = readableText(m_paragraphs[row]);
-        return *m_plainTexts[row];
+        if (split)
+            return row.piece == 0 ? split->readableText : QString();
+        if (!m_plainTexts[row.paragraph])
+            m_plainTexts[row.paragraph] = readableText(m_paragraphs[row.paragraph]);
+        return *m_plainTexts[row.paragraph];
+    case paragraphIndexRole:
+        return row.paragraph;
+    case continuesBeforeRole:
+        return split && row.piece > 0;
+    case continuesAfterRole:
+        return split && row.piece + 1 < split->pieces.size();
+    case joinsBeforeRole:
+        return split && row.piece > 0 && split->pieces[row.piece - 1].joinsNext;
+    case joinsAfterRole:
+        return split && split->pieces[row.piece].joinsNext;
     default:
         return {};
     }
@@ -111,5 +85,11 @@ QVariant ParagraphModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ParagraphModel::roleNames() const
 {
-    return {{htmlRole, "html"}, {plainTextRole, "plainText"}};
+    return {{htmlRole, "html"},
+            {plainTextRole, "plainText"},
+            {paragraphIndexRole, "paragraphIndex"},
+            {continuesBeforeRole, "continuesBefore"},
+            {continuesAfterRole, "continuesAfter"},
+            {joinsBeforeRole, "joinsBefore"},
+            {joinsAfterRole, "joinsAfter"}};
 }

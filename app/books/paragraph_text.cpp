@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFragment>
+#include <QTextList>
 
 #include <algorithm>
 #include <cmath>
@@ -141,6 +142,12 @@ ParagraphText::ParagraphText(QQuickItem *parent)
     m_document.setDefaultFont(font);
     m_document.setDocumentMargin(0);
     m_document.setUndoRedoEnabled(false);
+    // A word too long for a line breaks where the line ends instead of running out of the
+    // column. Qt's cost for this grows with the square of the word's length, which the
+    // pieces that long paragraphs are laid out in keep small.
+    QTextOption option = m_document.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_document.setDefaultTextOption(option);
 }
 
 ParagraphText::~ParagraphText() = default;
@@ -192,6 +199,26 @@ void ParagraphText::setVisibleBottom(double bottom)
     Q_EMIT visibleBottomChanged();
 }
 
+void ParagraphText::setJoinsBefore(bool joins)
+{
+    if (joins == m_joinsBefore)
+        return;
+    m_joinsBefore = joins;
+    if (isComponentComplete())
+        rebuild();
+    Q_EMIT joinsBeforeChanged();
+}
+
+void ParagraphText::setJoinsAfter(bool joins)
+{
+    if (joins == m_joinsAfter)
+        return;
+    m_joinsAfter = joins;
+    if (isComponentComplete())
+        rebuild();
+    Q_EMIT joinsAfterChanged();
+}
+
 void ParagraphText::componentComplete()
 {
     QQuickItem::componentComplete();
@@ -229,6 +256,16 @@ void ParagraphText::rebuild()
         blockFormat.setLineHeight(lineDistance, QTextBlockFormat::LineDistanceHeight);
         // The reader's colours, not the book's: dark text on the dark page would vanish.
         blockFormat.clearBackground();
+        if (m_joinsBefore && block == m_document.begin()) {
+            blockFormat.setTopMargin(0);
+            blockFormat.setTextIndent(0);
+            if (const QTextList *list = block.textList()) {
+                blockFormat.setObjectIndex(-1);
+                blockFormat.setIndent(list->format().indent());
+            }
+        }
+        if (m_joinsAfter && block == m_document.lastBlock())
+            blockFormat.setBottomMargin(0);
         blockEdits.append({block.position(), blockFormat});
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();

@@ -1,8 +1,9 @@
 #pragma once
 
-// One paragraph of a book drawn as rich text. Its document shows pictures given as data URIs
-// and refuses every other resource: a chapter's markup may name web addresses in img
-// elements, CSS url() values or background attributes, and the reader never fetches them.
+// One paragraph of a book, or one piece of a long one, drawn as rich text. Its document shows
+// pictures given as data URIs and refuses every other resource: a chapter's markup may name
+// web addresses in img elements, CSS url() values or background attributes, and the reader
+// never fetches them. A word wider than the column wraps anywhere.
 
 #include <QColor>
 #include <QQuickItem>
@@ -60,6 +61,11 @@ class ParagraphText : public QQuickItem
     // The part of the item inside the list's viewport, in the item's own coordinates.
     Q_PROPERTY(double visibleTop READ visibleTop WRITE setVisibleTop NOTIFY visibleTopChanged)
     Q_PROPERTY(double visibleBottom READ visibleBottom WRITE setVisibleBottom NOTIFY visibleBottomChanged)
+    // For one piece of a paragraph laid out in pieces: whether its first block goes on from
+    // the piece before it, and whether its last block goes on in the next piece. No space is
+    // left inside such a block, and a list item that goes on shows no second marker.
+    Q_PROPERTY(bool joinsBefore READ joinsBefore WRITE setJoinsBefore NOTIFY joinsBeforeChanged)
+    Q_PROPERTY(bool joinsAfter READ joinsAfter WRITE setJoinsAfter NOTIFY joinsAfterChanged)
 public:
     explicit ParagraphText(QQuickItem *parent = nullptr);
     ~ParagraphText() override;
@@ -74,6 +80,10 @@ public:
     void setVisibleTop(double top);
     [[nodiscard]] double visibleBottom() const { return m_visibleBottom; }
     void setVisibleBottom(double bottom);
+    [[nodiscard]] bool joinsBefore() const { return m_joinsBefore; }
+    void setJoinsBefore(bool joins);
+    [[nodiscard]] bool joinsAfter() const { return m_joinsAfter; }
+    void setJoinsAfter(bool joins);
 
     [[nodiscard]] const QTextDocument &document() const { return m_document; }
     [[nodiscard]] PaintedRange painted() const { return m_painted; }
@@ -84,6 +94,8 @@ Q_SIGNALS:
     void linkColorChanged();
     void visibleTopChanged();
     void visibleBottomChanged();
+    void joinsBeforeChanged();
+    void joinsAfterChanged();
 
 protected:
     void componentComplete() override;
@@ -102,6 +114,8 @@ private:
     QColor m_linkColor = QColor(0x83, 0xBB, 0xED);
     double m_visibleTop = 0;
     double m_visibleBottom = wholePaintLimit;
+    bool m_joinsBefore = false;
+    bool m_joinsAfter = false;
     double m_laidOutWidth = -1;
     ReaderTextDocument m_document;
     PaintedRange m_painted;

@@ -11,6 +11,7 @@
 #include "catalog_parser.h"
 #include "errors.h"
 #include "hostile_books.h"
+#include "reader_cases.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -35,6 +36,9 @@ struct Case
 {
     const char *name;
     std::function<std::pair<qsizetype, Run>()> prepare; // input size in bytes, and the work
+    // The memory counted is what the work takes beyond what the process holds when it starts
+    // (the reader's cases: beyond the window, the QML engine and the screen's fonts).
+    bool aboveStart = false;
 };
 
 QString chaptersOf(const QByteArray &epub)
@@ -182,14 +186,24 @@ const std::vector<Case> &cases()
     return all;
 }
 
-qint64 peakRssKiB()
+// Every case: the parse cases above, then the reader's (reader_cases.cpp).
+std::vector<Case> allCases()
+{
+    std::vector<Case> all = cases();
+    for (const ReaderCase &reader : readerCases())
+        all.push_back({ reader.name, reader.prepare, reader.aboveStart });
+    return all;
+}
+
+// A line of /proc/self/status in KiB: "VmHWM:" the peak, "VmRSS:" the present.
+qint64 statusKiB(const QByteArray &key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
     }
     return -1;
 }
@@ -210,12 +224,13 @@ Figures runCase(const Case &c)
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
     clear.close();
+    const qint64 startKiB = c.aboveStart ? statusKiB("VmRSS:") : 0;
     QElapsedTimer timer;
     timer.start();
     const QString outcome = run();
     Figures figures;
     figures.ms = double(timer.nsecsElapsed()) / 1e6;
-    figures.peakMb = double(peakRssKiB()) / 1024;
+    figures.peakMb = double(statusKiB("VmHWM:") - startKiB) / 1024;
     figures.inputMb = double(inputBytes) / (1 << 20);
     std::snprintf(figures.outcome, sizeof figures.outcome, "%s", outcome.left(200).toUtf8().constData());
     return figures;
@@ -232,7 +247,7 @@ int main(int argc, char *argv[])
     int count = 0;
     int overGoal = 0;
     std::printf("%-32s %10s %12s %10s %5s  %s\n", "case", "ms", "peak_rss_mb", "input_mb", "goal", "outcome");
-    for (const Case &c : cases()) {
+    for (const Case &c : allCases()) {
         if (std::string(c.name).find(only) == std::string::npos)
             continue;
         int pipeEnds[2];

@@ -24,6 +24,8 @@ using testsupport::audioFile;
 using testsupport::pictureGaveUp;
 using testsupport::FakeAudioPlayer;
 using testsupport::QmlScene;
+
+Q_DECLARE_METATYPE(AlbumLayout)
 using testsupport::runTask;
 
 namespace {
@@ -280,6 +282,84 @@ private Q_SLOTS:
         QFETCH(int, index);
         QCOMPARE(activeFileIndex({part1, part2, part3}, playing), index);
         QCOMPARE(activeFileIndex({part2, part1, part2}, part2.url), 0);
+    }
+
+    void layoutByWindow_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<AlbumLayout>("expected");
+        QTest::addRow("narrow: one column, the cover leaves room below it")
+            << 800.0 << 600.0 << AlbumLayout{false, 700, 700, 240};
+        QTest::addRow("just below the side-by-side width") << 999.0 << 500.0 << AlbumLayout{false, 700, 700, 200};
+        QTest::addRow("from 1000 px side by side, the cover at two fifths")
+            << 1000.0 << 500.0 << AlbumLayout{true, 952, 381, 452};
+        QTest::addRow("wide: the content stops at 1160 px") << 1600.0 << 800.0 << AlbumLayout{true, 1160, 464, 752};
+        QTest::addRow("a low one-column view keeps a cover to see") << 600.0 << 200.0 << AlbumLayout{false, 552, 552, 160};
+        QTest::addRow("nothing to show in") << 20.0 << 0.0 << AlbumLayout{false, 0, 0, 160};
+    }
+
+    void layoutByWindow()
+    {
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(AlbumLayout, expected);
+        const AlbumLayout layout = albumLayout(width, height);
+        QCOMPARE(layout.sideBySide, expected.sideBySide);
+        QCOMPARE(layout.contentWidth, expected.contentWidth);
+        QCOMPARE(layout.coverWidth, expected.coverWidth);
+        QCOMPARE(layout.coverMaxHeight, expected.coverMaxHeight);
+    }
+
+    // At the window sizes people use, play (and side by side the tracks) shows without scrolling, and
+    // Tab through the page keeps the focus in view.
+    void playIsInTheFirstScreen_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::addRow("1280 x 720") << QSize(1280, 720) << true;
+        QTest::addRow("1600 x 1000") << QSize(1600, 1000) << true;
+        QTest::addRow("900 x 720") << QSize(900, 720) << false;
+    }
+
+    void playIsInTheFirstScreen()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, sideBySide);
+        m_scene->resize(window);
+        QQuickItem *shell = m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml")));
+        QVERIFY2(shell, qPrintable(m_scene->errors()));
+        auto *pages = shell->property("pageStack").value<QQuickItem *>();
+        QVERIFY(pages);
+        const CatalogStoryRef story = storyWith({part1, part2, part3}, coverPicture(), QStringLiteral("Ein Fluss im Abendlicht"));
+        QJSValue stack = m_scene->engine().toScriptValue(pages);
+        stack.property(QStringLiteral("push")).callWithInstance(stack,
+            {QJSValue(QStringLiteral("qrc:/Quillfen/Audio/AlbumPlayer.qml")),
+             m_scene->engine().toScriptValue(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(*story)}})});
+        QTRY_VERIFY(pages->property("depth").toInt() == 2 && !pages->property("busy").toBool());
+        auto *album = pages->property("currentItem").value<QQuickItem *>();
+        QQuickItem *cover = below(album, "cover");
+        QTRY_VERIFY(cover->property("showsPicture").toBool());
+        QVERIFY(m_scene->waitForFrames(2));
+        QQuickItem *play = below(album, "playButton");
+        QVERIFY(play);
+        QString hidden = m_scene->hiddenBy(play);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+        // Side by side, the track list starts in the first screen too.
+        if (sideBySide) {
+            hidden = m_scene->hiddenBy(below(album, "track1"));
+            QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+        }
+        const QPointF coverAt = cover->mapToItem(play, QPointF(0, 0));
+        QCOMPARE(coverAt.y() > -cover->height() + 1 && coverAt.x() < -cover->width() + 1, sideBySide);
+        m_scene->screenshot(QStringLiteral("album_page_%1x%2").arg(window.width()).arg(window.height()));
+
+        play->forceActiveFocus(Qt::TabFocusReason);
+        for (int step = 0; step < 12; ++step) {
+            m_scene->key(Qt::Key_Tab);
+            hidden = m_scene->focusHiddenBy();
+            QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+        }
     }
 
     void coverDescription_data()

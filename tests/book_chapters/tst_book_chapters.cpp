@@ -3,6 +3,8 @@
 #include "epub_fixture.h"
 #include "errors.h"
 #include "hostile_books.h"
+#include "paragraph_pieces.h"
+#include "readable_text.h"
 #include "task_runner.h"
 
 #include <QDir>
@@ -506,6 +508,36 @@ private Q_SLOTS:
         }
         QVERIFY(failure);
         QVERIFY2(failure->second.startsWith(refusal), qPrintable(failure->second));
+    }
+
+    // The reader lays out long paragraphs in pieces; the conversion says where they are cut
+    // and what the whole paragraph reads aloud, the same text as the paragraph's markup gives.
+    void longParagraphsAreSplitForTheReader()
+    {
+        QString block = QStringLiteral("<div>");
+        for (int i = 0; i < 500; ++i) {
+            block += QStringLiteral("<p>Satz %1 &amp; <b>fett</b>, <i>schräg</i> &lt;und&gt; weiter&nbsp;so. </p>").arg(i);
+            if (i % 100 == 0)
+                block += QStringLiteral("<p><img src=\"../Images/a.jpg\" alt=\"Karte &amp; Plan %1\"/></p>").arg(i);
+        }
+        block += QStringLiteral("</div>");
+        const QString body = QStringLiteral("<p>Kurz</p>") + block + QStringLiteral("<p>") + QString(40000, u'x')
+                             + QStringLiteral("</p>");
+        const QList<Chapter> chapters = parseEpub(bookWithChapter(body, {{"a", "Images/a.jpg", "image/jpeg", jpegBytes}}));
+        QCOMPARE(chapters.size(), 1);
+        const Chapter &chapter = chapters[0];
+        QCOMPARE(chapter.paragraphs.size(), 3);
+        QCOMPARE(chapter.splitParagraphs.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const SplitParagraph &split = chapter.splitParagraphs[i];
+            QCOMPARE(split.paragraph, i + 1);
+            const QString &paragraph = chapter.paragraphs[split.paragraph];
+            QCOMPARE(split.pieces, paragraphPieces(paragraph));
+            QVERIFY(split.pieces.size() > 1);
+            QCOMPARE(split.readableText, readableText(paragraph));
+        }
+        QVERIFY(chapter.splitParagraphs[0].readableText.contains(
+            QStringLiteral("\nSatz 100 & fett, schräg <und> weiter so.\nKarte & Plan 100\nSatz 101 ")));
     }
 
     // The picture is encoded once for all its places.

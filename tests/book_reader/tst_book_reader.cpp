@@ -11,6 +11,7 @@
 #include "task_runner.h"
 #include "test_files.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QDir>
 #include <QFont>
@@ -24,7 +25,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -216,6 +221,30 @@ private:
                 items.insert(index.toInt(), item);
         }
         return items;
+    }
+
+    // Every row the list has made and shows, from the top.
+    static QList<QQuickItem *> rows(QQuickItem *listView)
+    {
+        QList<QQuickItem *> items;
+        auto *content = listView->property("contentItem").value<QQuickItem *>();
+        for (QQuickItem *item : content->childItems()) {
+            if (item->property("paragraphIndex").isValid() && item->isVisible())
+                items.append(item);
+        }
+        std::sort(items.begin(), items.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+        return items;
+    }
+
+    // The names of the paragraphs below `node` in the accessibility tree, in tree order.
+    static void collectParagraphs(QAccessibleInterface *node, QStringList &names)
+    {
+        if (!node)
+            return;
+        if (node->role() == QAccessible::Paragraph)
+            names.append(node->text(QAccessible::Name));
+        for (int i = 0; i < node->childCount(); ++i)
+            collectParagraphs(node->child(i), names);
     }
 
     // The paragraph at the top of the viewport: the first item any part of which is in view.
@@ -742,7 +771,8 @@ private Q_SLOTS:
 
     void aTallBlockShowsWhereverItIsScrolled()
     {
-        // One wrapping div, as many books have it: one paragraph far taller than the view.
+        // One wrapping div, as many books have it: one paragraph far taller than the view,
+        // laid out in pieces, each painted where it is in view.
         QString block = QStringLiteral("<div><h1>Ein Block</h1>");
         for (int p = 1; p <= 150; ++p)
             block += paragraphText(1, p);
@@ -753,21 +783,39 @@ private Q_SLOTS:
         QQuickItem *page = openedReader();
         QVERIFY(page);
         QQuickItem *listView = list(page);
-        const QMap<int, QQuickItem *> items = delegates(listView);
-        QCOMPARE(items.size(), 1);
-        auto *text = items.value(0)->findChild<ParagraphText *>();
-        QVERIFY(text);
-        QVERIFY(text->height() > 4 * wholePaintLimit);
+        QCOMPARE(delegates(listView).size(), 1);
+        QVERIFY(stateOf(page)->paragraphs()->rowCount() > 2);
 
-        for (const double at : {0.3, 0.7, 0.97}) {
-            const double offset = (text->height() - listView->height()) * at;
-            listView->setProperty("contentY", offset);
+        // Into the middle of the first piece, of one in the middle, and near the end of the last.
+        const int pieces = stateOf(page)->paragraphs()->rowCount();
+        for (const auto &[piece, at] : {std::pair{0, 0.5}, std::pair{pieces / 2, 0.5}, std::pair{pieces - 1, 0.9}}) {
+            QMetaObject::invokeMethod(listView, "positionViewAtIndex", Q_ARG(int, piece), Q_ARG(int, 0 /* ListView.Beginning */));
             QVERIFY(m_scene->waitForFrames(2));
-            const PaintedRange painted = text->painted();
-            QVERIFY2(painted.top <= text->visibleTop() && text->visibleBottom() <= painted.bottom,
-                     qPrintable(QStringLiteral("%1..%2 painted for %3..%4")
-                                    .arg(painted.top).arg(painted.bottom).arg(text->visibleTop()).arg(text->visibleBottom())));
-            QVERIFY(painted.bottom - painted.top < 3 * wholePaintLimit);
+            QQuickItem *shown = nullptr;
+            for (QQuickItem *row : rows(listView)) {
+                if (qAbs(row->y() - listView->property("contentY").toDouble()) < 1)
+                    shown = row;
+            }
+            QVERIFY(shown);
+            QVERIFY(shown->height() > wholePaintLimit);
+            listView->setProperty("contentY", shown->y() + (shown->height() - listView->height()) * at);
+            QVERIFY(m_scene->waitForFrames(2));
+            int inView = 0;
+            for (QQuickItem *row : rows(listView)) {
+                auto *text = row->findChild<ParagraphText *>();
+                QVERIFY(text);
+                if (text->visibleBottom() <= 0 || text->visibleTop() >= text->height())
+                    continue;
+                ++inView;
+                const PaintedRange painted = text->painted();
+                const double top = std::max(0.0, text->visibleTop());
+                const double bottom = std::min(text->height(), text->visibleBottom());
+                QVERIFY2(painted.top <= top && bottom <= painted.bottom,
+                         qPrintable(QStringLiteral("%1..%2 painted for %3..%4")
+                                        .arg(painted.top).arg(painted.bottom).arg(top).arg(bottom)));
+                QVERIFY(painted.bottom - painted.top < 3 * wholePaintLimit);
+            }
+            QVERIFY(inView > 0);
             // Text is drawn in the view: light pixels in the column.
             const QImage shot = m_window->grabWindow();
             const QPoint corner = listView->mapToScene(QPointF(0, 0)).toPoint();
@@ -776,8 +824,122 @@ private Q_SLOTS:
                 for (int x = 120; x < 780; x += 3)
                     light += qGray(shot.pixel(x, y)) > 160;
             }
-            QVERIFY2(light > 500, qPrintable(QString::number(light)));
+            QVERIFY2(light > 500, qPrintable(QStringLiteral("%1 in piece %2").arg(light).arg(piece)));
         }
+    }
+
+    void aLongWordWrapsAndStaysOneParagraph()
+    {
+        // One word of 63,000 letters between a heading and paragraphs: it wraps inside the
+        // column, laid out in pieces, and stays one paragraph for the reading position and
+        // for screen readers.
+        const QString word = QStringLiteral("Donaudampfschifffahrtsgesellschaftskapitän").repeated(1500);
+        EpubFixture fixture;
+        fixture.chapter(QStringLiteral("ch1"), QStringLiteral("<h1>Ein langes Wort</h1><p>") + word
+                                                   + QStringLiteral("</p>") + paragraphText(1, 2) + paragraphText(1, 3));
+        cacheBook(fixture.build());
+        QQuickItem *page = openedReader();
+        QVERIFY(page);
+        QQuickItem *listView = list(page);
+        const ParagraphModel *model = stateOf(page)->paragraphs();
+        const int pieces = model->rowCount() - 3;
+        QVERIFY2(pieces > 3, qPrintable(QString::number(pieces)));
+
+        // Every line of what is shown keeps to the column.
+        const QList<QQuickItem *> shown = rows(listView);
+        QVERIFY(shown.size() > 1);
+        for (QQuickItem *row : shown) {
+            auto *text = row->findChild<ParagraphText *>();
+            QVERIFY(text->width() <= 700);
+            QVERIFY2(text->document().idealWidth() <= text->width(),
+                     qPrintable(QStringLiteral("%1 in %2").arg(text->document().idealWidth()).arg(text->width())));
+        }
+        QVERIFY(shown.last()->height() > listView->height());
+        saveScreenshot(QStringLiteral("book_reader_long_word"));
+
+        // Screen readers meet the word once, whole.
+        QStringList read;
+        collectParagraphs(QAccessible::queryAccessibleInterface(child(page, "paragraphListHost")), read);
+        QCOMPARE(read, (QStringList{QStringLiteral("Ein langes Wort"), word}));
+
+        // The paragraph after the word is paragraph 2, whichever row shows it.
+        QMetaObject::invokeMethod(listView, "positionViewAtIndex", Q_ARG(int, model->rowOf(2)),
+                                  Q_ARG(int, 0 /* ListView.Beginning */));
+        settle();
+        QCOMPARE(topParagraph(listView), 2);
+        QMetaObject::invokeMethod(listView, "scrollEnded");
+        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({"ch1", 2}));
+        // Back inside the word, at its third piece: the word's paragraph.
+        QMetaObject::invokeMethod(listView, "positionViewAtIndex", Q_ARG(int, model->rowOf(1) + 2),
+                                  Q_ARG(int, 0 /* ListView.Beginning */));
+        settle();
+        QCOMPARE(topParagraph(listView), 1);
+        QMetaObject::invokeMethod(listView, "scrollEnded");
+        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({"ch1", 1}));
+        QMetaObject::invokeMethod(listView, "positionViewAtIndex", Q_ARG(int, model->rowOf(2)),
+                                  Q_ARG(int, 0 /* ListView.Beginning */));
+        settle();
+        QMetaObject::invokeMethod(listView, "scrollEnded");
+        closeReader();
+        settle();
+
+        // Reopened, the list starts at paragraph 2's row.
+        page = openedReader();
+        QVERIFY(page);
+        QCOMPARE(stateOf(page)->initialParagraph(), 2);
+        listView = list(page);
+        QCOMPARE(topParagraph(listView), 2);
+        QCOMPARE(delegates(listView).value(2)->y(), listView->property("contentY").toDouble());
+    }
+
+    void aLongParagraphReadsOnAcrossItsPieces()
+    {
+        // One paragraph of 60,000 characters: its pieces follow each other at the paragraph's
+        // own line pitch, with no space where one ends and the next begins.
+        QString sentences;
+        for (int i = 0; sentences.size() < 60000; ++i)
+            sentences += QStringLiteral("Satz %1: Der Wind strich über die Dünen, und die Möwen riefen. ").arg(i);
+        EpubFixture fixture;
+        fixture.chapter(QStringLiteral("ch1"), QStringLiteral("<p>") + sentences + QStringLiteral("</p>")
+                                                   + paragraphText(1, 2));
+        cacheBook(fixture.build());
+        QQuickItem *page = openedReader();
+        QVERIFY(page);
+        QQuickItem *listView = list(page);
+        QVERIFY(stateOf(page)->paragraphs()->rowCount() > 4);
+
+        QMetaObject::invokeMethod(listView, "positionViewAtIndex", Q_ARG(int, 2), Q_ARG(int, 0 /* ListView.Beginning */));
+        QVERIFY(m_scene->waitForFrames(2));
+        listView->setProperty("contentY", listView->property("contentY").toDouble() - listView->height() / 2);
+        QVERIFY(m_scene->waitForFrames(2));
+        QQuickItem *above = nullptr;
+        QQuickItem *below = nullptr;
+        for (QQuickItem *row : rows(listView)) {
+            if (qAbs(row->y() + row->height() - (listView->property("contentY").toDouble() + listView->height() / 2)) < 1)
+                above = row;
+            else if (above && !below)
+                below = row;
+        }
+        QVERIFY(above && below);
+        QCOMPARE(below->y(), above->y() + above->height());
+        const auto lineTops = [](QQuickItem *row) {
+            const QTextDocument &document = row->findChild<ParagraphText *>()->document();
+            QList<double> tops;
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+                const double blockTop = document.documentLayout()->blockBoundingRect(block).top();
+                for (int i = 0; i < block.layout()->lineCount(); ++i)
+                    tops.append(row->y() + blockTop + block.layout()->lineAt(i).y());
+            }
+            return tops;
+        };
+        const QList<double> before = lineTops(above);
+        const QList<double> after = lineTops(below);
+        QVERIFY(before.size() > 10 && after.size() > 10);
+        const double pitch = before[before.size() - 1] - before[before.size() - 2];
+        QCOMPARE(after[1] - after[0], pitch);
+        QVERIFY2(qAbs(after[0] - before.last() - pitch) <= 1,
+                 qPrintable(QStringLiteral("%1 between the pieces, %2 between lines").arg(after[0] - before.last()).arg(pitch)));
+        saveScreenshot(QStringLiteral("book_reader_long_paragraph"));
     }
 
     void openedFromTheStoryPagesSlot()

@@ -1,14 +1,19 @@
 #include "epub_fixture.h"
+#include "html_document.h"
 #include "paragraph_model.h"
+#include "paragraph_pieces.h"
 #include "paragraph_text.h"
 #include "reader_position.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTextList>
 
 #include <cmath>
 
@@ -26,6 +31,79 @@ QString pngDataUri(int width, int height, const char *format = "PNG", const QStr
     image.fill(QColor(200, 120, 40));
     return QStringLiteral("data:%1;base64,").arg(mime)
            + QString::fromLatin1(testsupport::encodedImage(image, format).toBase64());
+}
+
+// The markup as the HTML parser and serializer of the chapter conversion give it back.
+QString serialized(const QString &html)
+{
+    const html::Document document = html::parseFragment(html);
+    QString markup;
+    for (const html::Node *node = document.root()->firstChild(); node; node = node->nextSibling())
+        markup += node->outerHtml();
+    return markup;
+}
+
+QString withoutSpace(const QString &text)
+{
+    QString kept;
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            kept += c;
+    }
+    return kept;
+}
+
+// Markup of random text, formatting, blocks, line breaks and pictures, nested at random.
+QString randomMarkup(QRandomGenerator &random)
+{
+    static const QStringList inlines{"b", "i", "em", "span", "a href=\"#x\"", "sup"};
+    static const QStringList blocks{"p", "div", "li", "h2", "blockquote"};
+    static const QStringList texts{"Wort ", "Satz. ", "&amp; ", "&lt;x&gt; ", "ä ", "😀", "e\u0301",
+                                   "xxxxxxxxxxxxxxxxxxxx", " ", "&nbsp;", "\"q\" "};
+    QString html = QStringLiteral("<div>");
+    QStringList open;
+    for (int i = 20 + int(random.bounded(200)); i > 0; --i) {
+        const int kind = int(random.bounded(10));
+        if (kind < 4) {
+            html += texts[random.bounded(texts.size())];
+        } else if (kind < 6) {
+            const QString tag = kind == 4 ? inlines[random.bounded(inlines.size())] : blocks[random.bounded(blocks.size())];
+            html += u'<' + tag + u'>';
+            open.append(tag.section(u' ', 0, 0));
+        } else if (kind < 8 && !open.isEmpty()) {
+            html += QStringLiteral("</") + open.takeLast() + u'>';
+        } else if (kind < 9) {
+            html += random.bounded(2) ? QStringLiteral("<br>")
+                                      : QStringLiteral("<img src=\"data:image/png;base64,AAAA\" alt=\"B &amp; C\">");
+        } else {
+            html += QStringLiteral("<hr>");
+        }
+    }
+    while (!open.isEmpty())
+        html += QStringLiteral("</") + open.takeLast() + u'>';
+    return html + QStringLiteral("</div>");
+}
+
+// The pictures a paragraph's document shows, at the size shown.
+QList<QSizeF> picturesShown(const QTextDocument &document)
+{
+    QList<QSizeF> pictures;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                pictures.append({format.toImageFormat().width(), format.toImageFormat().height()});
+        }
+    }
+    return pictures;
+}
+
+QString sentences(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("Satz %1 geht über die Dünen. ").arg(i);
+    return text;
 }
 
 QList<Chapter> chapters(const QList<std::pair<QString, int>> &idsAndCounts)
@@ -293,12 +371,221 @@ private Q_SLOTS:
         QTest::addRow("picture in text") << "<p>Vor <img alt=\"Karte\"> nach</p>" << "Vor Karte nach";
         QTest::addRow("list") << "<ul><li>a</li><li>b</li></ul>" << "a\nb";
         QTest::addRow("no text") << "<p>  </p>" << "";
+        QTest::addRow("no-break spaces") << "<p>a&nbsp;&nbsp;b</p>" << "a b";
+        QTest::addRow("references in the alternative text")
+            << "<p><img src=\"data:image/png;base64,AA==\" alt=\"Tom &amp; &quot;Jerry&quot;\"></p>"
+            << "Tom & \"Jerry\"";
+        QTest::addRow("empty blocks between") << "<div><p>a</p><p></p><p> </p><hr><p>b</p></div>" << "a\nb";
     }
     void readableText()
     {
         QFETCH(QString, html);
         QFETCH(QString, expected);
         QCOMPARE(::readableText(html), expected);
+    }
+
+    void readableTextOfMarkup_data() { readableText_data(); }
+    void readableTextOfMarkup()
+    {
+        // Read without a parser, the markup the chapter conversion writes reads the same.
+        QFETCH(QString, html);
+        QFETCH(QString, expected);
+        QCOMPARE(::readableTextOfMarkup(html), expected);
+    }
+
+    void paragraphPieces_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QStringList>("pieces"); // empty: laid out whole
+        QTest::addColumn<QList<bool>>("joins"); // for each piece but the last: cut inside a block
+
+        const QString x10 = QString(10, u'x');
+        const QString picture = QStringLiteral("<img src=\"data:image/png;base64,") + QString(64, u'A')
+                                + QStringLiteral("\" alt=\"Bild\">");
+        QTest::addRow("short: laid out whole") << "<p>kurz</p>" << QStringList{} << QList<bool>{};
+        QTest::addRow("a run of letters: cut anywhere")
+            << "<p>" + QString(30, u'x') + "</p>"
+            << QStringList{"<p>" + QString(9, u'x') + "</p>", "<p>" + x10 + "</p>", "<p>" + x10 + "x</p>"} << QList<bool>{true, true};
+        QTest::addRow("a short last piece joins the one before")
+            << "<p>" + QString(32, u'x') + "</p>"
+            << QStringList{"<p>" + QString(9, u'x') + "</p>", "<p>" + x10 + "</p>", "<p>" + x10 + "xxx</p>"} << QList<bool>{true, true};
+        QTest::addRow("words: cut between them")
+            << "<p>aaaa bbbb cccc dddd eeee ffff gggg</p>"
+            << QStringList{"<p>aaaa </p>", "<p>bbbb cccc </p>", "<p>dddd eeee </p>", "<p>ffff gggg</p>"} << QList<bool>{true, true, true};
+        QTest::addRow("after a sentence rather than between words")
+            << "<p>Ja. Ab cd efgh ijkl mnop</p>"
+            << QStringList{"<p>Ja. </p>", "<p>Ab cd </p>", "<p>efgh ijkl </p>", "<p>mnop</p>"} << QList<bool>{true, true, true};
+        QTest::addRow("blocks: cut between them")
+            << "<div><p>aaaa</p><p>bbbb</p><p>cccc</p><p>dddd</p><p>eeee</p></div>"
+            << QStringList{"<div><p>aaaa</p></div>", "<div><p>bbbb</p></div>", "<div><p>cccc</p></div>",
+                           "<div><p>dddd</p></div>", "<div><p>eeee</p></div>"} << QList<bool>{false, false, false, false};
+        QTest::addRow("after a line break")
+            << "<p>aaa bbb<br>ccc ddd eee fff ggg</p>"
+            << QStringList{"<p>aaa bbb<br></p>", "<p>ccc ddd </p>", "<p>eee fff ggg</p>"} << QList<bool>{true, true};
+        QTest::addRow("formatting across a cut is closed and opened again")
+            << "<p><b>xxxxx xxxxx xxxxx xxxxx xxxxx</b></p>"
+            << QStringList{"<p><b>xxxxx </b></p>", "<p><b>xxxxx </b></p>", "<p><b>xxxxx </b></p>",
+                           "<p><b>xxxxx </b></p>", "<p><b>xxxxx</b></p>"} << QList<bool>{true, true, true, true};
+        QTest::addRow("beside pictures, which count by their size")
+            << "<div>" + picture + "eins" + picture + "zwei" + picture + "</div>"
+            << QStringList{"<div>" + picture + "eins" + picture + "</div>", "<div>zwei" + picture + "</div>"} << QList<bool>{true};
+        QTest::addRow("a character reference stays whole")
+            << "<p>" + QStringLiteral("&amp;").repeated(30) + "</p>"
+            << QStringList{"<p>" + QStringLiteral("&amp;").repeated(9) + "</p>",
+                           "<p>" + QStringLiteral("&amp;").repeated(10) + "</p>",
+                           "<p>" + QStringLiteral("&amp;").repeated(11) + "</p>"} << QList<bool>{true, true};
+        QTest::addRow("a surrogate pair stays whole")
+            << "<p>" + QString(8, u'x') + QStringLiteral("😀") + QString(20, u'x') + "</p>"
+            << QStringList{"<p>" + QString(8, u'x') + QStringLiteral("😀") + "</p>", "<p>" + x10 + "</p>",
+                           "<p>" + x10 + "</p>"} << QList<bool>{true, true};
+        QTest::addRow("a combining mark stays with its letter")
+            << "<p>" + QString(8, u'x') + QStringLiteral("e\u0301") + QString(20, u'x') + "</p>"
+            << QStringList{"<p>" + QString(8, u'x') + QStringLiteral("e\u0301") + "</p>", "<p>" + x10 + "</p>",
+                           "<p>" + x10 + "</p>"} << QList<bool>{true, true};
+        QTest::addRow("unbalanced tags: laid out whole") << "<p>" + QString(30, u'x') + "</b></p>" << QStringList{} << QList<bool>{};
+        QTest::addRow("an unescaped angle bracket: laid out whole")
+            << "<p>a < b " + QString(30, u'x') + "</p>" << QStringList{} << QList<bool>{};
+    }
+    void paragraphPieces()
+    {
+        QFETCH(QString, html);
+        QFETCH(QStringList, pieces);
+        QFETCH(QList<bool>, joins);
+        const QList<ParagraphPiece> cut = ::paragraphPieces(html, 10);
+        QStringList shown;
+        QList<bool> joined;
+        qsizetype next = 0;
+        for (const ParagraphPiece &piece : cut) {
+            // One after the other, together the whole markup.
+            QCOMPARE(piece.start, next);
+            QVERIFY(piece.end > piece.start);
+            next = piece.end;
+            shown.append(pieceHtml(html, piece));
+            if (piece.end < html.size())
+                joined.append(piece.joinsNext);
+            else
+                QVERIFY(!piece.joinsNext);
+        }
+        if (!cut.isEmpty())
+            QCOMPARE(next, html.size());
+        QCOMPARE(shown, pieces);
+        QCOMPARE(joined, joins);
+    }
+
+    void piecesOfRandomMarkup()
+    {
+        // Whatever the markup, its pieces cover it, each is whole markup that the parser gives
+        // back as it is, no text is lost or doubled, and it reads aloud as the parser reads it.
+        QRandomGenerator random(20270102);
+        int split = 0;
+        for (int round = 0; round < 600; ++round) {
+            const QString html = serialized(randomMarkup(random));
+            // The parser reshapes some nestings (a heading in a heading) when it reads them
+            // again; the conversion never reads its own markup again, so those are left out.
+            if (serialized(html) != html)
+                continue;
+            QCOMPARE(::readableTextOfMarkup(html), ::readableText(html));
+            for (const qsizetype weight : {3, 7, 20}) {
+                const QList<ParagraphPiece> pieces = ::paragraphPieces(html, weight);
+                split += pieces.isEmpty() ? 0 : 1;
+                QString text;
+                qsizetype next = 0;
+                for (const ParagraphPiece &piece : pieces) {
+                    QCOMPARE(piece.start, next);
+                    next = piece.end;
+                    const QString markup = pieceHtml(html, piece);
+                    QCOMPARE(serialized(markup), markup);
+                    text += ::readableTextOfMarkup(markup);
+                }
+                if (!pieces.isEmpty()) {
+                    QCOMPARE(next, html.size());
+                    QCOMPARE(withoutSpace(text), withoutSpace(::readableText(html)));
+                }
+            }
+        }
+        QVERIFY2(split > 500, qPrintable(QString::number(split)));
+    }
+
+    void splitParagraphs()
+    {
+        // Only the long paragraph is split, and it keeps its whole text for screen readers.
+        const QString longParagraph = QStringLiteral("<p>") + sentences(40) + QStringLiteral("</p>");
+        const QStringList paragraphs{QStringLiteral("<h1>Kapitel</h1>"), longParagraph, QStringLiteral("<p>Ende</p>")};
+        const QList<SplitParagraph> split = ::splitParagraphs(paragraphs, 200);
+        QCOMPARE(split.size(), 1);
+        QCOMPARE(split[0].paragraph, 1);
+        QVERIFY(split[0].pieces.size() > 3);
+        QCOMPARE(split[0].pieces, ::paragraphPieces(longParagraph, 200));
+        QCOMPARE(split[0].readableText, ::readableText(longParagraph));
+        QVERIFY(::splitParagraphs(paragraphs).isEmpty());
+    }
+
+    void aLongWordWrapsWithinTheColumn()
+    {
+        ParagraphText paragraph;
+        paragraph.setWidth(300);
+        paragraph.setHtml(QStringLiteral("<p>Davor ") + QString(400, u'W') + QStringLiteral(" danach</p>"));
+        const QTextDocument &document = paragraph.document();
+        int lines = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                QVERIFY2(block.layout()->lineAt(i).naturalTextWidth() <= 300,
+                         qPrintable(QString::number(block.layout()->lineAt(i).naturalTextWidth())));
+                ++lines;
+            }
+        }
+        // 400 letters of about 17 pixels each on lines of 300.
+        QVERIFY2(lines > 20, qPrintable(QString::number(lines)));
+        QVERIFY(document.idealWidth() <= 300);
+        // Words that fit still break between them: the first line holds "Davor" alone.
+        QCOMPARE(document.begin().text().left(document.begin().layout()->lineAt(0).textLength()).trimmed(),
+                 QStringLiteral("Davor"));
+    }
+
+    void piecesJoinWithoutSpace()
+    {
+        // The pieces of one paragraph meet without the space between paragraphs, and a list
+        // item that goes on in the next piece shows its marker once.
+        ParagraphText first;
+        first.setWidth(300);
+        first.setHtml(QStringLiteral("<ul><li>eins zwei</li></ul>"));
+        QVERIFY(first.document().lastBlock().blockFormat().bottomMargin() > 0);
+        first.setJoinsAfter(true);
+        QCOMPARE(first.document().lastBlock().blockFormat().bottomMargin(), 0.0);
+        QVERIFY(first.document().begin().textList());
+
+        ParagraphText next;
+        next.setWidth(300);
+        next.setJoinsBefore(true);
+        next.setHtml(QStringLiteral("<ul><li>drei vier</li><li>fünf</li></ul>"));
+        const QTextBlock continued = next.document().begin();
+        QVERIFY(!continued.textList());
+        QCOMPARE(continued.blockFormat().indent(), first.document().begin().textList()->format().indent());
+        QCOMPARE(continued.blockFormat().topMargin(), 0.0);
+        QVERIFY(continued.next().textList());
+    }
+
+    void picturesOfASplitParagraphShow()
+    {
+        QString html = QStringLiteral("<div>");
+        for (int i = 0; i < 6; ++i)
+            html += QStringLiteral("<p>") + sentences(8) + QStringLiteral("</p><p><img src=\"%1\" alt=\"Bild %2\"></p>")
+                                                              .arg(pngDataUri(600, 200))
+                                                              .arg(i);
+        html += QStringLiteral("</div>");
+        const QList<ParagraphPiece> pieces = ::paragraphPieces(html, 400);
+        QVERIFY(pieces.size() > 3);
+        QList<QSizeF> shown;
+        for (const ParagraphPiece &piece : pieces) {
+            ParagraphText paragraph;
+            paragraph.setWidth(300);
+            paragraph.setHtml(pieceHtml(html, piece));
+            shown += picturesShown(paragraph.document());
+        }
+        QCOMPARE(shown, QList<QSizeF>(6, QSizeF(300, 100)));
+        const QStringList lines = ::readableTextOfMarkup(html).split(u'\n');
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(lines.contains(QStringLiteral("Bild %1").arg(i)));
     }
 
     void paragraphModel()
@@ -313,6 +600,60 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(1), ParagraphModel::plainTextRole).toString(), QStringLiteral("Text & mehr"));
         QCOMPARE(model.roleNames().value(ParagraphModel::plainTextRole), QByteArray("plainText"));
         QVERIFY(!model.data(model.index(2), ParagraphModel::htmlRole).isValid());
+    }
+
+    void aSplitParagraphStaysOneParagraph()
+    {
+        // Its pieces are rows of their own, each with the paragraph's index; the first reads
+        // out the whole paragraph, the others nothing.
+        const QString longParagraph = QStringLiteral("<p>") + sentences(40) + QStringLiteral("</p>");
+        const QStringList paragraphs{QStringLiteral("<h1>Kapitel</h1>"), longParagraph, QStringLiteral("<p>Ende</p>")};
+        const QList<SplitParagraph> split = ::splitParagraphs(paragraphs, 200);
+        QCOMPARE(split.size(), 1);
+        const qsizetype pieces = split[0].pieces.size();
+        ParagraphModel model;
+        model.setParagraphs(paragraphs, split);
+        QCOMPARE(model.rowCount(), 2 + pieces);
+
+        QList<int> paragraphOfRow;
+        QStringList texts;
+        QString html;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex index = model.index(row);
+            paragraphOfRow.append(model.data(index, ParagraphModel::paragraphIndexRole).toInt());
+            texts.append(model.data(index, ParagraphModel::plainTextRole).toString());
+            const bool inside = row >= 1 && row <= pieces;
+            QCOMPARE(model.data(index, ParagraphModel::continuesBeforeRole).toBool(), inside && row > 1);
+            QCOMPARE(model.data(index, ParagraphModel::continuesAfterRole).toBool(), inside && row < pieces);
+            // Cut after sentences, inside the one block.
+            QCOMPARE(model.data(index, ParagraphModel::joinsBeforeRole).toBool(), inside && row > 1);
+            QCOMPARE(model.data(index, ParagraphModel::joinsAfterRole).toBool(), inside && row < pieces);
+            if (inside)
+                QCOMPARE(model.data(index, ParagraphModel::htmlRole).toString(),
+                         pieceHtml(longParagraph, split[0].pieces[row - 1]));
+            QCOMPARE(model.paragraphAt(row), paragraphOfRow.last());
+        }
+        QList<int> expectedParagraphs{0};
+        expectedParagraphs += QList<int>(pieces, 1);
+        expectedParagraphs.append(2);
+        QCOMPARE(paragraphOfRow, expectedParagraphs);
+        QStringList expectedTexts{QStringLiteral("Kapitel"), ::readableText(longParagraph)};
+        expectedTexts += QStringList(pieces - 1, QString());
+        expectedTexts.append(QStringLiteral("Ende"));
+        QCOMPARE(texts, expectedTexts);
+        QCOMPARE(model.data(model.index(int(pieces)), ParagraphModel::htmlRole).toString().left(3), QStringLiteral("<p>"));
+
+        QCOMPARE(model.rowOf(0), 0);
+        QCOMPARE(model.rowOf(1), 1);
+        QCOMPARE(model.rowOf(2), 1 + pieces);
+        QCOMPARE(model.rowOf(9), 1 + pieces);
+        QCOMPARE(model.rowOf(-3), 0);
+        QCOMPARE(model.paragraphAt(1000), 2);
+        QCOMPARE(model.roleNames().value(ParagraphModel::paragraphIndexRole), QByteArray("paragraphIndex"));
+
+        model.setParagraphs({});
+        QCOMPARE(model.rowOf(1), 0);
+        QCOMPARE(model.paragraphAt(1), 0);
     }
 };
 

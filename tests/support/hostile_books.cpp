@@ -179,4 +179,27 @@ QByteArray bookWithCrowdedManifest(int items, int attributesPerItem)
     return fixture.build();
 }
 
+QString ordinaryWords(qsizetype characters)
+{
+    QString text;
+    text.reserve(characters);
+    quint32 state = 12345;
+    const auto next = [&state](quint32 range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % range;
+    };
+    while (text.size() < characters) {
+        for (quint32 length = 2 + next(9); length > 0; --length)
+            text += QChar(u'a' + char16_t(next(26)));
+        text += u' ';
+    }
+    text.truncate(characters);
+    return text;
+}
+
+QByteArray bookWithWordsParagraph(qsizetype characters)
+{
+    return bookWithBody(QStringLiteral("<p>") + ordinaryWords(characters) + QStringLiteral("</p>"));
+}
+
 } // namespace testsupport

@@ -46,4 +46,11 @@ namespace testsupport {
 // emphasis and a link, as a whole novel in one file is (about 400 bytes each).
 [[nodiscard]] QString novelInOneChapter(int paragraphs);
 
+// For the reader's layout.
+// `characters` characters of words of two to ten letters, pseudo-random and the same each
+// time, each followed by a space.
+[[nodiscard]] QString ordinaryWords(qsizetype characters);
+// A book whose one chapter is one paragraph of `characters` characters of ordinary words.
+[[nodiscard]] QByteArray bookWithWordsParagraph(qsizetype characters);
+
 } // namespace testsupport

@@ -162,9 +162,14 @@ bool QmlScene::waitForFrames(int count)
 
 QString QmlScene::focusHiddenBy() const
 {
-    QQuickItem *focused = m_window->activeFocusItem();
+    const QQuickItem *focused = m_window->activeFocusItem();
     if (!focused || focused == m_window->contentItem())
         return {};
+    return hiddenBy(focused);
+}
+
+QString QmlScene::hiddenBy(const QQuickItem *focused) const
+{
     // Half a pixel of rounding either way.
     const QRectF shown = focused->mapRectToScene(focused->boundingRect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const auto describe = [&](const QString &what, const QRectF &area) {

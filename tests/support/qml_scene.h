@@ -67,6 +67,8 @@ public:
     // outside the visible part of a scrolling view around it; empty when it is shown (or
     // nothing has the focus).
     [[nodiscard]] QString focusHiddenBy() const;
+    // The same for any item.
+    [[nodiscard]] QString hiddenBy(const QQuickItem *item) const;
 
     // Saves the window as $QUILLFEN_SCREENSHOT_DIR/<name>.png, half a second after the call
     // so that transitions have ended (nothing when the variable is unset), and returns the
