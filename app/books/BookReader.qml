@@ -39,6 +39,41 @@ Page {
     // Between two paragraphs of the list.
     readonly property int paragraphSpacing: 16
 
+    // The app-wide reading settings (a ReadingSettingsStore); without them the text is drawn
+    // at 100 % on the dark page. They colour the reading area only.
+    property var settings: null
+    readonly property int textPixelSize: settings ? settings.pixelSize : 18
+    readonly property color readingBackground: settings ? settings.background : Theme.pageBackground
+    readonly property color readingText: settings ? settings.textColour : Theme.onSurface
+    readonly property color readingLink: settings ? settings.linkColour : Theme.primary
+
+    // A text size change keeps the paragraph at the top of the view where it was.
+    function changeTextSize(change) {
+        const host = listLoader.item as Control
+        const list = host ? host.contentItem as ListView : null
+        const top = list ? list.firstShown : -1 // qmllint disable missing-property
+        change()
+        if (list && top >= 0) {
+            list.forceLayout()
+            list.positionViewAtIndex(readerState.paragraphs.rowOf(top), ListView.Beginning)
+        }
+    }
+    Shortcut {
+        sequences: [StandardKey.ZoomIn, "Ctrl+="]
+        enabled: page.settings !== null && readerState.readingShown
+        onActivated: page.changeTextSize(() => page.settings.enlarge())
+    }
+    Shortcut {
+        sequences: [StandardKey.ZoomOut]
+        enabled: page.settings !== null && readerState.readingShown
+        onActivated: page.changeTextSize(() => page.settings.shrink())
+    }
+    Shortcut {
+        sequence: "Ctrl+0"
+        enabled: page.settings !== null && readerState.readingShown
+        onActivated: page.changeTextSize(() => page.settings.resetTextSize())
+    }
+
     // Closes the page: pops it from its stack view.
     function close() {
         if (page.StackView.view)
@@ -81,6 +116,56 @@ Page {
         title: page.title
         backLabel: "Zurück"
         onBackClicked: page.close()
+
+        ToolButton {
+            id: appearanceButton
+            objectName: "appearanceButton"
+            visible: page.settings !== null
+            text: "Darstellung"
+            display: AbstractButton.TextOnly
+            hoverEnabled: true
+            Accessible.name: text
+            Accessible.role: Accessible.ButtonMenu
+            onClicked: appearanceMenu.open()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+
+            FocusRing { }
+
+            Menu {
+                id: appearanceMenu
+                objectName: "appearanceMenu"
+                y: appearanceButton.height
+
+                MenuItem {
+                    text: "Schrift größer"
+                    enabled: page.settings !== null && page.settings.canEnlarge
+                    onTriggered: page.changeTextSize(() => page.settings.enlarge())
+                }
+                MenuItem {
+                    text: "Schrift kleiner"
+                    enabled: page.settings !== null && page.settings.canShrink
+                    onTriggered: page.changeTextSize(() => page.settings.shrink())
+                }
+                MenuItem {
+                    text: "Normale Größe (" + (page.settings ? page.settings.textSize : 100) + " %)"
+                    onTriggered: page.changeTextSize(() => page.settings.resetTextSize())
+                }
+                MenuSeparator { }
+                Repeater {
+                    model: page.settings ? page.settings.pageNames : []
+                    delegate: MenuItem {
+                        required property int index
+                        required property string modelData
+                        text: modelData
+                        checkable: true
+                        checked: page.settings !== null && page.settings.pageIndex === index
+                        Accessible.name: "Seite " + modelData
+                        onTriggered: page.settings.pageIndex = index
+                    }
+                }
+            }
+        }
 
         AppLegalMenu { }
     }
@@ -329,12 +414,19 @@ Page {
             Accessible.role: Accessible.List
             Accessible.name: chapterBox.displayText
 
-            background: FocusRing {
-                control: listHost
-                anchors.fill: parent
-                anchors.margins: 1
-                radius: 2
-                color: "transparent"
+            // The reading area is drawn in the page colour of the settings.
+            background: Rectangle {
+                color: page.readingBackground
+
+                FocusRing {
+                    control: listHost
+                    anchors.fill: parent
+                    anchors.margins: 1
+                    radius: 2
+                    color: "transparent"
+                    // Seen on every page: the links' colour keeps its contrast on each.
+                    border.color: page.readingLink
+                }
             }
 
             // The list is made with its host anyway: that its id makes it so costs nothing.
@@ -389,8 +481,9 @@ Page {
                         html: paragraph.html
                         joinsBefore: paragraph.joinsBefore
                         joinsAfter: paragraph.joinsAfter
-                        color: Theme.onSurface
-                        linkColor: Theme.primary
+                        color: page.readingText
+                        linkColor: page.readingLink
+                        pixelSize: page.textPixelSize
                         // The list is gone first while a chapter's list is taken down.
                         visibleTop: list ? list.contentY - paragraph.y : 0
                         visibleBottom: list ? list.contentY + list.height - paragraph.y : 0
