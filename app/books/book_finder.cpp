@@ -56,6 +56,20 @@ BookFinder::BookFinder(QObject *parent)
 
 BookFinder::~BookFinder() = default;
 
+void BookFinder::setReader(BookReaderState *reader)
+{
+    if (reader == m_reader)
+        return;
+    if (m_reader)
+        disconnect(m_reader, nullptr, this, nullptr);
+    m_reader = reader;
+    if (reader) {
+        connect(reader, &BookReaderState::chaptersChanged, this, [this] { setChapters(m_reader->chapters()); });
+        setChapters(reader->chapters());
+    }
+    Q_EMIT readerChanged();
+}
+
 void BookFinder::setChapters(const QList<Chapter> &chapters)
 {
     ++m_book;

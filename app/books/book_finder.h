@@ -7,9 +7,11 @@
 
 #include "book_chapters.h"
 #include "book_find.h"
+#include "book_reader_state.h"
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QtQmlIntegration>
 
@@ -22,6 +24,8 @@ class BookFinder : public QAbstractListModel
     Q_OBJECT
     QML_ELEMENT
     // Setting it starts a new search; an empty or blank query clears the hits.
+    // The reader whose book is searched; its chapters are taken each time they change.
+    Q_PROPERTY(BookReaderState *reader READ reader WRITE setReader NOTIFY readerChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
     Q_PROPERTY(int hitCount READ hitCount NOTIFY hitsChanged)
@@ -48,6 +52,8 @@ public:
     explicit BookFinder(QObject *parent = nullptr);
     ~BookFinder() override;
 
+    [[nodiscard]] BookReaderState *reader() const { return m_reader; }
+    void setReader(BookReaderState *reader);
     // The open book; a new book drops the hits and whatever was prepared for the last one.
     void setChapters(const QList<Chapter> &chapters);
     // Replaces the folding (the catalog search's, where the app has one); for later searches.
@@ -85,6 +91,7 @@ public:
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
 Q_SIGNALS:
+    void readerChanged();
     void queryChanged();
     void searchingChanged();
     void hitsChanged();
@@ -99,6 +106,7 @@ private:
     void setSearching(bool searching);
     void setCurrent(int index);
 
+    QPointer<BookReaderState> m_reader;
     QList<Chapter> m_chapters;
     // Filled as searches prepare chapters; shared with the worker runs.
     QList<std::shared_ptr<const PreparedChapter>> m_prepared;

@@ -1,5 +1,7 @@
 #include "book_reader_state.h"
 
+#include <algorithm>
+
 #include "books_log.h"
 #include "diagnostics.h"
 #include "errors.h"
@@ -255,6 +257,22 @@ void BookReaderState::selectChapter(int index)
         return;
     showChapter(index, 0);
     Q_EMIT chapterChanged();
+    savePosition();
+}
+
+void BookReaderState::showParagraph(int index, int paragraph)
+{
+    if (m_closed || m_chapters.isEmpty() || index < 0 || index >= m_chapters.size())
+        return;
+    const int target = std::clamp(paragraph, 0, int(m_chapters[index].paragraphs.size()) - 1);
+    if (index != m_chapterIndex) {
+        showChapter(index, target);
+        Q_EMIT chapterChanged();
+    } else {
+        Q_EMIT paragraphRequested(target);
+    }
+    // Saved as the jump's paragraph, whatever the list reports on its way there.
+    m_firstShown = target;
     savePosition();
 }
 

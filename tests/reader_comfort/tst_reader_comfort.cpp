@@ -1,4 +1,5 @@
 #include "book_cache.h"
+#include "book_finder.h"
 #include "book_opener.h"
 #include "book_reader_state.h"
 #include "epub_fixture.h"
@@ -46,6 +47,8 @@ QByteArray book()
                                    "während am Horizont ein Schiff langsam kleiner wurde, bis nur noch sein Licht zu "
                                    "sehen war. <a href=\"#x\">Ein Verweis</a>.</p>")
                         .arg(p);
+            if ((c == 1 && p == 25) || (c == 2 && (p == 10 || p == 60)))
+                body.insert(body.size() - 4, QStringLiteral(" Dahinter blinkte der Leuchtturm."));
         }
         fixture.chapter(QStringLiteral("ch%1").arg(c), body);
     }
@@ -199,6 +202,56 @@ private Q_SLOTS:
         }
         QVERIFY(textDrawn);
         QVERIFY(!m_scene->screenshot(screenshot).isNull());
+    }
+
+    void findJumpsBetweenChaptersAndHighlights()
+    {
+        m_scene->key(Qt::Key_F, Qt::ControlModifier);
+        QQuickItem *bar = m_scene->find(QStringLiteral("findBar"));
+        QQuickItem *field = m_scene->find(QStringLiteral("findField"));
+        QVERIFY(bar && bar->isVisible());
+        QTRY_VERIFY(field->hasActiveFocus());
+        for (const char c : QByteArray("LEUCHTTURM"))
+            QTest::keyClick(&m_scene->window(), c);
+        auto *finder = m_page->findChild<BookFinder *>();
+        QVERIFY(finder);
+        QTRY_VERIFY(!finder->searching() && finder->hitCount() == 3);
+        QCOMPARE(m_scene->find(QStringLiteral("findCount"))->property("text").toString(),
+                 QStringLiteral("3 Treffer in 2 Kapiteln"));
+
+        // Enter: the first hit from where the text stands, marked.
+        m_scene->key(Qt::Key_Return);
+        QCOMPARE(m_state->chapterIndex(), 0);
+        QTRY_COMPARE(firstShown(), 25);
+        QList<QQuickItem *> marks = m_scene->findAll(QStringLiteral("hitMark"));
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(marks.front()->parentItem()->property("paragraphIndex").toInt(), 25);
+        QCOMPARE(m_state->lastSaved(), (ReadingPosition{QStringLiteral("ch1"), 25}));
+
+        // F3 on into the next chapter, and round the book's end.
+        m_scene->key(Qt::Key_F3);
+        QCOMPARE(m_state->chapterIndex(), 1);
+        QTRY_COMPARE(firstShown(), 10);
+        QCOMPARE(m_state->lastSaved(), (ReadingPosition{QStringLiteral("ch2"), 10}));
+        m_scene->key(Qt::Key_F3);
+        QTRY_COMPARE(firstShown(), 60);
+        m_scene->key(Qt::Key_F3);
+        QCOMPARE(m_state->chapterIndex(), 0);
+        QTRY_COMPARE(firstShown(), 25);
+        m_scene->key(Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(m_state->chapterIndex(), 1);
+        QTRY_COMPARE(firstShown(), 60);
+        QCOMPARE(m_state->lastSaved(), (ReadingPosition{QStringLiteral("ch2"), 60}));
+        QTRY_COMPARE(m_scene->findAll(QStringLiteral("hitMark")).size(), 1);
+        QVERIFY(!m_scene->screenshot(QStringLiteral("reader_find")).isNull());
+
+        // Escape closes the bar; the text stays where the last jump put it.
+        m_scene->key(Qt::Key_Escape);
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(m_state->chapterIndex(), 1);
+        QCOMPARE(firstShown(), 60);
+        QVERIFY(m_scene->findAll(QStringLiteral("hitMark")).isEmpty());
+        QTRY_VERIFY(!field->hasActiveFocus());
     }
 
     void appearanceMenuOpensFromTheTitleBar()
