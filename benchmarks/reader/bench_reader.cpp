@@ -10,6 +10,7 @@
 #include "book_opener.h"
 #include "book_reader_state.h"
 #include "epub_fixture.h"
+#include "reading_settings.h"
 #include "median_reporter.h"
 #include "qml_scene.h"
 
@@ -29,7 +30,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -147,6 +147,8 @@ struct Bench
     QList<double> listFrameMs;
     QList<double> screenFrameMs;
     int scrolledParagraphs = 0;
+    // Kept for this run only (no file).
+    std::unique_ptr<ReadingSettingsStore> settings = std::make_unique<ReadingSettingsStore>(QString());
 };
 Bench *bench = nullptr;
 
@@ -213,7 +215,8 @@ double openReader(Reader &reader, const QString &key, double *listMs = nullptr, 
                            {{QStringLiteral("title"), QStringLiteral("Benchmark")},
                             {QStringLiteral("loader"), QVariant::fromValue(reader.loader.get())},
                             {QStringLiteral("startChapter"), QStringLiteral("ch1")},
-                            {QStringLiteral("progress"), QVariant::fromValue(reader.progress.get())}});
+                            {QStringLiteral("progress"), QVariant::fromValue(reader.progress.get())},
+                            {QStringLiteral("settings"), QVariant::fromValue(bench->settings.get())}});
     state = reader.page ? reader.page->property("readerState").value<BookReaderState *>() : nullptr;
     if (state)
         QObject::connect(state, &BookReaderState::chaptersChanged, state, [&] { chaptersAt = timer.nsecsElapsed(); });
@@ -332,7 +335,7 @@ struct ComfortFigures
     QList<double> relayoutMs;
     int topBefore = -1;
     int topAfter = -1;
-    QSet<int> listWidths;
+    QSet<int> textSizes;
 } comfort;
 
 // 60 chapters of about 87 KB of markup each, 5 MB in all; every 50th paragraph names the
@@ -438,10 +441,9 @@ void findInBook(benchmark::State &state)
     }
 }
 
-// A text size of 130 % in the 700 px column breaks its lines as 100 % does in a column of
-// 700 / 1.3 px: narrowing the window by that much makes every paragraph the list holds parse
-// and lay out anew, as a size change does; then the paragraph that was at the top is put
-// back at the top, and the time runs to the frame that shows it.
+// The text size from 100 % to 130 % and back, as Ctrl+Plus does it: every paragraph the list
+// holds parses and lays out anew, then the paragraph that was at the top is put back at the
+// top; the time runs to the frame that shows it.
 void sizeChangeRelayout(benchmark::State &state)
 {
     QQuickWindow &window = bench->scene->window();
@@ -450,26 +452,23 @@ void sizeChangeRelayout(benchmark::State &state)
     QQuickItem *list = reader.list;
     list->setProperty("contentY", 40000);
     waitForSwap(window);
-    const QSize wide = window.size();
-    const QSize narrow(int(std::lround(700 / 1.3)) + 40, wide.height());
-    bool toNarrow = true;
+    bool larger = true;
     for (auto _ : state) {
         const int top = list->property("firstShown").toInt();
         QElapsedTimer timer;
         timer.start();
-        window.resize(toNarrow ? narrow : wide);
+        bench->settings->setTextSize(larger ? 130 : 100);
         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, top), Q_ARG(int, 0 /* ListView.Beginning */));
         waitForSwap(window);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         comfort.relayoutMs.append(ms);
         comfort.topBefore = top;
         comfort.topAfter = list->property("firstShown").toInt();
-        comfort.listWidths.insert(int(list->width()));
+        comfort.textSizes.insert(bench->settings->textSize());
         state.SetIterationTime(ms / 1000);
-        toNarrow = !toNarrow;
+        larger = !larger;
     }
-    window.resize(wide);
-    waitForSwap(window);
+    bench->settings->resetTextSize();
     closePage();
 }
 
@@ -535,10 +534,10 @@ int main(int argc, char **argv)
                 reporter.realMs["block_first_frame"], screenMedian, ratio(screenMedian), listMedian,
                 ratio(listMedian));
     std::printf("summary_find: first_hits_ms=%.1f all_hits_ms=%.1f warm_all_hits_ms=%.1f worst_ui_block_ms=%.1f hits=%d"
-                " common_hits=%d common_all_ms=%.1f relayout_ms=%.1f relayout_worst_ms=%.1f top_paragraph=%d/%d list_widths=%lld\n",
+                " common_hits=%d common_all_ms=%.1f relayout_ms=%.1f relayout_worst_ms=%.1f top_paragraph=%d/%d text_sizes=%lld\n",
                 median(comfort.firstHitsMs), median(comfort.allHitsMs), median(comfort.warmAllHitsMs), comfort.worstBlockMs,
                 comfort.hits, comfort.commonHits, comfort.commonAllMs, median(comfort.relayoutMs),
                 comfort.relayoutMs.isEmpty() ? 0.0 : *std::max_element(comfort.relayoutMs.cbegin(), comfort.relayoutMs.cend()),
-                comfort.topBefore, comfort.topAfter, static_cast<long long>(comfort.listWidths.size()));
+                comfort.topBefore, comfort.topAfter, static_cast<long long>(comfort.textSizes.size()));
     return 0;
 }
