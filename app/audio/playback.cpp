@@ -81,6 +81,8 @@ QCoro::Task<> Playback::play(PlaybackItem item, std::optional<qint64> startMs, b
             co_await player.pause();
         } else {
             if (freshStart) {
+                if (!startMs && m_startPositions)
+                    startMs = m_startPositions(url);
                 const qint64 fromMs = startMs.value_or(0);
                 setDurationMs(item.audio.durationMs);
                 co_await player.play(url.toString(QUrl::FullyEncoded), toPlayerTime(fromMs));
@@ -103,6 +105,19 @@ QCoro::Task<> Playback::play(PlaybackItem item, std::optional<qint64> startMs, b
         logDiagnostic(lcAudio(), logPrefix, failure);
     }
     setBusy(false);
+    Q_EMIT changed();
+}
+
+void Playback::restore(PlaybackItem item, qint64 positionMs, std::optional<qint64> durationMs)
+{
+    if (m_current)
+        return;
+    // Stopped, so that the first play starts the file afresh, from the saved position.
+    const QUrl url = item.audio.url;
+    setDurationMs(durationMs ? durationMs : item.audio.durationMs);
+    setPositionMs(positionMs);
+    setCurrent(std::move(item));
+    setFile(url);
     Q_EMIT changed();
 }
 

@@ -98,6 +98,13 @@ public:
     void error(const std::exception &failure);
     void error(const QString &errorText);
 
+    // Makes `item` current at `positionMs` without playing it, as it was left before the app
+    // closed; ignored once something is current.
+    void restore(PlaybackItem item, qint64 positionMs, std::optional<qint64> durationMs);
+    // Where a fresh start without a position begins for a file (none: at 0).
+    using StartPositions = std::function<std::optional<qint64>(const QUrl &file)>;
+    void setStartPositions(StartPositions startPositions) { m_startPositions = std::move(startPositions); }
+
     // The operations for QML and key handling; each runs to its end on its own. `startMs`
     // is a number of milliseconds or undefined.
     Q_INVOKABLE void playItem(const PlaybackItem &item, const QVariant &startMs = {}, bool toggle = false);
@@ -137,4 +144,5 @@ private:
     std::optional<qint64> m_durationMs;
     bool m_busy = false;
     QUrl m_failedFile;
+    StartPositions m_startPositions;
 };

@@ -159,6 +159,19 @@ Page {
         backLabel: "Zurück"
         onBackClicked: page.close()
 
+        // How far the book is read, kept quiet beside the menu.
+        Label {
+            objectName: "readPercent"
+            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+            visible: text !== ""
+            rightPadding: 8
+            text: readerState.percentText
+            textFormat: Text.PlainText
+            color: Theme.mutedText
+            font.pixelSize: 14
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Gelesen: " + text
+        }
         ToolButton {
             id: appearanceButton
             objectName: "appearanceButton"

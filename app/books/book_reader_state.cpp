@@ -1,13 +1,13 @@
 #include "book_reader_state.h"
 
-#include <algorithm>
-
+#include "book_progress.h"
 #include "books_log.h"
 #include "diagnostics.h"
 #include "errors.h"
 
 #include <QCoroFuture>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -188,10 +188,14 @@ QCoro::Task<> BookReaderState::openBook()
         const Shown before = shown();
         m_store = std::move(store);
         m_chapters = std::move(chapters);
+        // Counted at each opening, so that the progress follows a book that changed.
+        m_extents = chapterExtents(m_chapters);
+        m_store->setOutline(m_extents);
         m_lastSaved = saved;
         m_progressError = readFailed;
         m_opening = false;
         showChapter(start.chapterIndex, start.initialParagraph);
+        setPercentFor({m_chapters.at(start.chapterIndex).id, start.initialParagraph});
         Q_EMIT chaptersChanged();
         Q_EMIT chapterChanged();
         announce(before);
@@ -299,12 +303,22 @@ void BookReaderState::savePosition()
 {
     if (m_closed || m_chapters.isEmpty())
         return;
-    const std::optional<ReadingPosition> position =
-        positionToSave(shownPosition(chapterId(), m_firstShown, m_initialParagraph), m_lastSaved);
+    const ReadingPosition shownNow = shownPosition(chapterId(), m_firstShown, m_initialParagraph);
+    setPercentFor(shownNow);
+    const std::optional<ReadingPosition> position = positionToSave(shownNow, m_lastSaved);
     if (!position)
         return;
     m_lastSaved = position;
     persist(*position);
+}
+
+void BookReaderState::setPercentFor(const ReadingPosition &position)
+{
+    const QString text = progressPercentText(readingFraction(m_extents, position));
+    if (text == m_percentText)
+        return;
+    m_percentText = text;
+    Q_EMIT percentTextChanged();
 }
 
 void BookReaderState::close()

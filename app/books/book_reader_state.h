@@ -50,6 +50,8 @@ class BookReaderState : public QObject
     // made with, so that a list on its way out cannot speak for its successor.
     Q_PROPERTY(int listGeneration READ listGeneration NOTIFY chapterChanged)
     Q_PROPERTY(ParagraphModel *paragraphs READ paragraphs CONSTANT)
+    // How far the book is read, "34 %"; empty until the book is open.
+    Q_PROPERTY(QString percentText READ percentText NOTIFY percentTextChanged)
 
     Q_PROPERTY(QString failureText READ failureText CONSTANT)
     Q_PROPERTY(QString retryText READ retryText CONSTANT)
@@ -128,6 +130,8 @@ public:
     // applied. Runs at most once; the destructor calls it too.
     Q_INVOKABLE void close();
 
+    [[nodiscard]] const QString &percentText() const { return m_percentText; }
+
     // Saves one position and keeps the note about the reading position current.
     QCoro::Task<> persist(ReadingPosition position);
 
@@ -144,6 +148,7 @@ Q_SIGNALS:
     void chaptersChanged();
     void chapterChanged();
     void paragraphRequested(int paragraph);
+    void percentTextChanged();
 
 private:
     // The fields that decide the view, taken before a change, so that each change signal
@@ -163,6 +168,7 @@ private:
     QCoro::Task<> openBook();
     void onDownloadProgress(std::optional<double> fraction);
     void showChapter(int index, int initialParagraph);
+    void setPercentFor(const ReadingPosition &position);
 
     QPointer<BookOpener> m_loader;
     QString m_startChapter;
@@ -172,6 +178,8 @@ private:
     std::shared_ptr<ReadingProgress> m_store;
 
     QList<Chapter> m_chapters;
+    QList<ChapterExtent> m_extents;
+    QString m_percentText;
     int m_chapterIndex = 0;
     int m_initialParagraph = 0;
     int m_listGeneration = 0;

@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QPromise>
 
+#include <algorithm>
+
 #include <qcorofuture.h>
 
 namespace {
@@ -59,12 +61,22 @@ QCoro::Task<std::optional<ReadingPosition>> ReadingProgress::read()
     co_return decode(bytes);
 }
 
+QCoro::Task<std::optional<ReadingSummary>> ReadingProgress::readSummary()
+{
+    co_await settled(m_lastWrite);
+    if (!QFileInfo::exists(m_file))
+        co_return std::nullopt;
+    const QByteArray bytes = readWholeFile(m_file, QStringLiteral("Lesestand konnte nicht gelesen werden"));
+    (void)requireUtf8(bytes, QStringLiteral("Lesestand ") + m_file);
+    co_return decodeSummary(bytes);
+}
+
 QFuture<void> ReadingProgress::save(const ReadingPosition &position)
 {
     QPromise<void> promise;
     promise.start();
     QFuture<void> write = promise.future();
-    writeAfter(m_lastWrite, m_file, encode(position), std::move(promise));
+    writeAfter(m_lastWrite, m_file, encode(position, m_outline), std::move(promise));
     m_lastWrite = write;
     return write;
 }
@@ -75,6 +87,55 @@ QByteArray ReadingProgress::encode(const ReadingPosition &position)
     const QJsonObject object{{QStringLiteral("chapter"), position.chapter},
                              {QStringLiteral("paragraph"), position.paragraph}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray ReadingProgress::encode(const ReadingPosition &position, const QList<ChapterExtent> &outline)
+{
+    qint64 total = 0;
+    std::optional<qint64> before;
+    QString chapterTitle;
+    for (const ChapterExtent &chapter : outline) {
+        if (!before && chapter.id == position.chapter) {
+            before = total + std::clamp<qint64>(position.paragraph, 0, chapter.paragraphs);
+            chapterTitle = chapter.title;
+        }
+        total += chapter.paragraphs;
+    }
+    if (!before || total <= 0)
+        return encode(position);
+    const QJsonObject object{{QStringLiteral("chapter"), position.chapter},
+                             {QStringLiteral("chapterTitle"), chapterTitle},
+                             {QStringLiteral("paragraph"), position.paragraph},
+                             {QStringLiteral("paragraphsBefore"), *before},
+                             {QStringLiteral("paragraphsInBook"), total}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<ReadingSummary> ReadingProgress::decodeSummary(const QByteArray &json)
+{
+    const std::optional<ReadingPosition> position = decode(json);
+    if (!position)
+        return std::nullopt;
+    ReadingSummary summary{*position, 0, 0, {}};
+    const QJsonObject object = QJsonDocument::fromJson(json).object();
+    const std::optional<qint64> before = wholeNumber(object.value(QStringLiteral("paragraphsBefore")));
+    const std::optional<qint64> total = wholeNumber(object.value(QStringLiteral("paragraphsInBook")));
+    // Anything that does not add up is left out; the position stands on its own.
+    if (before && total && *before >= 0 && *total > 0 && *before <= *total) {
+        summary.paragraphsBefore = *before;
+        summary.paragraphsInBook = *total;
+    }
+    const QJsonValue title = object.value(QStringLiteral("chapterTitle"));
+    if (title.isString())
+        summary.chapterTitle = title.toString();
+    return summary;
+}
+
+std::optional<double> ReadingSummary::fraction() const
+{
+    if (paragraphsInBook <= 0)
+        return std::nullopt;
+    return double(paragraphsBefore) / double(paragraphsInBook);
 }
 
 std::optional<ReadingPosition> ReadingProgress::decode(const QByteArray &json)

@@ -46,11 +46,16 @@ ToolButton {
 
     FocusRing { }
 
+    // Screen readers name the open menu as they name its button.
+    PopupName {
+        popup: menu
+        name: Legal.menuToolTip
+    }
+
     Menu {
         id: menu
 
         objectName: "legalMenu"
-        title: Legal.menuToolTip
         y: button.height
         width: Math.max(implicitWidth, button.widestMenuItem + leftPadding + rightPadding)
 

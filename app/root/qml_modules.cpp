@@ -9,6 +9,7 @@ void qml_register_types_Quillfen_Toolkit();
 void qml_register_types_Quillfen_Books();
 void qml_register_types_Quillfen_Updates();
 void qml_register_types_Quillfen_Legal();
+void qml_register_types_Quillfen_Search();
 
 void registerQmlModules()
 {
@@ -21,6 +22,7 @@ void registerQmlModules()
         qml_register_types_Quillfen_Books();
         qml_register_types_Quillfen_Updates();
         qml_register_types_Quillfen_Legal();
+        qml_register_types_Quillfen_Search();
         return true;
     }();
     static_cast<void>(registered);

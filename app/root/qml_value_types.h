@@ -8,6 +8,7 @@
 #include "book_cache.h"
 #include "catalog.h"
 #include "catalog_controller.h"
+#include "listening_positions.h"
 #include "playback.h"
 #include "reading_progress.h"
 #include "reading_settings.h"
@@ -64,6 +65,14 @@ struct PlaybackForeign
     QML_FOREIGN(Playback)
     QML_NAMED_ELEMENT(Playback)
     QML_UNCREATABLE("The app state owns the playback state")
+};
+
+struct ListeningPositionsForeign
+{
+    Q_GADGET
+    QML_FOREIGN(ListeningPositions)
+    QML_NAMED_ELEMENT(ListeningPositions)
+    QML_UNCREATABLE("The app state owns the listening positions")
 };
 
 struct BookCacheForeign

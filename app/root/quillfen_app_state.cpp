@@ -20,7 +20,9 @@ QuillfenAppState *livingOwner = nullptr;
 AppStateFolders AppStateFolders::ofUser()
 {
     const QString data = appDataDirectory();
-    return {data + QStringLiteral("/E-Books"), data + QStringLiteral("/Lesestand"), ReadingSettingsStore::fileIn(data)};
+    return {data + QStringLiteral("/E-Books"), data + QStringLiteral("/Lesestand"),
+            data + QStringLiteral("/Hoerstand.json"), data + QStringLiteral("/Weiter.json"),
+            ReadingSettingsStore::fileIn(data)};
 }
 
 QuillfenAppState::QuillfenAppState(
@@ -31,6 +33,9 @@ QuillfenAppState::QuillfenAppState(
     , m_playback(new Playback(this))
     , m_bookCache(new BookCache(std::move(folders.books), bookDownloadLimits, this))
     , m_readingProgress(new ReadingProgressStores(std::move(folders.readingProgress), this))
+    , m_listening(new ListeningPositions(std::move(folders.listening), defaultFinishedWithinMs, this))
+    , m_recorder(std::make_unique<ListeningRecorder>(*m_playback, *m_listening))
+    , m_continueRemovalsFile(std::move(folders.continueRemovals))
     , m_readingSettings(new ReadingSettingsStore(std::move(folders.readingSettings), this))
     , m_release(std::move(release))
 {
@@ -42,6 +47,7 @@ QuillfenAppState::QuillfenAppState(
 
 QuillfenAppState::~QuillfenAppState()
 {
+    m_recorder.reset();
     m_catalog->dispose();
     if (livingOwner == this)
         livingOwner = nullptr;

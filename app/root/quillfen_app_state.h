@@ -10,6 +10,7 @@
 #include "app_updates.h"
 #include "book_cache.h"
 #include "catalog_controller.h"
+#include "listening_positions.h"
 #include "playback.h"
 #include "reading_progress.h"
 #include "reading_settings.h"
@@ -19,21 +20,26 @@
 #include <QVariant>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <memory>
 #include <optional>
 
 class QJSEngine;
 class QQmlEngine;
 
-// Where the owner keeps the books, the reading positions and the reading settings on disk.
+// Where the owner keeps the books, the reading and listening positions, the cards taken out
+// of the main menu's row and the reading settings on disk.
 struct AppStateFolders
 {
     QString books;
     QString readingProgress;
+    QString listening;
+    QString continueRemovals;
     // A file; without one, the settings start at their defaults and are not saved.
     QString readingSettings;
 
-    // The user's: the app data folder's "E-Books", "Lesestand" and
-    // "Einstellungen/Lesen.json". Throws the app data folder's error when it cannot be resolved.
+    // The user's: the app data folder's "E-Books", "Lesestand", "Hoerstand.json",
+    // "Weiter.json" and "Einstellungen/Lesen.json". Throws the app data folder's error when it
+    // cannot be resolved.
     [[nodiscard]] static AppStateFolders ofUser();
 };
 
@@ -46,6 +52,9 @@ class QuillfenAppState : public QObject
     Q_PROPERTY(Playback *playback READ playback CONSTANT)
     Q_PROPERTY(BookCache *bookCache READ bookCache CONSTANT)
     Q_PROPERTY(ReadingProgressStores *readingProgress READ readingProgress CONSTANT)
+    Q_PROPERTY(ListeningPositions *listening READ listening CONSTANT)
+    Q_PROPERTY(QString readingFolder READ readingFolder CONSTANT)
+    Q_PROPERTY(QString continueRemovalsFile READ continueRemovalsFile CONSTANT)
     Q_PROPERTY(ReadingSettingsStore *readingSettings READ readingSettings CONSTANT)
     Q_PROPERTY(TransientMessage *messages READ messages CONSTANT)
     // The installed release as an AppRelease record, undefined when it is not known.
@@ -76,6 +85,9 @@ public:
     [[nodiscard]] Playback *playback() const { return m_playback; }
     [[nodiscard]] BookCache *bookCache() const { return m_bookCache; }
     [[nodiscard]] ReadingProgressStores *readingProgress() const { return m_readingProgress; }
+    [[nodiscard]] ListeningPositions *listening() const { return m_listening; }
+    [[nodiscard]] const QString &readingFolder() const { return m_readingProgress->folder(); }
+    [[nodiscard]] const QString &continueRemovalsFile() const { return m_continueRemovalsFile; }
     [[nodiscard]] ReadingSettingsStore *readingSettings() const { return m_readingSettings; }
     [[nodiscard]] TransientMessage *messages() const { return m_messages; }
     [[nodiscard]] const std::optional<AppRelease> &release() const { return m_release; }
@@ -93,6 +105,11 @@ private:
     Playback *m_playback;
     BookCache *m_bookCache;
     ReadingProgressStores *m_readingProgress;
+    ListeningPositions *m_listening;
+    // Puts the last file back into the bar and records where playback stands; it goes first
+    // at the end, writing the position once more.
+    std::unique_ptr<ListeningRecorder> m_recorder;
+    QString m_continueRemovalsFile;
     ReadingSettingsStore *m_readingSettings;
     std::optional<AppRelease> m_release;
     QUrl m_updateManifest = publicManifest();

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Quillfen.Base
 import Quillfen.Legal
+import Quillfen.Search
 import Quillfen.Toolkit
 
 // The shell's top bar: the brand badge, the brand name with the installed version below it,
@@ -66,6 +67,13 @@ Rectangle {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
+        }
+
+        SearchButton {
+            Layout.alignment: Qt.AlignVCenter
+            Layout.rightMargin: 4
+            pageStack: header.pageStack
+            storyPage: Qt.resolvedUrl("StoryPage.qml")
         }
 
         // Slot: the legal menu button.

@@ -5,6 +5,7 @@ import Quillfen.Base
 import Quillfen.Audio
 import Quillfen.Legal
 import Quillfen.Toolkit
+import Quillfen.Search
 import Quillfen.Screens
 
 // The frame of the whole app: the brand header and the navigation bar at the top, the shell's
@@ -93,5 +94,11 @@ FocusScope {
                 }
             }
         }
+    }
+
+    // Ctrl+F and "/" open the search; a text field with the focus keeps its "/".
+    Shortcut {
+        sequences: ["Ctrl+F", "/"]
+        onActivated: SearchPages.open(pages, Qt.resolvedUrl("StoryPage.qml"))
     }
 }

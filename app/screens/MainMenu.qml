@@ -74,6 +74,11 @@ Window {
         }
     }
 
+    ContinueRow {
+        width: parent.width
+        controller: menu.controller
+    }
+
     MenuContent {
         width: parent.width
         controller: menu.controller

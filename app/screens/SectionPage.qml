@@ -65,6 +65,7 @@ CatalogPosts {
             text: page.emptyText
         }
         Column {
+            id: folderColumn
             Layout.fillWidth: true
             spacing: 10
             visible: content.folders.count > 0
@@ -72,7 +73,8 @@ CatalogPosts {
             Repeater {
                 model: content.folders
                 delegate: FolderTile {
-                    width: parent.width
+                    // Not parent.width: a delegate being taken down has no parent any more.
+                    width: folderColumn.width
                     onClicked: page.StackView.view.push(Qt.resolvedUrl("SectionPage.qml"), {
                         title: name,
                         emptyText: page.emptyText,

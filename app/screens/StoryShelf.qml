@@ -55,6 +55,7 @@ CatalogPosts {
         Item { Layout.preferredHeight: 28 }
 
         Column {
+            id: folderColumn
             Layout.fillWidth: true
             spacing: 10
             visible: shelf.folders.count > 0
@@ -62,7 +63,8 @@ CatalogPosts {
             Repeater {
                 model: shelf.folders
                 delegate: FolderTile {
-                    width: parent.width
+                    // Not parent.width: a delegate being taken down has no parent any more.
+                    width: folderColumn.width
                     onClicked: page.StackView.view.push(Qt.resolvedUrl("StoryShelf.qml"), {
                         controller: page.controller,
                         categoryId: categoryId,

@@ -3,6 +3,7 @@
 #include "audio_player_plugin.h"
 #include "diagnostic_capture.h"
 #include "fake_site.h"
+#include "listening_positions.h"
 #include "playback.h"
 #include "task_runner.h"
 
@@ -383,6 +384,43 @@ private Q_SLOTS:
         QVERIFY(failure);
         QCOMPARE(failure->message(), QStringLiteral("Ungültige Adresse, uri = ") + address);
         QCOMPARE(player->state(), AudioPlayerState::stopped);
+    }
+
+    void aRestartFindsTheFilePausedWhereItWasLeft()
+    {
+        const QString file = m_folder.path() + QStringLiteral("/restart/Hoerstand.json");
+        const PlaybackItem item = itemFor(url("/ranges/tone.mp3"));
+        qint64 pausedAtMs = 0;
+        {
+            Playback playback;
+            ListeningPositions store(file, 500);
+            ListeningRecorder recorder(playback, store, 100);
+            runTask(playback.play(item));
+            QTRY_VERIFY_WITH_TIMEOUT(playback.positionMs() >= 1'200, eventLimitMs);
+            runTask(playback.play(item, std::nullopt, true));
+            QCOMPARE(playback.state(), AudioPlayerState::paused);
+            QVERIFY(playback.positionMs() >= 1'200);
+            // Saved at the pause, as it then stood.
+            QCOMPARE(ListeningPositions(file).last()->positionMs, playback.positionMs());
+            pausedAtMs = playback.positionMs();
+        }
+
+        // The app's state made anew from the data folder.
+        Playback playback;
+        ListeningPositions store(file, 500);
+        ListeningRecorder recorder(playback, store, 100);
+        QVERIFY(playback.current());
+        QCOMPARE(playback.file(), item.audio.url);
+        QVERIFY(playback.state() != AudioPlayerState::playing);
+        QCOMPARE(playback.positionMs(), pausedAtMs);
+        QVERIFY(playback.durationMs() && qAbs(*playback.durationMs() - 4'000) < 150);
+
+        // Play goes on from there, from the player's own report.
+        runTask(playback.play(*playback.current(), std::nullopt, true));
+        QCOMPARE(playback.state(), AudioPlayerState::playing);
+        QVERIFY(reportsFrom(playback, playback.positionMs()));
+        QVERIFY(playback.positionMs() >= pausedAtMs - 100);
+        runTask(playback.play(*playback.current(), std::nullopt, true));
     }
 
     void hostFindsTheRegistrationEntry()

@@ -1058,6 +1058,9 @@ private Q_SLOTS:
     void screenshot()
     {
         cacheBook(bookOf(3, 12));
+        // The second chapter's fifth paragraph: 17 of 37 blocks lie before it (the first chapter
+        // holds the picture too).
+        writePosition({QStringLiteral("ch2"), 4});
         QQuickItem *page = openedReader();
         QVERIFY(page);
         QQuickItem *listView = list(page);
@@ -1072,6 +1075,11 @@ private Q_SLOTS:
         QCOMPARE(title->property("font").value<QFont>().family(), QStringLiteral("Bricolage Grotesque"));
         QVERIFY(child(page, "legalMenuButton"));
         QCOMPARE(child(page, "pageHeaderBack")->property("text").toString(), QStringLiteral("←"));
+        // How far it is read, quietly beside the menu.
+        QQuickItem *percent = child(page, "readPercent");
+        QVERIFY(percent && percent->isVisible());
+        QCOMPARE(percent->property("text").toString(), QStringLiteral("45 %"));
+        QVERIFY(percent->mapToScene({0, 0}).x() < child(page, "legalMenuButton")->mapToScene({0, 0}).x());
         saveScreenshot(QStringLiteral("book_reader"));
     }
 };

@@ -255,6 +255,26 @@ private Q_SLOTS:
         QCOMPARE(storedPosition(), probe);
     }
 
+    void showsHowFarTheBookIsReadAndSavesIt()
+    {
+        // Three chapters of ten paragraphs; the saved place is paragraph 2 of the second.
+        writePosition({QStringLiteral("ch2"), 2});
+        auto state = openedState();
+        QCOMPARE(state->percentText(), QStringLiteral("40 %"));
+
+        QSignalSpy percentChanges(state.get(), &BookReaderState::percentTextChanged);
+        report(*state, 7);
+        state->savePosition();
+        QCOMPARE(state->percentText(), QStringLiteral("56 %"));
+        QCOMPARE(percentChanges.count(), 1);
+        const std::optional<ReadingSummary> summary = ReadingProgress::decodeSummary(
+            testsupport::fileContent(positionFile()));
+        QVERIFY(summary);
+        QCOMPARE(summary->paragraphsBefore, 17);
+        QCOMPARE(summary->paragraphsInBook, 30);
+        QCOMPARE(summary->chapterTitle, QStringLiteral("Kapitel 2"));
+    }
+
     void savesOnlyAChangedPosition()
     {
         writePosition({QStringLiteral("ch2"), 4});

@@ -5,6 +5,7 @@
 #include "quillfen_engine.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
@@ -56,8 +57,10 @@ void scrollIntoView(QQuickItem *item)
         const qreal view = parent->height();
         if (top >= contentY.toReal() && top + item->height() <= contentY.toReal() + view)
             return;
-        const qreal most = std::max<qreal>(0, parent->property("contentHeight").toReal() - view);
-        parent->setProperty("contentY", std::clamp<qreal>(top - view / 3, 0, most));
+        // A list's content may start above zero (its originY).
+        const qreal origin = parent->property("originY").toReal();
+        const qreal most = origin + std::max<qreal>(0, parent->property("contentHeight").toReal() - view);
+        parent->setProperty("contentY", std::clamp<qreal>(top - view / 3, origin, most));
         QTest::qWait(50);
         return;
     }
@@ -170,7 +173,14 @@ bool AppRun::click(QObject *object) const
     const Engine *engine = Engine::current();
     if (!item || !item->isVisible() || !engine || !engine->view())
         return false;
+    const QString name = item->objectName();
+    QPointer<QQuickItem> scrolled = item;
     scrollIntoView(item);
+    // A list hands its delegates to other rows while it scrolls: look the name up again.
+    if (!scrolled || scrolled->objectName() != name)
+        item = qobject_cast<QQuickItem *>(findByName(root(), name));
+    if (!item)
+        return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(engine->view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     return true;

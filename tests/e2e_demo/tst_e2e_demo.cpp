@@ -234,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(
             QDir(m_data.path()).filePath(QStringLiteral("QUILLFEN/E-Books/leseprobe-das-gruene-zimmer.epub"))));
         m_app.saveScreenshot(QStringLiteral("e2e_demo_reading_sample"));
-        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("backButton"))));
+        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("pageHeaderBack"))));
         QVERIFY(m_app.waitUntil(currentPageIs(QStringLiteral("section-page"))));
     }
 

@@ -143,6 +143,13 @@ private Q_SLOTS:
             if (i > 0)
                 QVERIFY(items.at(i)->mapToScene({0, 0}).y() > items.at(i - 1)->mapToScene({0, 0}).y());
         }
+        // The open menu is named as its button is.
+        QObject *menu = button->findChild<QObject *>(QStringLiteral("legalMenu"));
+        QQuickItem *popupItem = menu->property("contentItem").value<QQuickItem *>()->parentItem();
+        QAccessibleInterface *menuReadOut = QAccessible::queryAccessibleInterface(popupItem);
+        QVERIFY(menuReadOut);
+        QCOMPARE(menuReadOut->role(), QAccessible::PopupMenu);
+        QCOMPARE(menuReadOut->text(QAccessible::Name), QStringLiteral("Rechtliches"));
         m_scene->screenshot(QStringLiteral("legal_menu"));
     }
 

@@ -735,15 +735,16 @@ void TestLibraryShell::keyboardAndScreenReader()
     QCOMPARE(QAccessible::queryAccessibleInterface(scene.find(QStringLiteral("menu-intro")))->role(),
         QAccessible::StaticText);
 
-    // Tab goes through the legal menu, the navigation bar, then the refresh button, then the tiles.
+    // Tab goes through the search button and the legal menu, the navigation bar, then the
+    // refresh button, then the tiles.
     QStringList order;
-    for (int step = 0; step < 11; ++step) {
+    for (int step = 0; step < 12; ++step) {
         scene.key(Qt::Key_Tab);
         QQuickItem *focused = scene.window().activeFocusItem();
         order.append(focused ? focused->objectName() : QString());
     }
     QCOMPARE(order,
-        (QStringList { "legalMenuButton", "navigation-Hauptmenü", "navigation-Musik", "navigation-Audiothek", "navigation-Literatur",
+        (QStringList { "search-button", "legalMenuButton", "navigation-Hauptmenü", "navigation-Musik", "navigation-Audiothek", "navigation-Literatur",
             "navigation-Jugend-Geschichten", "refresh", "tile-Musik", "tile-Audiothek", "tile-Literatur",
             "tile-Jugend-Geschichten" }));
     QQuickItem *tile = scene.window().activeFocusItem();

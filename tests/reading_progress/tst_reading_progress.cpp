@@ -1,3 +1,4 @@
+#include "book_progress.h"
 #include "errors.h"
 #include "reading_progress.h"
 #include "task_runner.h"
@@ -26,6 +27,8 @@ QCoro::Task<> completion(QFuture<void> write)
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<ReadingPosition>)
+Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(ReadingPosition)
 
 class TestReadingProgress : public QObject
 {
@@ -156,6 +159,98 @@ private Q_SLOTS:
         QCOMPARE(stores.forKey(QStringLiteral("buch-a")), first);
         QCOMPARE(first->file(), folder + QStringLiteral("/buch-a.json"));
         QVERIFY(stores.forKey(QStringLiteral("buch-b")) != first);
+    }
+
+    void percentRule_data()
+    {
+        QTest::addColumn<std::optional<double>>("fraction");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("start") << std::optional(0.0) << QStringLiteral("0 %");
+        QTest::addRow("a third") << std::optional(34.0 / 100.0) << QStringLiteral("34 %");
+        QTest::addRow("rounded down") << std::optional(0.349) << QStringLiteral("34 %");
+        QTest::addRow("0.29 is not 28") << std::optional(0.29) << QStringLiteral("29 %");
+        QTest::addRow("almost all is not all") << std::optional(0.999) << QStringLiteral("99 %");
+        QTest::addRow("barely begun") << std::optional(0.004) << QStringLiteral("0 %");
+        QTest::addRow("all") << std::optional(1.0) << QStringLiteral("100 %");
+        QTest::addRow("beyond one") << std::optional(1.5) << QStringLiteral("100 %");
+        QTest::addRow("negative") << std::optional(-0.2) << QStringLiteral("0 %");
+        QTest::addRow("not a number") << std::optional(std::nan("")) << QString();
+        QTest::addRow("unknown") << std::optional<double>() << QString();
+    }
+
+    void percentRule()
+    {
+        QFETCH(std::optional<double>, fraction);
+        QFETCH(QString, expected);
+        QCOMPARE(progressPercentText(fraction), expected);
+    }
+
+    void fractionCountsParagraphsBeforeThePosition_data()
+    {
+        QTest::addColumn<ReadingPosition>("position");
+        QTest::addColumn<std::optional<double>>("expected");
+        // 10 + 30 + 60 = 100 paragraphs.
+        QTest::addRow("first paragraph") << ReadingPosition{QStringLiteral("a"), 0} << std::optional(0.0);
+        QTest::addRow("inside the first chapter") << ReadingPosition{QStringLiteral("a"), 4} << std::optional(0.04);
+        QTest::addRow("start of the second") << ReadingPosition{QStringLiteral("b"), 0} << std::optional(0.10);
+        QTest::addRow("inside the third") << ReadingPosition{QStringLiteral("c"), 24} << std::optional(0.64);
+        QTest::addRow("last paragraph") << ReadingPosition{QStringLiteral("c"), 59} << std::optional(0.99);
+        QTest::addRow("paragraph past the chapter's end") << ReadingPosition{QStringLiteral("a"), 500} << std::optional(0.10);
+        QTest::addRow("unknown chapter") << ReadingPosition{QStringLiteral("z"), 0} << std::optional<double>();
+    }
+
+    void fractionCountsParagraphsBeforeThePosition()
+    {
+        QFETCH(ReadingPosition, position);
+        QFETCH(std::optional<double>, expected);
+        const QList<ChapterExtent> book{{QStringLiteral("a"), QStringLiteral("Eins"), 10},
+                                        {QStringLiteral("b"), QStringLiteral("Zwei"), 30},
+                                        {QStringLiteral("c"), QStringLiteral("Drei"), 60}};
+        const std::optional<double> fraction = readingFraction(book, position);
+        QCOMPARE(fraction.has_value(), expected.has_value());
+        if (expected)
+            QVERIFY2(qAbs(*fraction - *expected) < 1e-12, qPrintable(QString::number(*fraction)));
+        QCOMPARE(readingFraction({}, position), std::nullopt);
+    }
+
+    void savesCarryTheProgressCountedAtTheLastOpening()
+    {
+        ReadingProgress store(m_file);
+        runTask(completion(store.save({QStringLiteral("b"), 5})));
+        // Before an opening told the store the book's size, the file holds the position only.
+        QCOMPARE(fileContent(m_file), QByteArray(R"({"chapter":"b","paragraph":5})"));
+        QCOMPARE(runTask(store.readSummary())->fraction(), std::nullopt);
+
+        store.setOutline({{QStringLiteral("a"), QStringLiteral("Eins"), 10}, {QStringLiteral("b"), QStringLiteral("Zwei"), 30}});
+        runTask(completion(store.save({QStringLiteral("b"), 5})));
+        QCOMPARE(fileContent(m_file), QByteArray(R"({"chapter":"b","chapterTitle":"Zwei","paragraph":5,"paragraphsBefore":15,"paragraphsInBook":40})"));
+        // A new store, as after a restart, reads it back without the book.
+        ReadingProgress again(m_file);
+        const std::optional<ReadingSummary> summary = runTask(again.readSummary());
+        QVERIFY(summary);
+        QCOMPARE(summary->position, (ReadingPosition{QStringLiteral("b"), 5}));
+        QCOMPARE(summary->chapterTitle, QStringLiteral("Zwei"));
+        QCOMPARE(summary->fraction(), std::optional(15.0 / 40.0));
+        QCOMPARE(runTask(again.read()), std::optional(ReadingPosition{QStringLiteral("b"), 5}));
+    }
+
+    void summaryThatDoesNotAddUpKeepsThePosition_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addRow("more before than in the book")
+            << QByteArray(R"({"chapter":"b","paragraph":5,"paragraphsBefore":50,"paragraphsInBook":40})");
+        QTest::addRow("empty book") << QByteArray(R"({"chapter":"b","paragraph":5,"paragraphsBefore":0,"paragraphsInBook":0})");
+        QTest::addRow("negative") << QByteArray(R"({"chapter":"b","paragraph":5,"paragraphsBefore":-1,"paragraphsInBook":40})");
+        QTest::addRow("as text") << QByteArray(R"({"chapter":"b","paragraph":5,"paragraphsBefore":"1","paragraphsInBook":40})");
+    }
+
+    void summaryThatDoesNotAddUpKeepsThePosition()
+    {
+        QFETCH(QByteArray, json);
+        const std::optional<ReadingSummary> summary = ReadingProgress::decodeSummary(json);
+        QVERIFY(summary);
+        QCOMPARE(summary->position, (ReadingPosition{QStringLiteral("b"), 5}));
+        QCOMPARE(summary->fraction(), std::nullopt);
     }
 
 private:
