@@ -9,13 +9,6 @@
 
 namespace {
 
-bool isMark(QChar c)
-{
-    const QChar::Category category = c.category();
-    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
-           category == QChar::Mark_Enclosing;
-}
-
 bool isLineBreak(QChar c)
 {
     return c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == u'\n' || c == u'\r' || c == u'\t';
@@ -23,24 +16,66 @@ bool isLineBreak(QChar c)
 
 } // namespace
 
+namespace {
+
+// The catalog search's folding of one character: its letters without marks, in lower case.
+QString foldCharacter(char32_t codePoint, int depth)
+{
+    switch (codePoint) {
+    case 0x00DF: // ß
+    case 0x1E9E: // ẞ
+        return QStringLiteral("ss");
+    case 0x00F8: // ø
+    case 0x00D8:
+        return QStringLiteral("o");
+    case 0x00E6: // æ
+    case 0x00C6:
+        return QStringLiteral("ae");
+    case 0x0153: // œ
+    case 0x0152:
+        return QStringLiteral("oe");
+    case 0x0111: // đ
+    case 0x0110:
+    case 0x00F0: // ð
+    case 0x00D0:
+        return QStringLiteral("d");
+    case 0x0142: // ł
+    case 0x0141:
+        return QStringLiteral("l");
+    case 0x00FE: // þ
+    case 0x00DE:
+        return QStringLiteral("th");
+    case 0x0131: // dotless i
+        return QStringLiteral("i");
+    default:
+        break;
+    }
+    const QChar::Category category = QChar::category(codePoint);
+    if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+        category == QChar::Mark_Enclosing)
+        return {};
+    // Letters with accents, ligatures and the like fold to the letters they are made of.
+    const QString decomposed = depth < 4 && QChar::isLetterOrNumber(codePoint) ? QChar::decomposition(codePoint) : QString();
+    if (!decomposed.isEmpty()) {
+        QString folded;
+        for (const char32_t part : decomposed.toUcs4()) {
+            if (QChar::isLetterOrNumber(part) || QChar::isMark(part))
+                folded += foldCharacter(part, depth + 1);
+        }
+        return folded;
+    }
+    return QString::fromUcs4(&codePoint, 1).toCaseFolded();
+}
+
+} // namespace
+
 QString foldForFind(QStringView character)
 {
-    if (character.size() != 1)
-        return character.toString().toCaseFolded();
-    QChar c = character.front();
-    if (c == QChar(0x00DF) || c == QChar(0x1E9E))
-        return QStringLiteral("ss");
-    if (isMark(c))
-        return {};
-    // "é" is "e" with a mark; letters whose decomposition decomposes again ("ǖ") go down to
-    // their base letter.
-    while (c.decompositionTag() == QChar::Canonical) {
-        const QString parts = c.decomposition();
-        if (parts.isEmpty() || parts.front().isSurrogate())
-            break;
-        c = parts.front();
-    }
-    return QString(c).toCaseFolded();
+    const QList<uint> codePoints = character.toUcs4();
+    QString folded;
+    for (const uint codePoint : codePoints)
+        folded += foldCharacter(char32_t(codePoint), 0);
+    return folded;
 }
 
 FoldedText foldText(QStringView text, const FindFolding &fold)

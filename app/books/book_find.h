@@ -18,8 +18,9 @@
 // Folding a text character by character keeps every folded unit's place in the original.
 using FindFolding = std::function<QString(QStringView character)>;
 
-// Case- and diacritics-insensitive: the character's canonical base letter, case-folded; "ß"
-// and "ẞ" give "ss"; combining marks give nothing.
+// Case- and diacritics-insensitive as the catalog search's plain form of a word: the letters
+// a character is made of, case-folded; "ß" gives "ss", "ø" "o", "æ" "ae", "ł" "l"; combining
+// marks give nothing.
 [[nodiscard]] QString foldForFind(QStringView character);
 
 // A text folded for comparing, with the place in the original text of every folded unit.

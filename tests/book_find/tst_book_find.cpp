@@ -1,5 +1,6 @@
 #include "book_find.h"
 #include "book_finder.h"
+#include "search_text.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -60,7 +61,7 @@ private Q_SLOTS:
         QTest::addRow("accents") << QStringLiteral("Café Crème naïve Ångström") << QStringLiteral("cafe creme naive angstrom");
         QTest::addRow("decomposed marks") << QStringLiteral("Mo\u0308we") << QStringLiteral("mowe");
         QTest::addRow("twice decomposed") << QStringLiteral("\u01D6") << QStringLiteral("u");
-        QTest::addRow("letters without a base stay") << QStringLiteral("Øre łódź") << QStringLiteral("øre łodz");
+        QTest::addRow("letters without a base") << QStringLiteral("Øre łódź Æsop") << QStringLiteral("ore lodz aesop");
         QTest::addRow("outside the BMP") << QStringLiteral("a\U0001F600B") << QStringLiteral("a\U0001F600b");
     }
     void folding()
@@ -75,6 +76,22 @@ private Q_SLOTS:
             QVERIFY(result.originOf(i) >= last && result.originOf(i) < text.size());
             last = result.originOf(i);
         }
+    }
+
+    // Find folds words as the catalog search's plain form does.
+    void foldsLikeTheCatalogSearch_data()
+    {
+        QTest::addColumn<QString>("word");
+        for (const char *word : {"Brücke", "STRASSE", "Straße", "Grüße", "Ångström", "naïve", "Mo\u0308we", "Øre",
+                                 "ÉCOLE", "Łódź", "Fußgänger", "ǖber", "Æsop", "Œuvre", "\uFB01ne", "Þór", "Đorđe"})
+            QTest::addRow("%s", word) << QString::fromUtf8(word);
+    }
+    void foldsLikeTheCatalogSearch()
+    {
+        QFETCH(QString, word);
+        SearchWordReader reader(word);
+        QVERIFY(reader.next());
+        QCOMPARE(foldText(word, foldForFind).text, QStringView(reader.plain()).toString());
     }
 
     void matchesMapBackToTheOriginal_data()
