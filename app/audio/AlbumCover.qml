@@ -29,7 +29,10 @@ Item {
     Image {
         id: picture
         anchors.fill: parent
-        source: root.image
+        source: root.width > 0 && root.height > 0 ? root.image : ""
+        // Decoded at the size shown, in steps (see NetworkPicture).
+        sourceSize.width: Math.ceil(root.width / 64) * 64
+        sourceSize.height: Math.ceil(root.height / 64) * 64
         fillMode: Image.PreserveAspectFit
         asynchronous: true
         visible: root.showsPicture

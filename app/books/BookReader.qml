@@ -323,7 +323,21 @@ Page {
                 displayText: currentIndex >= 0 ? readerState.chapterTitles[currentIndex] : ""
                 Accessible.name: "Kapitel"
                 Accessible.description: displayText
+                // A click leaves the keys with the text, as the chevrons do; Tab still reaches it.
+                focusPolicy: Qt.TabFocus
                 onActivated: (index) => readerState.selectChapter(index)
+
+                // A list opened with the mouse hands the keys back to the text when it closes,
+                // so that Page Down reads on rather than Down changing the chapter.
+                property bool openedByKeyboard: false
+                Connections {
+                    target: chapterBox.popup
+                    function onAboutToShow() { chapterBox.openedByKeyboard = chapterBox.visualFocus }
+                    function onClosed() {
+                        if (!chapterBox.openedByKeyboard && listLoader.item)
+                            (listLoader.item as Item).forceActiveFocus()
+                    }
+                }
 
                 // Outlined, drawn here for the same reason as the retry button's fill.
                 background: Rectangle {

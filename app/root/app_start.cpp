@@ -7,6 +7,9 @@
 #include "desktop_media_controls.h"
 #include "diagnostics.h"
 #include "engine.h"
+#include "external_links.h"
+#include "layout_rules.h"
+#include "library_sections.h"
 #include "errors.h"
 #include "licence_registry.h"
 #include "plugin_registry.h"
@@ -18,6 +21,7 @@
 #include "wordpress_catalog.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QVariantMap>
@@ -48,6 +52,26 @@ void bindToEngine()
     });
 }
 
+namespace {
+
+void prefetchFirstFramePictures(QQmlEngine &qmlEngine, qreal devicePixelRatio)
+{
+    auto *pictures = dynamic_cast<AssetImageProvider *>(qmlEngine.imageProvider(assetImageProviderId));
+    if (!pictures)
+        return;
+    // The main menu's tiles, at the size they ask for: decoded while the QML is being built.
+    QStringList sections;
+    for (const LibrarySection &section : librarySections())
+        sections.append(QStringLiteral("assets/menu/") + section.image);
+    pictures->prefetch(sections, sectionTilePictureSize * devicePixelRatio);
+    QStringList social;
+    for (const SocialLink &link : socialLinks())
+        social.append(QStringLiteral("assets/social/") + link.image);
+    pictures->prefetch(social, socialTilePictureSize * devicePixelRatio);
+}
+
+} // namespace
+
 void registerFontLicence()
 {
     LicenceRegistry::addSource([] {
@@ -75,6 +99,8 @@ QCoro::Task<> startApp(StartOptions options)
     QmlUrlPolicy policy = appQmlUrlPolicy();
     policy.codeFolders.append(options.codeFolders);
     prepareQmlEngine(*engine->qmlEngine(), policy);
+    prefetchFirstFramePictures(*engine->qmlEngine(),
+                               engine->view() ? engine->view()->effectiveDevicePixelRatio() : qApp->devicePixelRatio());
     WordPressCatalog catalogSource = options.catalogSource ? options.catalogSource() : WordPressCatalog::quillfen();
     auto *state = new QuillfenAppState(std::move(catalogSource), release, AppStateFolders::ofUser(), engine);
     engine->showRoot(options.root);

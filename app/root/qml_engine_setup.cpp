@@ -6,8 +6,13 @@
 #include "qml_url_policy.h"
 
 #include <QFileInfo>
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QQmlEngine>
+
+#include <optional>
 
 QmlUrlPolicy appQmlUrlPolicy()
 {
@@ -41,22 +46,64 @@ AssetImageProvider::AssetImageProvider()
     : QQuickImageProvider(QQuickImageProvider::Image)
 { }
 
-QImage AssetImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
+namespace {
+
+QString prefetchKey(const QString &id, const QSize &requestedSize)
 {
-    QImage image;
+    return id + QLatin1Char('@') + QString::number(requestedSize.width()) + QLatin1Char('x')
+           + QString::number(requestedSize.height());
+}
+
+} // namespace
+
+AssetImageProvider::Decoded AssetImageProvider::decode(const QString &id, const QSize &requestedSize)
+{
+    QByteArray bytes;
     try {
-        // Named by its suffix, the picture goes to its own format's reader at once instead of
-        // every image plugin being loaded to guess the format.
-        image = QImage::fromData(readAsset(id), QFileInfo(id).suffix().toLatin1().constData());
+        bytes = readAsset(id);
     } catch (const AppError &) {
         // A missing picture shows its fallback; that is all there is to do about it.
         return {};
     }
+    QBuffer buffer(&bytes);
+    // Named by its suffix, the picture goes to its own format's reader at once instead of
+    // every image plugin being loaded to guess the format.
+    QImageReader reader(&buffer, QFileInfo(id).suffix().toLatin1());
+    const QSize original = reader.size();
+    if (original.isValid() && requestedSize.isValid() && !requestedSize.isEmpty()) {
+        // Enough to cover the requested box (a cropped picture fills it), never enlarged.
+        const QSize covering = original.scaled(requestedSize, Qt::KeepAspectRatioByExpanding);
+        if (covering.width() < original.width())
+            reader.setScaledSize(covering);
+    }
+    return {reader.read(), original};
+}
+
+void AssetImageProvider::prefetch(const QStringList &ids, const QSize &requestedSize)
+{
+    const QMutexLocker lock(&m_mutex);
+    for (const QString &id : ids) {
+        const QString key = prefetchKey(id, requestedSize);
+        if (!m_prefetched.contains(key))
+            m_prefetched.insert(key, QtConcurrent::run([id, requestedSize] { return decode(id, requestedSize); }));
+    }
+}
+
+QImage AssetImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
+{
+    std::optional<QFuture<Decoded>> prefetched;
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (auto found = m_prefetched.find(prefetchKey(id, requestedSize)); found != m_prefetched.end()) {
+            prefetched = *found;
+            // The view's picture cache keeps it from here on.
+            m_prefetched.erase(found);
+        }
+    }
+    Decoded decoded = prefetched ? prefetched->result() : decode(id, requestedSize);
     if (size)
-        *size = image.size();
-    if (!image.isNull() && requestedSize.isValid() && !requestedSize.isEmpty())
-        image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+        *size = decoded.original;
+    return decoded.image;
 }
 
 void prepareQmlEngine(QQmlEngine &engine)

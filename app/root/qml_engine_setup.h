@@ -9,7 +9,11 @@
 #include "tls_trust.h"
 
 #include <QQmlNetworkAccessManagerFactory>
+#include <QFuture>
+#include <QHash>
+#include <QMutex>
 #include <QQuickImageProvider>
+#include <QStringList>
 #include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
@@ -52,7 +56,23 @@ class AssetImageProvider : public QQuickImageProvider
 {
 public:
     AssetImageProvider();
+    // The picture, decoded no larger than it covers `requestedSize` (when one is given).
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
+
+    // Starts decoding these pictures for `requestedSize` on worker threads, so that the
+    // requests that building the first frame makes find them ready (or nearly).
+    void prefetch(const QStringList &ids, const QSize &requestedSize);
+
+private:
+    struct Decoded
+    {
+        QImage image;
+        QSize original;
+    };
+    [[nodiscard]] static Decoded decode(const QString &id, const QSize &requestedSize);
+
+    QMutex m_mutex;
+    QHash<QString, QFuture<Decoded>> m_prefetched;
 };
 
 // Prepares `engine` as above, loading what `policy` (by default appQmlUrlPolicy()) allows and

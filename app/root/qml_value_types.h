@@ -8,6 +8,7 @@
 #include "book_cache.h"
 #include "catalog.h"
 #include "catalog_controller.h"
+#include "kept_update.h"
 #include "listening_positions.h"
 #include "playback.h"
 #include "reading_progress.h"
@@ -97,4 +98,12 @@ struct ReadingSettingsStoreForeign
     QML_FOREIGN(ReadingSettingsStore)
     QML_NAMED_ELEMENT(ReadingSettingsStore)
     QML_UNCREATABLE("The app state owns the reading settings")
+};
+
+struct KeptUpdateStoreForeign
+{
+    Q_GADGET
+    QML_FOREIGN(KeptUpdateStore)
+    QML_NAMED_ELEMENT(KeptUpdateStore)
+    QML_UNCREATABLE("The app state owns the kept update check")
 };

@@ -10,6 +10,7 @@
 #include "app_updates.h"
 #include "book_cache.h"
 #include "catalog_controller.h"
+#include "kept_update.h"
 #include "listening_positions.h"
 #include "playback.h"
 #include "reading_progress.h"
@@ -34,12 +35,14 @@ struct AppStateFolders
     QString readingProgress;
     QString listening;
     QString continueRemovals;
+    // The file of the last update check's result; empty keeps none.
+    QString keptUpdate;
     // A file; without one, the settings start at their defaults and are not saved.
     QString readingSettings;
 
     // The user's: the app data folder's "E-Books", "Lesestand", "Hoerstand.json",
-    // "Weiter.json" and "Einstellungen/Lesen.json". Throws the app data folder's error when it
-    // cannot be resolved.
+    // "Weiter.json", "Update/neue-version.json" and "Einstellungen/Lesen.json". Throws the app
+    // data folder's error when it cannot be resolved.
     [[nodiscard]] static AppStateFolders ofUser();
 };
 
@@ -57,6 +60,8 @@ class QuillfenAppState : public QObject
     Q_PROPERTY(QString continueRemovalsFile READ continueRemovalsFile CONSTANT)
     Q_PROPERTY(ReadingSettingsStore *readingSettings READ readingSettings CONSTANT)
     Q_PROPERTY(TransientMessage *messages READ messages CONSTANT)
+    // The result of the last update check, kept on disk.
+    Q_PROPERTY(KeptUpdateStore *keptUpdate READ keptUpdate CONSTANT)
     // The installed release as an AppRelease record, undefined when it is not known.
     Q_PROPERTY(QVariant release READ releaseValue CONSTANT)
     // "Version 1.4.2 · Release 07.03.2025", "Version 1.4.2", or empty without a release.
@@ -90,6 +95,7 @@ public:
     [[nodiscard]] const QString &continueRemovalsFile() const { return m_continueRemovalsFile; }
     [[nodiscard]] ReadingSettingsStore *readingSettings() const { return m_readingSettings; }
     [[nodiscard]] TransientMessage *messages() const { return m_messages; }
+    [[nodiscard]] KeptUpdateStore *keptUpdate() const { return m_keptUpdate; }
     [[nodiscard]] const std::optional<AppRelease> &release() const { return m_release; }
     [[nodiscard]] QVariant releaseValue() const;
     [[nodiscard]] QString releaseLine() const;
@@ -112,5 +118,6 @@ private:
     QString m_continueRemovalsFile;
     ReadingSettingsStore *m_readingSettings;
     std::optional<AppRelease> m_release;
+    KeptUpdateStore *m_keptUpdate;
     QUrl m_updateManifest = publicManifest();
 };

@@ -51,8 +51,10 @@ Flow {
                         anchors.margins: 1
                         anchors.bottomMargin: 0
                         source: tile.modelData.imageUrl
+                        // Decoded once at the widest tile's size (started before the menu
+                        // is built), and in the first frame.
+                        sourceSize: layout.pictureSize // qmllint disable unqualified
                         fillMode: Image.PreserveAspectCrop
-                        asynchronous: true
 
                         CornerMask {
                             anchors.fill: parent

@@ -72,10 +72,14 @@ FocusScope {
                 }
             }
 
-            // The now-playing bar: no space while nothing plays.
+            // The now-playing bar: no space while nothing plays, and made only once something
+            // has (its symbols would otherwise load every image plugin before the first frame).
             Loader {
+                id: nowPlaying
                 objectName: "slot-now-playing"
                 Layout.fillWidth: true
+                // Once made, it stays.
+                active: QuillfenAppState.playback.hasCurrent || nowPlaying.item !== null
                 sourceComponent: Component {
                     NowPlayingBar {
                         objectName: "now-playing-bar"

@@ -70,7 +70,9 @@ Window {
         objectName: "slot-update-notice"
         width: parent.width
         sourceComponent: Component {
-            AppUpdateNotice { }
+            AppUpdateNotice {
+                pointerOnContent: contentHover.hovered // qmllint disable unqualified
+            }
         }
     }
 
@@ -82,6 +84,10 @@ Window {
     MenuContent {
         width: parent.width
         controller: menu.controller
+
+        HoverHandler {
+            id: contentHover
+        }
     }
 
     Loader {

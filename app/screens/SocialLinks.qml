@@ -61,8 +61,9 @@ Item {
                     anchors.fill: parent
                     anchors.margins: 1
                     source: tile.modelData.imageUrl
+                    // At the tile's size, and in the first frame.
+                    sourceSize: SocialLinkTable.pictureSize
                     fillMode: Image.PreserveAspectCrop
-                    asynchronous: true
                     Accessible.ignored: true
                 }
                 CornerMask {

@@ -3,6 +3,7 @@
 // How the shelf's picture cards and the main menu's section tiles share the width they get.
 
 #include <QObject>
+#include <QSize>
 #include <QtQml/qqmlregistration.h>
 
 inline constexpr qreal shelfCardGap = 20;
@@ -58,12 +59,20 @@ private:
     qreal m_cardWidth = 0;
 };
 
+// The size at which the section tiles' pictures are decoded (logical pixels): the widest tile
+// there is (one column just below the two-column width) by the tiles' band of 2.65, so that a
+// picture is decoded once, for every window width, and never larger than it is shown.
+inline constexpr QSize sectionTilePictureSize{580, 219};
+// The social tiles' pictures: the tile, 188 wide by the band of 1.73.
+inline constexpr QSize socialTilePictureSize{188, 109};
+
 // The section tiles' columns for the width they get.
 class CategoryGridLayout : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY availableWidthChanged)
+    Q_PROPERTY(QSize pictureSize READ pictureSize CONSTANT)
     Q_PROPERTY(int columns READ columns NOTIFY columnsChanged)
     Q_PROPERTY(qreal tileWidth READ tileWidth NOTIFY tileWidthChanged)
     Q_PROPERTY(qreal gap READ gap CONSTANT)
@@ -76,6 +85,7 @@ public:
     [[nodiscard]] int columns() const { return m_columns; }
     [[nodiscard]] qreal tileWidth() const { return m_tileWidth; }
     [[nodiscard]] static qreal gap() { return categoryTileGap; }
+    [[nodiscard]] static QSize pictureSize() { return sectionTilePictureSize; }
 
 Q_SIGNALS:
     void availableWidthChanged();

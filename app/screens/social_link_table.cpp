@@ -1,5 +1,7 @@
 #include "social_link_table.h"
 
+#include "layout_rules.h"
+
 #include "assets.h"
 #include "external_links.h"
 
@@ -15,4 +17,9 @@ QVariantList SocialLinkTable::rows()
                                 {QStringLiteral("url"), QUrl(link.url)}});
     }
     return rows;
+}
+
+QSize SocialLinkTable::pictureSize()
+{
+    return socialTilePictureSize;
 }

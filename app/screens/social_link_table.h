@@ -4,6 +4,7 @@
 // each row a map with `name`, `imageUrl` (the asset picture) and `url`.
 
 #include <QObject>
+#include <QSize>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -13,9 +14,12 @@ class SocialLinkTable : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QVariantList rows READ rows CONSTANT)
+    // The size at which the tiles' pictures are decoded.
+    Q_PROPERTY(QSize pictureSize READ pictureSize CONSTANT)
 
 public:
     using QObject::QObject;
 
     [[nodiscard]] static QVariantList rows();
+    [[nodiscard]] static QSize pictureSize();
 };

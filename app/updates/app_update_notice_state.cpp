@@ -26,10 +26,18 @@ LinkOpener defaultLinkOpener()
 
 } // namespace
 
+std::optional<AppUpdate> nextShownUpdate(const std::optional<AppUpdate> &shown, const std::optional<AppUpdate> &found,
+                                         bool pointerOnContent)
+{
+    if (!pointerOnContent || (shown && found))
+        return found;
+    return shown;
+}
+
 AppUpdateNoticeState::AppUpdateNoticeState(QObject *parent)
     : AppUpdateNoticeState({}, defaultLinkOpener(), parent)
 {
-    m_check = [this] { return checkWindowsRelease(m_manifest); };
+    m_check = [this] { return askForWindowsRelease(m_manifest); };
 }
 
 AppUpdateNoticeState::AppUpdateNoticeState(UpdateCheck check, LinkOpener opener, QObject *parent)
@@ -53,13 +61,60 @@ void AppUpdateNoticeState::setManifest(const QUrl &manifest)
         return;
     m_manifest = manifest;
     Q_EMIT manifestChanged();
+    recall();
+}
+
+void AppUpdateNoticeState::setStore(KeptUpdateStore *store)
+{
+    if (m_store == store)
+        return;
+    m_store = store;
+    Q_EMIT storeChanged();
+    recall();
+}
+
+void AppUpdateNoticeState::setPointerOnContent(bool on)
+{
+    if (m_pointerOnContent == on)
+        return;
+    m_pointerOnContent = on;
+    Q_EMIT pointerOnContentChanged();
+    show(m_found);
+}
+
+void AppUpdateNoticeState::componentComplete()
+{
+    m_complete = true;
+    recall();
+}
+
+void AppUpdateNoticeState::recall()
+{
+    // QML sets the store and the manifest one after the other: the file is read once both are.
+    if (!m_complete || m_started)
+        return;
+    m_found = m_store ? m_store->recall(m_manifest) : std::nullopt;
+    // Kept from before, the card is there from the first frame: nothing moves.
+    if (m_shown != m_found) {
+        m_shown = m_found;
+        Q_EMIT updateChanged();
+    }
+}
+
+void AppUpdateNoticeState::show(const std::optional<AppUpdate> &found)
+{
+    std::optional<AppUpdate> next = nextShownUpdate(m_shown, found, m_pointerOnContent);
+    if (next == m_shown)
+        return;
+    m_shown = std::move(next);
+    Q_EMIT updateChanged();
 }
 
 QString AppUpdateNoticeState::text() const
 {
-    if (!m_update)
+    if (!m_shown)
         return {};
-    return QStringLiteral("QUILLFEN %1 ist verfügbar.").arg(m_update->version);
+    return QStringLiteral("QUILLFEN %1 ist verfügbar.").arg(m_shown->version);
 }
 
 QString AppUpdateNoticeState::buttonText()
@@ -84,18 +139,21 @@ void AppUpdateNoticeState::start()
 QCoro::Task<> AppUpdateNoticeState::runCheck()
 {
     const QPointer<AppUpdateNoticeState> self(this);
-    std::optional<AppUpdate> update;
+    UpdateAnswer answer = UpdateAnswer::unanswered();
     try {
-        update = co_await m_check();
+        answer = co_await m_check();
     } catch (const std::exception &) {
-        // The check is silent: whatever went wrong, there is simply no notice.
-        update.reset();
+        // The check is silent: whatever went wrong, it simply learned nothing.
+        answer = UpdateAnswer::unanswered();
     }
     if (!self)
         co_return;
-    if (update) {
-        m_update = std::move(update);
-        Q_EMIT updateChanged();
+    // Without an answer (offline) the kept update still holds; an answer replaces it.
+    if (answer.answered) {
+        if (m_store && answer.update != m_found)
+            (void)m_store->keep(m_manifest, answer.update);
+        m_found = std::move(answer.update);
+        show(m_found);
     }
     m_checked = true;
     Q_EMIT checkedChanged();
@@ -103,8 +161,8 @@ QCoro::Task<> AppUpdateNoticeState::runCheck()
 
 void AppUpdateNoticeState::download()
 {
-    if (m_update)
-        QCoro::connect(openDownload(m_update->download), this, [] {});
+    if (m_shown)
+        QCoro::connect(openDownload(m_shown->download), this, [] {});
 }
 
 QCoro::Task<> AppUpdateNoticeState::openDownload(QUrl address)

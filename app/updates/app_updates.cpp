@@ -172,7 +172,7 @@ std::optional<AppUpdate> updateFromManifest(const QString &text, const QUrl &man
     return AppUpdate{manifestUrl.resolved(QUrl(name)), version.toString()};
 }
 
-QCoro::Task<std::optional<AppUpdate>> fetchAppUpdate(QUrl manifestUrl, QString installedVersion, HttpLimits limits)
+QCoro::Task<UpdateAnswer> askForAppUpdate(QUrl manifestUrl, QString installedVersion, HttpLimits limits)
 {
     // The client lives in this frame only: leaving it on any path aborts the exchange and
     // drops its connections before the caller sees the result.
@@ -192,21 +192,34 @@ QCoro::Task<std::optional<AppUpdate>> fetchAppUpdate(QUrl manifestUrl, QString i
             }
             body += *chunk;
         }
-        co_return updateFromManifest(requireUtf8(body, QStringLiteral("Release-Manifest")), manifestUrl,
-                                     installedVersion);
+        std::optional<AppUpdate> update = updateFromManifest(requireUtf8(body, QStringLiteral("Release-Manifest")),
+                                                             manifestUrl, installedVersion);
+        if (update)
+            co_return *std::move(update);
+        co_return std::nullopt;
     } catch (const NetworkError &) {
-        co_return std::nullopt;
+        co_return UpdateAnswer::unanswered();
     } catch (const TimeoutError &) {
-        co_return std::nullopt;
+        co_return UpdateAnswer::unanswered();
     } catch (const FormatError &) {
         co_return std::nullopt;
     }
 }
 
-QCoro::Task<std::optional<AppUpdate>> checkWindowsRelease(QUrl manifestUrl, HttpLimits limits)
+QCoro::Task<std::optional<AppUpdate>> fetchAppUpdate(QUrl manifestUrl, QString installedVersion, HttpLimits limits)
+{
+    co_return (co_await askForAppUpdate(std::move(manifestUrl), std::move(installedVersion), limits)).update;
+}
+
+QCoro::Task<UpdateAnswer> askForWindowsRelease(QUrl manifestUrl, HttpLimits limits)
 {
     const std::optional<AppRelease> installed = co_await loadAppRelease();
     if (!installed)
         co_return std::nullopt;
-    co_return co_await fetchAppUpdate(std::move(manifestUrl), installed->version, limits);
+    co_return co_await askForAppUpdate(std::move(manifestUrl), installed->version, limits);
+}
+
+QCoro::Task<std::optional<AppUpdate>> checkWindowsRelease(QUrl manifestUrl, HttpLimits limits)
+{
+    co_return (co_await askForWindowsRelease(std::move(manifestUrl), limits)).update;
 }

@@ -90,6 +90,44 @@ inline constexpr HttpLimits updateCheckLimits{std::chrono::seconds(5), std::chro
 [[nodiscard]] std::optional<AppUpdate> updateFromManifest(const QString &text, const QUrl &manifestUrl,
                                                           const QString &installedVersion);
 
+// What one update check learned: whether the downloads host gave an answer at all (a refused
+// connection or a time-out gives none), and the update that the answer announces.
+struct UpdateAnswer
+{
+    // Answered, with this update.
+    UpdateAnswer(AppUpdate found) // NOLINT(google-explicit-constructor): a check's usual result
+        : answered(true)
+        , update(std::move(found))
+    {
+    }
+    // Answered, without an update.
+    UpdateAnswer(std::nullopt_t) // NOLINT(google-explicit-constructor)
+        : answered(true)
+    {
+    }
+    // No answer.
+    [[nodiscard]] static UpdateAnswer unanswered()
+    {
+        UpdateAnswer answer(std::nullopt);
+        answer.answered = false;
+        return answer;
+    }
+
+    bool answered;
+    std::optional<AppUpdate> update;
+
+    bool operator==(const UpdateAnswer &) const = default;
+};
+
+// fetchAppUpdate with the difference between "no newer release" and "no answer": network
+// failures and time-outs give an unanswered result, every other outcome an answered one.
+QCoro::Task<UpdateAnswer> askForAppUpdate(QUrl manifestUrl, QString installedVersion,
+                                          HttpLimits limits = updateCheckLimits);
+
+// checkWindowsRelease with the difference between "no newer release" and "no answer".
+QCoro::Task<UpdateAnswer> askForWindowsRelease(QUrl manifestUrl = publicManifest(),
+                                               HttpLimits limits = updateCheckLimits);
+
 // Fetches the release manifest with a client of its own and evaluates it. Every network,
 // time-out, status, size, format and content failure gives none, silently; errors of any
 // other kind reach the caller. The client is closed on every path before the result is out.

@@ -1,6 +1,7 @@
 // The fair peer of the app's first frame: a bare Qt Quick Controls Material window, dark,
-// with a header bar, a navigation row and a scrolling page with a heading, a button, a text
-// and four tiles, the size of the app's window.
+// the size of the app's window, with a header bar, a navigation row and a scrolling list of
+// 300 rows headed by a heading, a button, a text, two link tiles and four section tiles with
+// the app's own pictures at the size the app shows them.
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -18,6 +19,9 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 Control {
+    id: page
+    // The folder of the bundle's asset pictures, as a file URL ending in "/".
+    property string pictures
     Material.theme: Material.Dark
     Material.accent: "#83BBED"
     font.capitalization: Font.MixedCase
@@ -42,24 +46,53 @@ Control {
                 Button { flat: true; text: modelData }
             }
         }
-        ScrollView {
+        ListView {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentWidth: availableWidth
-            Column {
-                x: 60; y: 34; width: 1160; spacing: 12
+            clip: true
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+            header: Column {
+                x: 60; width: 1160; topPadding: 34; spacing: 12
                 Label { text: "Mediathek"; font.pixelSize: 38; font.bold: true }
                 Button { text: "Inhalte aktualisieren" }
                 Label { width: parent.width; wrapMode: Text.Wrap; color: "#B7C1CE"; font.pixelSize: 15
                         text: "Beim ersten Öffnen lädt die App das E-Book auf diesen PC. Danach kannst du es auch offline lesen." }
-                Grid {
-                    columns: 2; spacing: 16
-                    Repeater {
-                        model: 4
-                        Button { width: 560; height: 132; text: "Abschnitt " + modelData }
+                Row {
+                    spacing: 24
+                    Column {
+                        spacing: 12
+                        Repeater {
+                            model: ["youtube.webp", "instagram.webp"]
+                            Button {
+                                width: 188; height: 150; text: "Kanal"
+                                Image {
+                                    width: 188; height: 109
+                                    sourceSize: Qt.size(188, 109)
+                                    fillMode: Image.PreserveAspectCrop
+                                    source: page.pictures + "social/" + modelData
+                                }
+                            }
+                        }
+                    }
+                    Grid {
+                        columns: 2; spacing: 16
+                        Repeater {
+                            model: ["musik.webp", "audiothek.webp", "literatur.webp", "jugend-geschichten.webp"]
+                            Button {
+                                width: 466; height: 232; text: "Abschnitt " + index
+                                Image {
+                                    width: 464; height: 175
+                                    sourceSize: Qt.size(464, 175)
+                                    fillMode: Image.PreserveAspectCrop
+                                    source: page.pictures + "menu/" + modelData
+                                }
+                            }
+                        }
                     }
                 }
             }
+            model: 300
+            delegate: ItemDelegate { x: 60; width: 1160; text: "Eintrag " + index }
         }
     }
 }
@@ -76,7 +109,8 @@ int main(int argc, char **argv)
     component.setData(peer, QUrl(QStringLiteral("qrc:/peer.qml")));
     QQuickWindow window;
     window.resize(1280, 720);
-    auto *root = qobject_cast<QQuickItem *>(component.create());
+    auto *root = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+        {{QStringLiteral("pictures"), QUrl::fromLocalFile(QStringLiteral(PICTURES_FOLDER)).toString()}}));
     if (!root)
         return 1;
     root->setParentItem(window.contentItem());

@@ -36,8 +36,13 @@ Item {
         id: image
         anchors.fill: parent
         asynchronous: true
+        // Decoded at the size shown (in steps, so that resizing the window does not decode
+        // it again at every pixel).
+        sourceSize.width: Math.ceil(picture.width / 64) * 64
+        sourceSize.height: Math.ceil(picture.height / 64) * 64
         fillMode: picture.fillMode
-        source: picture._useFallback ? picture.fallback : picture.source
+        // Only once the box has its size, so that the picture is not decoded at full size first.
+        source: picture.width <= 0 || picture.height <= 0 ? "" : picture._useFallback ? picture.fallback : picture.source
         onStatusChanged: {
             if (image.status === Image.Error && !picture._useFallback && String(picture.fallback) !== "")
                 picture._useFallback = true

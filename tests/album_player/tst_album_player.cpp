@@ -593,9 +593,9 @@ Item {
         const auto depth = [pages] { return pages->property("depth").toInt(); };
         const auto topPage = [pages] { return pages->property("currentItem").value<QQuickItem *>(); };
         const auto settled = [pages] { return !pages->property("busy").toBool(); };
-        QQuickItem *bar = m_world->item(QStringLiteral("now-playing-bar"));
-        QVERIFY(!bar->isVisible());
-        QCOMPARE(bar->height(), 0.0);
+        // Nothing has played: no bar at all, and no space for it.
+        QVERIFY(!m_scene->find(QStringLiteral("now-playing-bar")));
+        QCOMPARE(m_scene->find(QStringLiteral("slot-now-playing"))->height(), 0.0);
 
         // The album page as a story card pushes it.
         const CatalogStoryRef story = storyWith({part1, part2, part3}, coverPicture(), QStringLiteral("Ein Fluss im Abendlicht"));
@@ -608,6 +608,8 @@ Item {
         QPointer<QQuickItem> album = topPage();
         QVERIFY(m_scene->click(below(album, "track2")));
         QCOMPARE(m_playback->positionMs(), 60'000);
+        QQuickItem *bar = m_world->item(QStringLiteral("now-playing-bar"));
+        QVERIFY(bar);
         QTRY_VERIFY(bar->isVisible());
 
         // Off to another section: the album page closes, the bar stays.

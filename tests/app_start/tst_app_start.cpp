@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void appStateOwnsTheStartedCatalog();
     void failedStartEndsTheProcess_data();
     void failedStartEndsTheProcess();
+    void theFirstFrameShowsTheWholeMainMenu();
 
 private:
     void writeAsset(const QString &key, const QByteArray &bytes);
@@ -148,6 +150,83 @@ void TestAppStart::startShowsRootWithRelease()
         QVERIFY(m_engine->view()->grabWindow().save(
             qEnvironmentVariable("QUILLFEN_SCREENSHOT_DIR") + QStringLiteral("/app_root.png")));
     }
+}
+
+namespace {
+
+// Whether the picture's part of the frame shows a picture rather than one flat colour.
+bool showsPicture(const QImage &frame, const QRect &area)
+{
+    QSet<QRgb> colours;
+    for (int y = area.top(); y < area.bottom(); y += std::max(1, area.height() / 10))
+        for (int x = area.left(); x < area.right(); x += std::max(1, area.width() / 10))
+            colours.insert(frame.pixel(x, y));
+    return colours.size() > 8;
+}
+
+// The section tiles' places in the window, by name.
+void collectTilePlaces(QQuickItem *item, QHash<QString, QRectF> *places)
+{
+    if (item->objectName().startsWith(QLatin1String("tile-")) && item->isVisible())
+        places->insert(item->objectName(), item->mapRectToScene(item->boundingRect()));
+    for (QQuickItem *child : item->childItems())
+        collectTilePlaces(child, places);
+}
+
+QHash<QString, QRectF> tilePlaces(QQuickItem *root)
+{
+    QHash<QString, QRectF> places;
+    collectTilePlaces(root, &places);
+    return places;
+}
+
+} // namespace
+
+// The app's own start with the bundle's assets: the first frame the window shows holds the
+// whole main menu with its pictures, and nothing of it moves afterwards.
+void TestAppStart::theFirstFrameShowsTheWholeMainMenu()
+{
+    m_engine.reset();
+    m_engine = std::make_unique<Engine>(QStringLiteral(BUNDLE_ASSETS));
+    m_engine->createView(QSize(1280, 720));
+    QQuickWindow *view = m_engine->view();
+    QImage first;
+    QHash<QString, QRectF> placesAtFirst;
+    // As the host does: the first frame's callback, which shows the window. The app's own
+    // callbacks (the catalog, the update check) come after it.
+    m_engine->addNextFrameCallback([&] {
+        first = view->grabWindow();
+        placesAtFirst = tilePlaces(m_engine->root());
+        view->setVisible(true);
+    });
+    testsupport::runTask(startApp(options()));
+    QTRY_VERIFY(!first.isNull());
+    if (qEnvironmentVariableIsSet("QUILLFEN_SCREENSHOT_DIR")) {
+        QDir().mkpath(qEnvironmentVariable("QUILLFEN_SCREENSHOT_DIR"));
+        QVERIFY(first.save(qEnvironmentVariable("QUILLFEN_SCREENSHOT_DIR") + QStringLiteral("/first_frame.png")));
+    }
+
+    QCOMPARE(placesAtFirst.size(), 4);
+    const qreal scale = first.devicePixelRatio();
+    for (auto place = placesAtFirst.cbegin(); place != placesAtFirst.cend(); ++place) {
+        // Every tile's picture is on screen, the lower row's at least in part.
+        const QRectF tile = place.value();
+        QVERIFY2(tile.top() >= 0 && tile.top() + 120 <= 720, qPrintable(place.key()));
+        const QRect picture = QRectF(tile.x() + 4, tile.y() + 4, tile.width() - 8, 100).toRect();
+        QVERIFY2(showsPicture(first, QRect(picture.topLeft() * scale, picture.size() * scale)), qPrintable(place.key()));
+    }
+
+    // The catalog's first refresh and the update check run after that frame and fail here;
+    // the tiles stay where they were.
+    QuillfenAppState *state = QuillfenAppState::instance();
+    QVERIFY(state);
+    QTRY_VERIFY(!state->catalog()->isRefreshing());
+    QSignalSpy more(view, &QQuickWindow::frameSwapped);
+    for (int frame = 0; frame < 2; ++frame) {
+        view->update();
+        QVERIFY(more.wait());
+    }
+    QCOMPARE(tilePlaces(m_engine->root()), placesAtFirst);
 }
 
 void TestAppStart::licencesAreReadOnlyWhenRegistryIsRead()

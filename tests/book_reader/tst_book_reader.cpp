@@ -596,6 +596,46 @@ private Q_SLOTS:
         QCOMPARE(box->property("displayText").toString(), QStringLiteral("3. Kapitel"));
     }
 
+    // After the mouse used the drop-down or a chevron, the reading keys reach the text again.
+    void readingKeysReachTheTextAfterTheMouse()
+    {
+        cacheBook(bookOf(3, 40));
+        QQuickItem *page = openedReader();
+        QVERIFY(page);
+        QQuickItem *box = child(page, "chapterBox");
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(box));
+        QObject *popup = box->property("popup").value<QObject *>();
+        QTRY_VERIFY(popup->property("opened").toBool());
+        auto *popupList = popup->property("contentItem").value<QQuickItem *>();
+        QQuickItem *second = nullptr;
+        QTRY_VERIFY((second = findItem(popupList, [](QQuickItem *item) {
+                         return item->inherits("QQuickItemDelegate") && item->property("text").toString() == u"2. Kapitel";
+                     })) != nullptr);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(second));
+        QTRY_COMPARE(stateOf(page)->chapterIndex(), 1);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        settle();
+        QTRY_VERIFY(list(page)->property("activeFocus").toBool() || child(page, "paragraphListHost")->hasActiveFocus());
+
+        // Down scrolls, it does not change the chapter; Space does not open the list.
+        const double before = list(page)->property("contentY").toDouble();
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QTest::keyClick(m_window, Qt::Key_PageDown);
+        QTRY_VERIFY(list(page)->property("contentY").toDouble() > before);
+        QCOMPARE(stateOf(page)->chapterIndex(), 1);
+        QTest::keyClick(m_window, Qt::Key_Space);
+        QVERIFY(!popup->property("opened").toBool());
+
+        // A chevron pressed with the mouse leaves the keys with the new chapter's text.
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(child(page, "nextButton")));
+        QTRY_COMPARE(stateOf(page)->chapterIndex(), 2);
+        settle();
+        const double top = list(page)->property("contentY").toDouble();
+        QTest::keyClick(m_window, Qt::Key_PageDown);
+        QTRY_VERIFY(list(page)->property("contentY").toDouble() > top);
+        QCOMPARE(stateOf(page)->chapterIndex(), 2);
+    }
+
     void scrollingBackToTheSavedPlaceWritesNothing()
     {
         cacheBook(bookOf(1, 40));

@@ -3,7 +3,7 @@
 // An app state for view tests: the catalog of a site the test names (by default a loopback
 // port where nobody listens, so refreshes fail at once), an update manifest on such a port
 // too (state().setUpdateManifest() names another), and the catalog cache, the books and the
-// reading positions in a temporary folder.
+// reading positions and the kept update check in a temporary folder.
 
 #include "quillfen_app_state.h"
 
@@ -23,6 +23,7 @@ public:
     [[nodiscard]] QuillfenAppState &state() { return *m_state; }
     [[nodiscard]] CatalogController &catalog() { return *m_state->catalog(); }
     [[nodiscard]] QString cacheFile() const { return m_folder.filePath(QStringLiteral("Katalog/wordpress.json")); }
+    [[nodiscard]] QString keptUpdateFile() const { return m_folder.filePath(QStringLiteral("Update/neue-version.json")); }
 
 private:
     QTemporaryDir m_folder;

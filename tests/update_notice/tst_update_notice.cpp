@@ -10,6 +10,9 @@
 #include "task_runner.h"
 #include "transient_message.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
 #include <QSignalSpy>
@@ -28,7 +31,7 @@ namespace {
 const QUrl installer(QStringLiteral("https://downloads.quillfen.example/app/windows/QUILLFEN-1.5.0-win.zip"));
 const QByteArray manifestPath = "/app/windows/latest.json";
 
-enum class Outcome { update, none, formatError, otherError };
+enum class Outcome { update, none, unanswered, formatError, otherError };
 
 // A check that counts its calls and ends with the given outcome once `release` is fulfilled.
 // Its coroutine takes the script as a parameter: a coroutine lambda's captures live in the
@@ -39,7 +42,7 @@ struct ScriptedCheck
     Outcome outcome = Outcome::update;
     QPromise<void> release;
 
-    static QCoro::Task<std::optional<AppUpdate>> run(ScriptedCheck *script)
+    static QCoro::Task<UpdateAnswer> run(ScriptedCheck *script)
     {
         ++script->calls;
         co_await script->release.future();
@@ -48,6 +51,8 @@ struct ScriptedCheck
             co_return AppUpdate{installer, QStringLiteral("1.5.0")};
         case Outcome::none:
             co_return std::nullopt;
+        case Outcome::unanswered:
+            co_return UpdateAnswer::unanswered();
         case Outcome::formatError:
             throw FormatError(QStringLiteral("kaputt"));
         case Outcome::otherError:
@@ -89,9 +94,9 @@ struct ScriptedOpener
 };
 
 // The real check, telling `done` when it has ended.
-QCoro::Task<std::optional<AppUpdate>> checkTelling(QUrl manifest, bool *done)
+QCoro::Task<UpdateAnswer> checkTelling(QUrl manifest, bool *done)
 {
-    auto update = co_await checkWindowsRelease(manifest);
+    auto update = co_await askForWindowsRelease(manifest);
     *done = true;
     co_return update;
 }
@@ -111,6 +116,13 @@ AssetReader installedVersion(QByteArray manifest)
         return manifest;
     };
 }
+
+// A release manifest on a loopback port that refuses connections: the app is offline.
+struct RefusingPortManifest
+{
+    testsupport::RefusingPort port;
+    QUrl manifest = port.url(QStringLiteral("https"), QStringLiteral("/app/windows/latest.json"));
+};
 
 } // namespace
 
@@ -134,10 +146,15 @@ Column {
     AppUpdateNotice {
         width: menu.width - menu.rebuilds
         manifest: menu.manifest
+        pointerOnContent: contentHover.hovered
     }
-    Repeater {
-        model: 3 + menu.rebuilds
-        Rectangle { objectName: "menuContent"; width: 200; height: 40; color: "gray" }
+    Column {
+        width: menu.width
+        HoverHandler { id: contentHover }
+        Repeater {
+            model: 3 + menu.rebuilds
+            Rectangle { objectName: "menuContent"; width: 200; height: 40; color: "gray" }
+        }
     }
 }
 )";
@@ -150,9 +167,33 @@ void serveRelease(FakeSite &site, const QByteArray &version)
                                               "application/json"));
 }
 
+const AppRelease installed142{std::nullopt, QStringLiteral("1.4.2")};
+
+// What an earlier run's check found: `version` announced by `manifest`.
+void keepRelease(const QString &file, const QUrl &manifest, const QString &version)
+{
+    QDir().mkpath(QFileInfo(file).path());
+    QFile kept(file);
+    QVERIFY(kept.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QString name = QStringLiteral("QUILLFEN-%1-win.zip").arg(version);
+    kept.write(encodeKeptRelease({manifest, AppUpdate{manifest.resolved(QUrl(name)), version}}));
+}
+
+std::optional<KeptRelease> keptRelease(const QString &file)
+{
+    QFile kept(file);
+    if (!kept.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return decodeKeptRelease(kept.readAll());
+}
+
+// The menu with the pointer beside its content (a card waits while it rests on the content).
 bool loadMenu(testsupport::QmlScene &scene, const QUrl &manifest)
 {
-    return scene.loadText(menuScene, {{QStringLiteral("manifest"), manifest}}) != nullptr;
+    if (!scene.loadText(menuScene, {{QStringLiteral("manifest"), manifest}}))
+        return false;
+    QTest::mouseMove(&scene.window(), QPoint(scene.window().width() - 10, scene.window().height() - 10));
+    return true;
 }
 
 // The menu's notice after its check against a manifest that announces 1.5.0.
@@ -214,6 +255,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addRow("newer release") << Outcome::update << true << "QUILLFEN 1.5.0 ist verfügbar.";
         QTest::addRow("no newer release") << Outcome::none << false << "";
+        QTest::addRow("no answer") << Outcome::unanswered << false << "";
         QTest::addRow("format error") << Outcome::formatError << false << "";
         QTest::addRow("any other error") << Outcome::otherError << false << "";
     }
@@ -445,15 +487,148 @@ private Q_SLOTS:
                      QStringLiteral("Update herunterladen"));
             // The card, then a gap of 20 before the menu's content.
             QQuickItem *download = scene.find(QStringLiteral("appUpdateDownload"));
-            QVERIFY(download->mapToScene({0, download->height()}).y() + 20 <= firstContent->y());
-            QCOMPARE(firstContent->y(), notice->height());
+            QVERIFY(download->mapToScene({0, download->height()}).y() + 20 <= firstContent->mapToScene({0, 0}).y());
+            QCOMPARE(firstContent->mapToScene({0, 0}).y(), notice->height());
             QCOMPARE(notice->height(), notice->childItems().last()->height() + 20);
             scene.screenshot(QStringLiteral("update_notice"));
         } else {
             QVERIFY(!notice->isVisible());
             QCOMPARE(notice->height(), 0.0);
-            QCOMPARE(firstContent->y(), 0.0);
+            QCOMPARE(firstContent->mapToScene({0, 0}).y(), 0.0);
         }
+    }
+
+    void whatTheCardShowsNext_data()
+    {
+        QTest::addColumn<bool>("shownBefore");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<bool>("pointerOnContent");
+        QTest::addColumn<bool>("shownAfter");
+        QTest::addRow("found, pointer away") << false << true << false << true;
+        QTest::addRow("found, pointer on the content") << false << true << true << false;
+        QTest::addRow("gone, pointer away") << true << false << false << false;
+        QTest::addRow("gone, pointer on the content") << true << false << true << true;
+        QTest::addRow("new version in place, pointer on the content") << true << true << true << true;
+        QTest::addRow("nothing either way") << false << false << true << false;
+    }
+
+    void whatTheCardShowsNext()
+    {
+        QFETCH(bool, shownBefore);
+        QFETCH(bool, found);
+        QFETCH(bool, pointerOnContent);
+        QFETCH(bool, shownAfter);
+        const AppUpdate old{installer, QStringLiteral("1.5.0")};
+        const AppUpdate fresh{installer, QStringLiteral("1.6.0")};
+        const std::optional<AppUpdate> next = nextShownUpdate(shownBefore ? std::optional(old) : std::nullopt,
+                                                              found ? std::optional(fresh) : std::nullopt,
+                                                              pointerOnContent);
+        QCOMPARE(next.has_value(), shownAfter);
+        if (next)
+            QCOMPARE(next->version, found ? fresh.version : old.version);
+    }
+
+    // A release that the last run found is in the first frame, whether the downloads host
+    // answers or not; the fresh check changes the card in place or drops the kept result.
+    void aKeptReleaseIsInTheFirstFrame_data()
+    {
+        QTest::addColumn<QByteArray>("announced");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<QString>("textAfterCheck");
+        QTest::addColumn<QString>("keptAfterCheck");
+        QTest::addRow("offline") << QByteArray("1.5.0") << true << "QUILLFEN 1.5.0 ist verfügbar." << "1.5.0";
+        QTest::addRow("same release") << QByteArray("1.5.0") << false << "QUILLFEN 1.5.0 ist verfügbar." << "1.5.0";
+        QTest::addRow("a newer one meanwhile") << QByteArray("1.6.0") << false << "QUILLFEN 1.6.0 ist verfügbar."
+                                               << "1.6.0";
+        QTest::addRow("withdrawn") << QByteArray("1.4.2") << false << "" << "";
+    }
+
+    void aKeptReleaseIsInTheFirstFrame()
+    {
+        QFETCH(QByteArray, announced);
+        QFETCH(bool, offline);
+        QFETCH(QString, textAfterCheck);
+        QFETCH(QString, keptAfterCheck);
+        FakeSite site(FakeSite::Transport::tls);
+        QVERIFY(site.start());
+        setAssetReader(installedVersion("version: 1.4.2\n"));
+        site.serve(manifestPath, FakeResponse::ok(R"({"version": ")" + announced + R"(", "download": "QUILLFEN-)" + announced
+                                                      + R"(-win.zip"})",
+                                                  "application/json"));
+        const QUrl manifest = site.url(QString::fromLatin1(manifestPath));
+        if (offline)
+            site.stop();
+        testsupport::TestAppState app(installed142);
+        keepRelease(app.keptUpdateFile(), manifest, QStringLiteral("1.5.0"));
+
+        testsupport::QmlScene scene(QSize(800, 400));
+        QVERIFY2(loadMenu(scene, manifest), qPrintable(scene.errors()));
+        auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
+        QVERIFY(state);
+        QQuickItem *notice = scene.find(QStringLiteral("appUpdateNotice"));
+        QQuickItem *firstContent = scene.findAll(QStringLiteral("menuContent")).value(0);
+        // The scene has drawn its first frame, the check has not ended: the card and the
+        // content below it are the kept release's.
+        QVERIFY(!state->isChecked());
+        QCOMPARE(state->text(), QStringLiteral("QUILLFEN 1.5.0 ist verfügbar."));
+        QVERIFY(notice->isVisible());
+        QVERIFY(notice->height() > 20);
+        const qreal contentTop = firstContent->mapToScene({0, 0}).y();
+        QCOMPARE(contentTop, notice->height());
+
+        QTRY_VERIFY_WITH_TIMEOUT(state->isChecked(), 10000);
+        QVERIFY(scene.waitForFrames(2));
+        QCOMPARE(site.requestCount(manifestPath), offline ? 0 : 1);
+        QCOMPARE(state->text(), textAfterCheck);
+        if (!textAfterCheck.isEmpty())
+            QCOMPARE(firstContent->mapToScene({0, 0}).y(), contentTop);
+        QTRY_COMPARE(keptRelease(app.keptUpdateFile()).has_value(), !keptAfterCheck.isEmpty());
+        if (!keptAfterCheck.isEmpty())
+            QCOMPARE(keptRelease(app.keptUpdateFile())->update.version, keptAfterCheck);
+    }
+
+    void aKeptReleaseThatIsInstalledNowIsDropped()
+    {
+        const RefusingPortManifest offline;
+        setAssetReader(installedVersion("version: 1.5.0\n"));
+        testsupport::TestAppState app(AppRelease{std::nullopt, QStringLiteral("1.5.0")});
+        keepRelease(app.keptUpdateFile(), offline.manifest, QStringLiteral("1.5.0"));
+        testsupport::QmlScene scene(QSize(800, 400));
+        QVERIFY2(loadMenu(scene, offline.manifest), qPrintable(scene.errors()));
+        QCOMPARE(scene.find(QStringLiteral("appUpdateNotice"))->height(), 0.0);
+        QTRY_VERIFY(!QFile::exists(app.keptUpdateFile()));
+        QVERIFY(scene.waitForFrames(2));
+        QVERIFY(!scene.find(QStringLiteral("appUpdateNotice"))->isVisible());
+    }
+
+    // A card that comes later waits while the pointer rests on the content below it.
+    void aLateCardWaitsForThePointerToLeaveTheContent()
+    {
+        FakeSite site(FakeSite::Transport::tls);
+        QVERIFY(site.start());
+        serveRelease(site, "1.5.0");
+        testsupport::TestAppState app(installed142);
+        testsupport::QmlScene scene(QSize(800, 400));
+        QVERIFY2(loadMenu(scene, site.url(QString::fromLatin1(manifestPath))), qPrintable(scene.errors()));
+        QVERIFY(scene.waitForFrames(1));
+        QQuickItem *second = scene.findAll(QStringLiteral("menuContent")).value(1);
+        const QPoint onContent = second->mapToScene({20, 20}).toPoint();
+        QTest::mouseMove(&scene.window(), onContent);
+        auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
+        QTRY_VERIFY(state->pointerOnContent());
+        QTRY_VERIFY_WITH_TIMEOUT(state->isChecked(), 10000);
+        QVERIFY(scene.waitForFrames(2));
+        // Found, but held back: nothing moved under the pointer.
+        QVERIFY(!state->isShown());
+        QCOMPARE(second->mapToScene({0, 0}).y(), 40.0);
+        QCOMPARE(keptRelease(app.keptUpdateFile())->update.version, QStringLiteral("1.5.0"));
+
+        // Beside the content: the card comes.
+        QTest::mouseMove(&scene.window(), QPoint(700, 380));
+        QTRY_VERIFY(state->isShown());
+        QVERIFY(scene.waitForFrames(2));
+        QVERIFY(second->mapToScene({0, 0}).y() > 40.0);
+        QCOMPARE(state->text(), QStringLiteral("QUILLFEN 1.5.0 ist verfügbar."));
     }
 
     // Over the external-links channel, answered by the host's handler.
