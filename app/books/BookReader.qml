@@ -39,6 +39,83 @@ Page {
     // Between two paragraphs of the list.
     readonly property int paragraphSpacing: 16
 
+    // The app-wide reading settings (a ReadingSettingsStore); without them the text is drawn
+    // at 100 % on the dark page. They colour the reading area only.
+    property var settings: null
+    readonly property int textPixelSize: settings ? settings.pixelSize : 18
+    readonly property color readingBackground: settings ? settings.background : Theme.pageBackground
+    readonly property color readingText: settings ? settings.textColour : Theme.onSurface
+    readonly property color readingLink: settings ? settings.linkColour : Theme.primary
+
+    // A text size change keeps the paragraph at the top of the view where it was.
+    function changeTextSize(change) {
+        const host = listLoader.item as Control
+        const list = host ? host.contentItem as ListView : null
+        const top = list ? list.firstShown : -1 // qmllint disable missing-property
+        change()
+        if (list && top >= 0) {
+            list.forceLayout()
+            list.positionViewAtIndex(readerState.paragraphs.rowOf(top), ListView.Beginning)
+        }
+    }
+    BookFinder {
+        id: finder
+        reader: readerState
+    }
+    // Find in the book: Ctrl+F opens the bar, Enter or F3 goes to the next hit (with Shift the
+    // previous one), Escape closes the bar where the text stands.
+    function openFind() {
+        findBar.open = true
+        findField.forceActiveFocus()
+        findField.selectAll()
+    }
+    function closeFind() {
+        findBar.open = false
+        if (listLoader.item)
+            (listLoader.item as Item).forceActiveFocus()
+    }
+    function goToHit(backwards) {
+        const host = listLoader.item as Control
+        const list = host ? host.contentItem as ListView : null
+        const top = list ? Math.max(0, list.firstShown) : 0 // qmllint disable missing-property
+        if (finder.step(backwards, readerState.chapterIndex, top) >= 0)
+            readerState.showParagraph(finder.currentChapter, finder.currentParagraph)
+    }
+    function openHit(index) {
+        finder.select(index)
+        readerState.showParagraph(finder.currentChapter, finder.currentParagraph)
+    }
+    Shortcut {
+        sequence: StandardKey.Find
+        enabled: readerState.readingShown
+        onActivated: page.openFind()
+    }
+    Shortcut {
+        sequence: "F3"
+        enabled: readerState.readingShown && finder.hitCount > 0
+        onActivated: page.goToHit(false)
+    }
+    Shortcut {
+        sequence: "Shift+F3"
+        enabled: readerState.readingShown && finder.hitCount > 0
+        onActivated: page.goToHit(true)
+    }
+    Shortcut {
+        sequences: [StandardKey.ZoomIn, "Ctrl+="]
+        enabled: page.settings !== null && readerState.readingShown
+        onActivated: page.changeTextSize(() => page.settings.enlarge())
+    }
+    Shortcut {
+        sequences: [StandardKey.ZoomOut]
+        enabled: page.settings !== null && readerState.readingShown
+        onActivated: page.changeTextSize(() => page.settings.shrink())
+    }
+    Shortcut {
+        sequence: "Ctrl+0"
+        enabled: page.settings !== null && readerState.readingShown
+        onActivated: page.changeTextSize(() => page.settings.resetTextSize())
+    }
+
     // Closes the page: pops it from its stack view.
     function close() {
         if (page.StackView.view)
@@ -94,6 +171,55 @@ Page {
             font.pixelSize: 14
             Accessible.role: Accessible.StaticText
             Accessible.name: "Gelesen: " + text
+        }
+        ToolButton {
+            id: appearanceButton
+            objectName: "appearanceButton"
+            visible: page.settings !== null
+            text: "Darstellung"
+            display: AbstractButton.TextOnly
+            hoverEnabled: true
+            Accessible.name: text
+            Accessible.role: Accessible.ButtonMenu
+            onClicked: appearanceMenu.open()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+
+            FocusRing { }
+
+            Menu {
+                id: appearanceMenu
+                objectName: "appearanceMenu"
+                y: appearanceButton.height
+
+                MenuItem {
+                    text: "Schrift größer"
+                    enabled: page.settings !== null && page.settings.canEnlarge
+                    onTriggered: page.changeTextSize(() => page.settings.enlarge())
+                }
+                MenuItem {
+                    text: "Schrift kleiner"
+                    enabled: page.settings !== null && page.settings.canShrink
+                    onTriggered: page.changeTextSize(() => page.settings.shrink())
+                }
+                MenuItem {
+                    text: "Normale Größe (" + (page.settings ? page.settings.textSize : 100) + " %)"
+                    onTriggered: page.changeTextSize(() => page.settings.resetTextSize())
+                }
+                MenuSeparator { }
+                Repeater {
+                    model: page.settings ? page.settings.pageNames : []
+                    delegate: MenuItem {
+                        required property int index
+                        required property string modelData
+                        text: modelData
+                        checkable: true
+                        checked: page.settings !== null && page.settings.pageIndex === index
+                        Accessible.name: "Seite " + modelData
+                        onTriggered: page.settings.pageIndex = index
+                    }
+                }
+            }
         }
 
         AppLegalMenu { }
@@ -288,6 +414,127 @@ Page {
             Accessible.name: text
         }
         Rectangle {
+            id: findBar
+            objectName: "findBar"
+            property bool open: false
+            visible: open
+            Layout.fillWidth: true
+            implicitHeight: findColumn.implicitHeight + 12
+            color: Theme.surface
+
+            ColumnLayout {
+                id: findColumn
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 6
+                anchors.leftMargin: page.sideMargin
+                anchors.rightMargin: page.sideMargin
+                spacing: 4
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    TextField {
+                        id: findField
+                        objectName: "findField"
+                        Layout.fillWidth: true
+                        placeholderText: finder.fieldName
+                        Accessible.name: finder.fieldName
+                        onTextEdited: finder.query = text
+                        Keys.onReturnPressed: (event) => page.goToHit((event.modifiers & Qt.ShiftModifier) !== 0)
+                        Keys.onEnterPressed: (event) => page.goToHit((event.modifiers & Qt.ShiftModifier) !== 0)
+                        Keys.onEscapePressed: page.closeFind()
+                    }
+                    Label {
+                        objectName: "findCount"
+                        text: finder.countText
+                        textFormat: Text.PlainText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    ToolButton {
+                        objectName: "findPrevious"
+                        text: "\u2191"
+                        enabled: finder.hitCount > 0
+                        focusPolicy: Qt.TabFocus
+                        Accessible.name: finder.previousText
+                        onClicked: page.goToHit(true)
+                        FocusRing { }
+                    }
+                    ToolButton {
+                        objectName: "findNext"
+                        text: "\u2193"
+                        enabled: finder.hitCount > 0
+                        focusPolicy: Qt.TabFocus
+                        Accessible.name: finder.nextText
+                        onClicked: page.goToHit(false)
+                        FocusRing { }
+                    }
+                    ToolButton {
+                        objectName: "findClose"
+                        text: "\u2715"
+                        focusPolicy: Qt.TabFocus
+                        Accessible.name: finder.closeText
+                        onClicked: page.closeFind()
+                        FocusRing { }
+                    }
+                }
+                ListView {
+                    id: hitList
+                    objectName: "findResults"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(contentHeight, 200)
+                    visible: count > 0
+                    clip: true
+                    model: finder
+                    currentIndex: finder.currentIndex
+                    keyNavigationEnabled: false
+                    delegate: ItemDelegate {
+                        id: hit
+                        required property int index
+                        required property string chapterTitle
+                        required property string context
+                        required property int contextStart
+                        required property int contextLength
+                        width: hitList.width
+                        highlighted: hit.index === finder.currentIndex
+                        focusPolicy: Qt.TabFocus
+                        Accessible.name: hit.chapterTitle + ": " + hit.context
+                        onClicked: page.openHit(hit.index)
+                        contentItem: Row {
+                            spacing: 0
+                            Label {
+                                width: 162
+                                rightPadding: 12
+                                text: hit.chapterTitle
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                color: Theme.secondary
+                            }
+                            Label {
+                                text: hit.context.substring(0, hit.contextStart)
+                                textFormat: Text.PlainText
+                            }
+                            Label {
+                                text: hit.context.substr(hit.contextStart, hit.contextLength)
+                                textFormat: Text.PlainText
+                                font.weight: Font.Bold
+                                color: Theme.onPrimary
+                                background: Rectangle { color: Theme.primary; radius: 2 }
+                            }
+                            Label {
+                                text: hit.context.substring(hit.contextStart + hit.contextLength)
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                width: Math.max(0, hit.width - x - 24)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        Rectangle {
             Layout.fillWidth: true
             implicitHeight: 1
             color: Theme.outline
@@ -357,12 +604,19 @@ Page {
             Accessible.role: Accessible.List
             Accessible.name: chapterBox.displayText
 
-            background: FocusRing {
-                control: listHost
-                anchors.fill: parent
-                anchors.margins: 1
-                radius: 2
-                color: "transparent"
+            // The reading area is drawn in the page colour of the settings.
+            background: Rectangle {
+                color: page.readingBackground
+
+                FocusRing {
+                    control: listHost
+                    anchors.fill: parent
+                    anchors.margins: 1
+                    radius: 2
+                    color: "transparent"
+                    // Seen on every page: the links' colour keeps its contrast on each.
+                    border.color: page.readingLink
+                }
             }
 
             // The list is made with its host anyway: that its id makes it so costs nothing.
@@ -409,6 +663,17 @@ Page {
                     // The first piece of a paragraph reads out all of it.
                     Accessible.ignored: paragraph.continuesBefore
 
+                    // The paragraph of the find bar's current hit.
+                    Rectangle {
+                        objectName: "hitMark"
+                        visible: findBar.open && readerState.chapterIndex === finder.currentChapter
+                                 && paragraph.paragraphIndex === finder.currentParagraph
+                        x: text.x - 8
+                        width: text.width + 16
+                        height: text.height
+                        radius: 4
+                        color: page.settings ? page.settings.highlightColour : "#4a3c0c"
+                    }
                     ParagraphText {
                         id: text
                         x: Math.round((parent.width - width) / 2)
@@ -417,8 +682,9 @@ Page {
                         html: paragraph.html
                         joinsBefore: paragraph.joinsBefore
                         joinsAfter: paragraph.joinsAfter
-                        color: Theme.onSurface
-                        linkColor: Theme.primary
+                        color: page.readingText
+                        linkColor: page.readingLink
+                        pixelSize: page.textPixelSize
                         // The list is gone first while a chapter's list is taken down.
                         visibleTop: list ? list.contentY - paragraph.y : 0
                         visibleBottom: list ? list.contentY + list.height - paragraph.y : 0
@@ -440,6 +706,12 @@ Page {
                     forceLayout()
                     readerState.reportFirstParagraph(generation, paragraphAtTop(contentY))
                     readerState.savePosition()
+                }
+                Connections {
+                    target: readerState
+                    function onParagraphRequested(paragraph) {
+                        list.positionViewAtIndex(readerState.paragraphs.rowOf(paragraph), ListView.Beginning)
+                    }
                 }
                 Component.onCompleted: {
                     generation = readerState.listGeneration

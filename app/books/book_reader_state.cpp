@@ -7,6 +7,7 @@
 
 #include <QCoroFuture>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -260,6 +261,22 @@ void BookReaderState::selectChapter(int index)
         return;
     showChapter(index, 0);
     Q_EMIT chapterChanged();
+    savePosition();
+}
+
+void BookReaderState::showParagraph(int index, int paragraph)
+{
+    if (m_closed || m_chapters.isEmpty() || index < 0 || index >= m_chapters.size())
+        return;
+    const int target = std::clamp(paragraph, 0, int(m_chapters[index].paragraphs.size()) - 1);
+    if (index != m_chapterIndex) {
+        showChapter(index, target);
+        Q_EMIT chapterChanged();
+    } else {
+        Q_EMIT paragraphRequested(target);
+    }
+    // Saved as the jump's paragraph, whatever the list reports on its way there.
+    m_firstShown = target;
     savePosition();
 }
 

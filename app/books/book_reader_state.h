@@ -117,6 +117,9 @@ public:
     Q_INVOKABLE void selectChapter(int index);
     Q_INVOKABLE void selectPreviousChapter();
     Q_INVOKABLE void selectNextChapter();
+    // A jump (to a hit of the find bar): shows chapter `index` with `paragraph` at the top and
+    // saves that position. In the chapter on show, paragraphRequested asks the list to move.
+    Q_INVOKABLE void showParagraph(int index, int paragraph);
     // The paragraph at the top of the view of the list of `generation`; the list tells it
     // when it changes. Other generations, and a negative paragraph (a view laid out or
     // taken down that shows none at its top), change nothing.
@@ -144,6 +147,7 @@ Q_SIGNALS:
     void progressErrorChanged();
     void chaptersChanged();
     void chapterChanged();
+    void paragraphRequested(int paragraph);
     void percentTextChanged();
 
 private:

@@ -181,6 +181,19 @@ void ParagraphText::setLinkColor(const QColor &color)
     Q_EMIT linkColorChanged();
 }
 
+void ParagraphText::setPixelSize(int pixelSize)
+{
+    if (pixelSize == m_pixelSize || pixelSize <= 0)
+        return;
+    m_pixelSize = pixelSize;
+    QFont font = m_document.defaultFont();
+    font.setPixelSize(pixelSize);
+    m_document.setDefaultFont(font);
+    if (isComponentComplete())
+        rebuild();
+    Q_EMIT pixelSizeChanged();
+}
+
 void ParagraphText::setVisibleTop(double top)
 {
     if (top == m_visibleTop)
@@ -247,7 +260,7 @@ void ParagraphText::rebuild()
 
     // A line as tall as the line height times the font size, as in CSS; the proportional
     // height of QTextDocument would also stretch lines that hold a picture.
-    const double lineDistance = readerLineHeight * readerFontPixelSize
+    const double lineDistance = readerLineHeight * m_pixelSize
                                 - QFontMetricsF(m_document.defaultFont()).lineSpacing();
     QList<std::pair<int, QTextBlockFormat>> blockEdits;
     QList<FormatEdit> charEdits;

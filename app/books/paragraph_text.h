@@ -58,6 +58,8 @@ class ParagraphText : public QQuickItem
     Q_PROPERTY(QString html READ html WRITE setHtml NOTIFY htmlChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
     Q_PROPERTY(QColor linkColor READ linkColor WRITE setLinkColor NOTIFY linkColorChanged)
+    // The body text's size in pixels (the reader's text size setting); headings scale with it.
+    Q_PROPERTY(int pixelSize READ pixelSize WRITE setPixelSize NOTIFY pixelSizeChanged)
     // The part of the item inside the list's viewport, in the item's own coordinates.
     Q_PROPERTY(double visibleTop READ visibleTop WRITE setVisibleTop NOTIFY visibleTopChanged)
     Q_PROPERTY(double visibleBottom READ visibleBottom WRITE setVisibleBottom NOTIFY visibleBottomChanged)
@@ -76,6 +78,8 @@ public:
     void setColor(const QColor &color);
     [[nodiscard]] QColor linkColor() const { return m_linkColor; }
     void setLinkColor(const QColor &color);
+    [[nodiscard]] int pixelSize() const { return m_pixelSize; }
+    void setPixelSize(int pixelSize);
     [[nodiscard]] double visibleTop() const { return m_visibleTop; }
     void setVisibleTop(double top);
     [[nodiscard]] double visibleBottom() const { return m_visibleBottom; }
@@ -92,6 +96,7 @@ Q_SIGNALS:
     void htmlChanged();
     void colorChanged();
     void linkColorChanged();
+    void pixelSizeChanged();
     void visibleTopChanged();
     void visibleBottomChanged();
     void joinsBeforeChanged();
@@ -112,6 +117,7 @@ private:
     QString m_html;
     QColor m_color = QColor(0xE5, 0xEA, 0xF0);
     QColor m_linkColor = QColor(0x83, 0xBB, 0xED);
+    int m_pixelSize = readerFontPixelSize;
     double m_visibleTop = 0;
     double m_visibleBottom = wholePaintLimit;
     bool m_joinsBefore = false;

@@ -12,6 +12,7 @@
 #include "listening_positions.h"
 #include "playback.h"
 #include "reading_progress.h"
+#include "reading_settings.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>
@@ -89,6 +90,14 @@ struct ReadingProgressStoresForeign
     QML_FOREIGN(ReadingProgressStores)
     QML_NAMED_ELEMENT(ReadingProgressStores)
     QML_UNCREATABLE("The app state owns the reading-progress stores")
+};
+
+struct ReadingSettingsStoreForeign
+{
+    Q_GADGET
+    QML_FOREIGN(ReadingSettingsStore)
+    QML_NAMED_ELEMENT(ReadingSettingsStore)
+    QML_UNCREATABLE("The app state owns the reading settings")
 };
 
 struct KeptUpdateStoreForeign

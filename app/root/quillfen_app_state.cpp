@@ -22,7 +22,7 @@ AppStateFolders AppStateFolders::ofUser()
     const QString data = appDataDirectory();
     return {data + QStringLiteral("/E-Books"), data + QStringLiteral("/Lesestand"),
             data + QStringLiteral("/Hoerstand.json"), data + QStringLiteral("/Weiter.json"),
-            data + QStringLiteral("/Update/neue-version.json")};
+            data + QStringLiteral("/Update/neue-version.json"), ReadingSettingsStore::fileIn(data)};
 }
 
 QuillfenAppState::QuillfenAppState(
@@ -36,11 +36,15 @@ QuillfenAppState::QuillfenAppState(
     , m_listening(new ListeningPositions(std::move(folders.listening), defaultFinishedWithinMs, this))
     , m_recorder(std::make_unique<ListeningRecorder>(*m_playback, *m_listening))
     , m_continueRemovalsFile(std::move(folders.continueRemovals))
+    , m_readingSettings(new ReadingSettingsStore(std::move(folders.readingSettings), this))
     , m_release(std::move(release))
     , m_keptUpdate(new KeptUpdateStore(std::move(folders.keptUpdate),
                                        m_release ? std::optional<QString>(m_release->version) : std::nullopt, this))
 {
     livingOwner = this;
+    // A small file, read before the first page shows; a broken one logs and keeps the defaults.
+    if (!m_readingSettings->file().isEmpty())
+        QCoro::connect(m_readingSettings->load(), this, [] {});
 }
 
 QuillfenAppState::~QuillfenAppState()

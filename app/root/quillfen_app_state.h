@@ -1,7 +1,8 @@
 #pragma once
 
 // The one owner of the app-wide objects: the catalog controller, which it starts at once and
-// disposes at its end, the playback state, the book cache, the reading-progress stores, the
+// disposes at its end, the playback state, the book cache, the reading-progress stores and
+// the reading settings (read from their file as it is made), the
 // transient message of the window and the installed release. It makes them all and they live
 // as long as it does. QML reads it as the singleton
 // QuillfenAppState; screens take what they need from its properties.
@@ -13,6 +14,7 @@
 #include "listening_positions.h"
 #include "playback.h"
 #include "reading_progress.h"
+#include "reading_settings.h"
 #include "transient_message.h"
 
 #include <QObject>
@@ -25,8 +27,8 @@
 class QJSEngine;
 class QQmlEngine;
 
-// Where the owner keeps the books, the reading and listening positions and the cards taken
-// out of the main menu's row on disk.
+// Where the owner keeps the books, the reading and listening positions, the cards taken out
+// of the main menu's row and the reading settings on disk.
 struct AppStateFolders
 {
     QString books;
@@ -35,10 +37,12 @@ struct AppStateFolders
     QString continueRemovals;
     // The file of the last update check's result; empty keeps none.
     QString keptUpdate;
+    // A file; without one, the settings start at their defaults and are not saved.
+    QString readingSettings;
 
     // The user's: the app data folder's "E-Books", "Lesestand", "Hoerstand.json",
-    // "Weiter.json" and "Update/neue-version.json". Throws the app data folder's error when it
-    // cannot be resolved.
+    // "Weiter.json", "Update/neue-version.json" and "Einstellungen/Lesen.json". Throws the app
+    // data folder's error when it cannot be resolved.
     [[nodiscard]] static AppStateFolders ofUser();
 };
 
@@ -54,6 +58,7 @@ class QuillfenAppState : public QObject
     Q_PROPERTY(ListeningPositions *listening READ listening CONSTANT)
     Q_PROPERTY(QString readingFolder READ readingFolder CONSTANT)
     Q_PROPERTY(QString continueRemovalsFile READ continueRemovalsFile CONSTANT)
+    Q_PROPERTY(ReadingSettingsStore *readingSettings READ readingSettings CONSTANT)
     Q_PROPERTY(TransientMessage *messages READ messages CONSTANT)
     // The result of the last update check, kept on disk.
     Q_PROPERTY(KeptUpdateStore *keptUpdate READ keptUpdate CONSTANT)
@@ -88,6 +93,7 @@ public:
     [[nodiscard]] ListeningPositions *listening() const { return m_listening; }
     [[nodiscard]] const QString &readingFolder() const { return m_readingProgress->folder(); }
     [[nodiscard]] const QString &continueRemovalsFile() const { return m_continueRemovalsFile; }
+    [[nodiscard]] ReadingSettingsStore *readingSettings() const { return m_readingSettings; }
     [[nodiscard]] TransientMessage *messages() const { return m_messages; }
     [[nodiscard]] KeptUpdateStore *keptUpdate() const { return m_keptUpdate; }
     [[nodiscard]] const std::optional<AppRelease> &release() const { return m_release; }
@@ -110,6 +116,7 @@ private:
     // at the end, writing the position once more.
     std::unique_ptr<ListeningRecorder> m_recorder;
     QString m_continueRemovalsFile;
+    ReadingSettingsStore *m_readingSettings;
     std::optional<AppRelease> m_release;
     KeptUpdateStore *m_keptUpdate;
     QUrl m_updateManifest = publicManifest();

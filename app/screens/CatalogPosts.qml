@@ -49,7 +49,7 @@ ListView {
     // The reader, pushed above the list's page and gone before it.
     Component {
         id: readerPage
-        BookReader { }
+        BookReader { settings: QuillfenAppState.readingSettings }
     }
 
     // The reading sample on show in the reader; the list outlives the reader it pushes.

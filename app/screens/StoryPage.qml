@@ -34,7 +34,7 @@ Window {
     // The reader, pushed above this page and gone before it.
     Component {
         id: readerPage
-        BookReader { }
+        BookReader { settings: QuillfenAppState.readingSettings }
     }
 
     StoryBook {

@@ -1,16 +1,21 @@
 // Times the reader screen: from pushing it on a cached book whose chapter has 1,500
 // paragraphs (some with pictures) to its first frame of text, beside the first frame of a
 // bare ListView of 1,500 plain Text items; the frames of a scripted scroll through the whole
-// chapter; and the first frame of a chapter that is one block of 250 KB.
+// chapter; and the first frame of a chapter that is one block of 250 KB. Then the reader's
+// comfort: finding a word in a 60-chapter book of 5 MB, and relaying the long chapter out for
+// a larger text size.
 
 #include "book_cache.h"
+#include "book_finder.h"
 #include "book_opener.h"
 #include "book_reader_state.h"
 #include "epub_fixture.h"
+#include "reading_settings.h"
 #include "median_reporter.h"
 #include "qml_scene.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -19,6 +24,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSet>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -140,6 +147,8 @@ struct Bench
     QList<double> listFrameMs;
     QList<double> screenFrameMs;
     int scrolledParagraphs = 0;
+    // Kept for this run only (no file).
+    std::unique_ptr<ReadingSettingsStore> settings = std::make_unique<ReadingSettingsStore>(QString());
 };
 Bench *bench = nullptr;
 
@@ -206,7 +215,8 @@ double openReader(Reader &reader, const QString &key, double *listMs = nullptr, 
                            {{QStringLiteral("title"), QStringLiteral("Benchmark")},
                             {QStringLiteral("loader"), QVariant::fromValue(reader.loader.get())},
                             {QStringLiteral("startChapter"), QStringLiteral("ch1")},
-                            {QStringLiteral("progress"), QVariant::fromValue(reader.progress.get())}});
+                            {QStringLiteral("progress"), QVariant::fromValue(reader.progress.get())},
+                            {QStringLiteral("settings"), QVariant::fromValue(bench->settings.get())}});
     state = reader.page ? reader.page->property("readerState").value<BookReaderState *>() : nullptr;
     if (state)
         QObject::connect(state, &BookReaderState::chaptersChanged, state, [&] { chaptersAt = timer.nsecsElapsed(); });
@@ -311,6 +321,157 @@ void scrollThroughChapter(benchmark::State &state)
     }
 }
 
+
+// The comfort cases' figures, for the summary line.
+struct ComfortFigures
+{
+    QList<double> firstHitsMs;
+    QList<double> allHitsMs;
+    QList<double> warmAllHitsMs;
+    double worstBlockMs = 0;
+    int hits = 0;
+    int commonHits = 0;
+    double commonAllMs = 0;
+    QList<double> relayoutMs;
+    int topBefore = -1;
+    int topAfter = -1;
+    QSet<int> textSizes;
+} comfort;
+
+// 60 chapters of about 87 KB of markup each, 5 MB in all; every 50th paragraph names the
+// lighthouse, so that a search for it has to go through the whole book.
+const QList<Chapter> &findBook()
+{
+    static const QList<Chapter> book = [] {
+        QList<Chapter> chapters;
+        int n = 0;
+        for (int c = 0; c < 60; ++c) {
+            Chapter chapter;
+            chapter.id = QStringLiteral("c%1").arg(c);
+            chapter.title = QStringLiteral("Kapitel %1").arg(c + 1);
+            qsizetype bytes = 0;
+            while (bytes < 5 * 1024 * 1024 / 60) {
+                ++n;
+                QString paragraph = QStringLiteral("<p>") + sentence(n) + sentence(n + 7);
+                if (n % 50 == 0)
+                    paragraph += QStringLiteral("Dort stand der alte <em>Leuchtturm</em>. ");
+                paragraph += QStringLiteral("</p>");
+                bytes += paragraph.toUtf8().size();
+                chapter.paragraphs.append(paragraph);
+            }
+            chapters.append(chapter);
+        }
+        return chapters;
+    }();
+    return book;
+}
+
+struct FindRun
+{
+    double firstMs = -1;
+    double allMs = -1;
+    double worstBlockMs = 0;
+    int hits = 0;
+};
+
+// One query on `finder`, timing the first hits, the end, and the longest time the UI thread
+// did not get back to its event loop (a zero timer fires on every pass through it).
+FindRun runFind(BookFinder &finder, const QString &query)
+{
+    FindRun run;
+    QElapsedTimer timer;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        run.worstBlockMs = std::max(run.worstBlockMs, double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] {
+        std::fprintf(stderr, "the search did not end\n");
+        std::exit(1);
+    });
+    const auto first = QObject::connect(&finder, &BookFinder::firstHitsShown, [&] { run.firstMs = double(timer.nsecsElapsed()) / 1e6; });
+    const auto end = QObject::connect(&finder, &BookFinder::finished, [&] {
+        run.allMs = double(timer.nsecsElapsed()) / 1e6;
+        loop.quit();
+    });
+    ticker.start();
+    timer.start();
+    sinceTick.start();
+    finder.setQuery(query);
+    // A plain event loop: QTest's waiting sleeps between its passes, which would count here.
+    if (run.allMs < 0) {
+        limit.start(20000);
+        loop.exec();
+    }
+    ticker.stop();
+    QObject::disconnect(first);
+    QObject::disconnect(end);
+    run.hits = finder.hitCount();
+    return run;
+}
+
+void findInBook(benchmark::State &state)
+{
+    for (auto _ : state) {
+        // A fresh finder: the book's text is converted and folded as the search goes.
+        BookFinder finder;
+        finder.setChapters(findBook());
+        const FindRun cold = runFind(finder, QStringLiteral("LEUCHTTURM"));
+        comfort.firstHitsMs.append(cold.firstMs);
+        comfort.allHitsMs.append(cold.allMs);
+        comfort.worstBlockMs = std::max(comfort.worstBlockMs, cold.worstBlockMs);
+        comfort.hits = cold.hits;
+        // The next query of the same book finds its text prepared.
+        const FindRun warm = runFind(finder, QStringLiteral("leuchtturm"));
+        comfort.warmAllHitsMs.append(warm.allMs);
+        comfort.worstBlockMs = std::max(comfort.worstBlockMs, warm.worstBlockMs);
+        // A word on every line stops at the hit limit.
+        const FindRun common = runFind(finder, QStringLiteral("möwen"));
+        comfort.commonHits = common.hits;
+        comfort.commonAllMs = common.allMs;
+        comfort.worstBlockMs = std::max(comfort.worstBlockMs, common.worstBlockMs);
+        state.SetIterationTime(cold.allMs / 1000);
+        state.counters["first_ms"] = cold.firstMs;
+        state.counters["worst_block_ms"] = cold.worstBlockMs;
+    }
+}
+
+// The text size from 100 % to 130 % and back, as Ctrl+Plus does it: every paragraph the list
+// holds parses and lays out anew, then the paragraph that was at the top is put back at the
+// top; the time runs to the frame that shows it.
+void sizeChangeRelayout(benchmark::State &state)
+{
+    QQuickWindow &window = bench->scene->window();
+    Reader reader;
+    openReader(reader, QStringLiteral("lang"));
+    QQuickItem *list = reader.list;
+    list->setProperty("contentY", 40000);
+    waitForSwap(window);
+    bool larger = true;
+    for (auto _ : state) {
+        const int top = list->property("firstShown").toInt();
+        QElapsedTimer timer;
+        timer.start();
+        bench->settings->setTextSize(larger ? 130 : 100);
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, top), Q_ARG(int, 0 /* ListView.Beginning */));
+        waitForSwap(window);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        comfort.relayoutMs.append(ms);
+        comfort.topBefore = top;
+        comfort.topAfter = list->property("firstShown").toInt();
+        comfort.textSizes.insert(bench->settings->textSize());
+        state.SetIterationTime(ms / 1000);
+        larger = !larger;
+    }
+    bench->settings->resetTextSize();
+    closePage();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -345,6 +506,11 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("scroll_through_chapter", scrollThroughChapter)->UseManualTime()
         ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
+    benchmark::RegisterBenchmark("find_in_book", findInBook)->UseManualTime()->Unit(benchmark::kMillisecond)
+        ->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("size_change_relayout", sizeChangeRelayout)->UseManualTime()
+        ->Unit(benchmark::kMillisecond)->Iterations(8)->Repetitions(1);
+
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -367,5 +533,11 @@ int main(int argc, char **argv)
                 first, context.worstScrollFrameMs, context.scrolledParagraphs, ratio(first),
                 reporter.realMs["block_first_frame"], screenMedian, ratio(screenMedian), listMedian,
                 ratio(listMedian));
+    std::printf("summary_find: first_hits_ms=%.1f all_hits_ms=%.1f warm_all_hits_ms=%.1f worst_ui_block_ms=%.1f hits=%d"
+                " common_hits=%d common_all_ms=%.1f relayout_ms=%.1f relayout_worst_ms=%.1f top_paragraph=%d/%d text_sizes=%lld\n",
+                median(comfort.firstHitsMs), median(comfort.allHitsMs), median(comfort.warmAllHitsMs), comfort.worstBlockMs,
+                comfort.hits, comfort.commonHits, comfort.commonAllMs, median(comfort.relayoutMs),
+                comfort.relayoutMs.isEmpty() ? 0.0 : *std::max_element(comfort.relayoutMs.cbegin(), comfort.relayoutMs.cend()),
+                comfort.topBefore, comfort.topAfter, static_cast<long long>(comfort.textSizes.size()));
     return 0;
 }

@@ -27,6 +27,8 @@ Item {
     property QtObject playback: QuillfenAppState.playback
     property QtObject bookCache: QuillfenAppState.bookCache
     property QtObject readingProgress: QuillfenAppState.readingProgress
+    property QtObject readingSettings: QuillfenAppState.readingSettings
+    property int textPixels: QuillfenAppState.readingSettings.pixelSize
     property QtObject messages: QuillfenAppState.messages
     property bool refreshing: QuillfenAppState.catalog.refreshing
     property bool hasCatalog: QuillfenAppState.catalog.hasCatalog
@@ -95,6 +97,11 @@ void TestQuillfenAppState::viewsReadTheOwner()
     QCOMPARE(view->property("readingProgress").value<QObject *>(), app.state().readingProgress());
     QCOMPARE(view->property("messages").value<QObject *>(), app.state().messages());
     QVERIFY(app.state().playback() && app.state().bookCache() && app.state().readingProgress());
+    QCOMPARE(view->property("readingSettings").value<QObject *>(), app.state().readingSettings());
+    QVERIFY(app.state().readingSettings()->file().endsWith(QStringLiteral("/Einstellungen/Lesen.json")));
+    QCOMPARE(view->property("textPixels").toInt(), 18);
+    app.state().readingSettings()->enlarge();
+    QCOMPARE(view->property("textPixels").toInt(), 21);
     QVERIFY(!view->property("hasCatalog").toBool());
 }
 

@@ -19,7 +19,7 @@ TestAppState::TestAppState(std::optional<AppRelease> release, QUrl apiBase)
     m_state = std::make_unique<QuillfenAppState>(WordPressCatalog(base, cacheFile()), std::move(release),
         AppStateFolders{m_folder.filePath(QStringLiteral("E-Books")), m_folder.filePath(QStringLiteral("Lesestand")),
                         m_folder.filePath(QStringLiteral("Hoerstand.json")), m_folder.filePath(QStringLiteral("Weiter.json")),
-                        keptUpdateFile()});
+                        keptUpdateFile(), ReadingSettingsStore::fileIn(m_folder.path())});
     // Never the downloads host: a view test that shows the update notice stays on loopback.
     QUrl manifest = unreachableApiBase();
     manifest.setScheme(QStringLiteral("https"));
