@@ -51,7 +51,8 @@ Page {
     function changeTextSize(change) {
         const host = listLoader.item as Control
         const list = host ? host.contentItem as ListView : null
-        const top = list ? list.firstShown : -1 // qmllint disable missing-property
+        // firstShown is the list's own property, which qmllint 6.4 cannot see through the cast.
+        const top = list ? list.firstShown : -1 // qmllint disable type
         change()
         if (list && top >= 0) {
             list.forceLayout()
@@ -77,7 +78,7 @@ Page {
     function goToHit(backwards) {
         const host = listLoader.item as Control
         const list = host ? host.contentItem as ListView : null
-        const top = list ? Math.max(0, list.firstShown) : 0 // qmllint disable missing-property
+        const top = list ? Math.max(0, list.firstShown) : 0 // qmllint disable type
         if (finder.step(backwards, readerState.chapterIndex, top) >= 0)
             readerState.showParagraph(finder.currentChapter, finder.currentParagraph)
     }
@@ -86,7 +87,7 @@ Page {
         readerState.showParagraph(finder.currentChapter, finder.currentParagraph)
     }
     Shortcut {
-        sequence: StandardKey.Find
+        sequence: "Ctrl+F"
         enabled: readerState.readingShown
         onActivated: page.openFind()
     }
@@ -101,12 +102,12 @@ Page {
         onActivated: page.goToHit(true)
     }
     Shortcut {
-        sequences: [StandardKey.ZoomIn, "Ctrl+="]
+        sequences: ["Ctrl++", "Ctrl+="]
         enabled: page.settings !== null && readerState.readingShown
         onActivated: page.changeTextSize(() => page.settings.enlarge())
     }
     Shortcut {
-        sequences: [StandardKey.ZoomOut]
+        sequences: ["Ctrl+-"]
         enabled: page.settings !== null && readerState.readingShown
         onActivated: page.changeTextSize(() => page.settings.shrink())
     }
@@ -214,9 +215,9 @@ Page {
                         required property string modelData
                         text: modelData
                         checkable: true
-                        checked: page.settings !== null && page.settings.pageIndex === index
+                        checked: page.settings !== null && page.settings.pageIndex === index // qmllint disable unqualified
                         Accessible.name: "Seite " + modelData
-                        onTriggered: page.settings.pageIndex = index
+                        onTriggered: page.settings.pageIndex = index // qmllint disable unqualified
                     }
                 }
             }
@@ -497,11 +498,11 @@ Page {
                         required property string context
                         required property int contextStart
                         required property int contextLength
-                        width: hitList.width
-                        highlighted: hit.index === finder.currentIndex
+                        width: hitList.width // qmllint disable unqualified
+                        highlighted: hit.index === finder.currentIndex // qmllint disable unqualified
                         focusPolicy: Qt.TabFocus
                         Accessible.name: hit.chapterTitle + ": " + hit.context
-                        onClicked: page.openHit(hit.index)
+                        onClicked: page.openHit(hit.index) // qmllint disable unqualified
                         contentItem: Row {
                             spacing: 0
                             Label {

@@ -101,8 +101,14 @@ FocusScope {
     }
 
     // Ctrl+F and "/" open the search; a text field with the focus keeps its "/".
+    // The reader finds in its book with Ctrl+F; two shortcuts of one key would both stay silent.
     Shortcut {
-        sequences: ["Ctrl+F", "/"]
+        sequence: "Ctrl+F"
+        enabled: !(pages.currentItem && pages.currentItem.objectName === "bookReader")
+        onActivated: SearchPages.open(pages, Qt.resolvedUrl("StoryPage.qml"))
+    }
+    Shortcut {
+        sequence: "/"
         onActivated: SearchPages.open(pages, Qt.resolvedUrl("StoryPage.qml"))
     }
 }

@@ -1065,8 +1065,16 @@ private Q_SLOTS:
                                      10000);
             QCOMPARE(reader->property("title").toString(), QStringLiteral("Der Leuchtturm"));
             QCOMPARE(stateOf(reader)->chapterId(), opening == 0 ? QStringLiteral("ch2") : QStringLiteral("ch3"));
-            if (opening == 0)
+            if (opening == 0) {
+                // In the shell, Ctrl+F finds in the book rather than in the catalog.
+                QTRY_VERIFY(!pages->property("busy").toBool());
+                m_scene->key(Qt::Key_F, Qt::ControlModifier);
+                QTRY_VERIFY(m_scene->find(QStringLiteral("findBar"))->property("open").toBool());
+                QVERIFY(!m_scene->find(QStringLiteral("search-page")));
+                m_scene->key(Qt::Key_Escape);
+                QTRY_VERIFY(!m_scene->find(QStringLiteral("findBar"))->property("open").toBool());
                 stateOf(reader)->selectChapter(2);
+            }
             QTRY_VERIFY(!pages->property("busy").toBool());
             QVERIFY(m_scene->click(QStringLiteral("pageHeaderBack")));
             QTRY_VERIFY(!m_scene->find(QStringLiteral("bookReader")));
