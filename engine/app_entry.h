@@ -10,5 +10,5 @@ using AppEntry = void (*)(int argumentCount, const char *const *arguments);
 
 inline constexpr char defaultAppEntryName[] = "quillfen_main";
 
-#define QUILLFEN_APP_ENTRY_POINT(name) \
+#define QUILLFEN_APP_ENTRY_POINT(name)                                                                                 \
     extern "C" Q_DECL_EXPORT void name(int argumentCount, const char *const *arguments)

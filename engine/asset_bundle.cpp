@@ -8,15 +8,15 @@ AssetError::AssetError(QString key, QString reason)
     : std::runtime_error(QStringLiteral("%1: %2").arg(key, reason).toStdString())
     , m_key(std::move(key))
     , m_reason(std::move(reason))
-{
-}
+{ }
 
-AssetBundle::AssetBundle(QString folder) : m_folder(std::move(folder)) {}
+AssetBundle::AssetBundle(QString folder)
+    : m_folder(std::move(folder))
+{ }
 
 bool AssetBundle::isValidKey(const QString &key)
 {
-    if (key.isEmpty() || key.contains(QLatin1Char('\\')) || key.contains(QLatin1Char(':'))
-        || key.contains(QChar(0)))
+    if (key.isEmpty() || key.contains(QLatin1Char('\\')) || key.contains(QLatin1Char(':')) || key.contains(QChar(0)))
         return false;
     const QStringList segments = key.split(QLatin1Char('/'));
     return std::none_of(segments.cbegin(), segments.cend(), [](const QString &segment) {
@@ -42,8 +42,8 @@ QByteArray AssetBundle::load(const QString &key) const
 QStringList AssetBundle::fontFiles() const
 {
     QStringList files;
-    QDirIterator it(m_folder, {QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(
+        m_folder, { QStringLiteral("*.ttf"), QStringLiteral("*.otf") }, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         files.append(it.next());
     files.sort();

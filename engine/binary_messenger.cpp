@@ -5,7 +5,9 @@
 
 #include <memory>
 
-BinaryMessenger::BinaryMessenger(QObject *parent) : QObject(parent) {}
+BinaryMessenger::BinaryMessenger(QObject *parent)
+    : QObject(parent)
+{ }
 
 void BinaryMessenger::setMessageHandler(const QString &channel, Handler handler)
 {

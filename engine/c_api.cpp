@@ -11,8 +11,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickWindow>
-#include <QScreen>
 #include <QSGRendererInterface>
+#include <QScreen>
 
 #include <cstdio>
 #include <iostream>
@@ -20,8 +20,8 @@
 #include <memory>
 
 #if defined(Q_OS_WIN)
-#  include <windows.h>
-#  include <shellscalingapi.h>
+#include <shellscalingapi.h>
+#include <windows.h>
 #endif
 
 struct QuillfenMessageResponseHandle
@@ -63,7 +63,7 @@ void ensureApplication()
         return;
     static int argc = 1;
     static char name[] = "quillfen";
-    static char *argv[] = {name, nullptr};
+    static char *argv[] = { name, nullptr };
     ownedApplication = std::make_unique<QGuiApplication>(argc, argv);
 }
 
@@ -184,8 +184,8 @@ QuillfenMessenger *QuillfenEngineGetMessenger(QuillfenEngine *engine)
     return &engine->messenger;
 }
 
-void QuillfenMessengerSetCallback(QuillfenMessenger *messenger, const char *channel,
-                                  QuillfenMessageCallback callback, void *user_data)
+void QuillfenMessengerSetCallback(
+    QuillfenMessenger *messenger, const char *channel, QuillfenMessageCallback callback, void *user_data)
 {
     const QString name = QString::fromUtf8(channel);
     if (!callback) {
@@ -199,15 +199,14 @@ void QuillfenMessengerSetCallback(QuillfenMessenger *messenger, const char *chan
             handle->reply = std::move(reply);
             const QuillfenMessageResponseHandle *key = handle.get();
             messenger->pending.emplace(key, std::move(handle));
-            const QuillfenMessage message{channelName.constData(),
-                                          reinterpret_cast<const uint8_t *>(bytes.constData()),
-                                          size_t(bytes.size()), key};
+            const QuillfenMessage message { channelName.constData(),
+                reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()), key };
             callback(messenger, &message, user_data);
         });
 }
 
-bool QuillfenMessengerSendResponse(QuillfenMessenger *messenger, const QuillfenMessageResponseHandle *handle,
-                                   const uint8_t *data, size_t size)
+bool QuillfenMessengerSendResponse(
+    QuillfenMessenger *messenger, const QuillfenMessageResponseHandle *handle, const uint8_t *data, size_t size)
 {
     const auto pending = messenger->pending.find(handle);
     if (pending == messenger->pending.end() || (size > 0 && !data))
@@ -267,8 +266,8 @@ void QuillfenResyncOutputStreams(void)
 }
 
 #if defined(Q_OS_WIN)
-bool QuillfenViewControllerHandleTopLevelWindowProc(QuillfenViewController *, QuillfenNativeWindow, unsigned,
-                                                    uintptr_t, intptr_t, intptr_t *)
+bool QuillfenViewControllerHandleTopLevelWindowProc(
+    QuillfenViewController *, QuillfenNativeWindow, unsigned, uintptr_t, intptr_t, intptr_t *)
 {
     // Qt receives what the view needs on the view's own window; the host's window messages
     // stay with the host.

@@ -14,9 +14,9 @@
 #include <QScreen>
 
 #if defined(Q_OS_WIN)
-#  include <windows.h>
+#include <windows.h>
 #elif defined(Q_OS_UNIX)
-#  include <fontconfig/fontconfig.h>
+#include <fontconfig/fontconfig.h>
 #endif
 
 #include <stdexcept>
@@ -76,8 +76,8 @@ QQuickWindow *Engine::createView(QSize physicalSize)
 #if defined(Q_OS_WIN)
     // The host makes the view a child of its own window. Until it does, the view waits in a
     // hidden parent, so that it never appears on the desktop by itself.
-    HWND parking = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                   GetModuleHandleW(nullptr), nullptr);
+    HWND parking = CreateWindowExW(
+        0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     m_parking.reset(QWindow::fromWinId(WId(parking)));
     m_view->setFlags(Qt::FramelessWindowHint);
     m_view->setParent(m_parking.get());

@@ -8,8 +8,8 @@
 #include "engine_export.h"
 
 #include <QObject>
-#include <QQuickItem>
 #include <QPointer>
+#include <QQuickItem>
 #include <QSize>
 #include <QUrl>
 #include <QVariantMap>

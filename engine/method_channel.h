@@ -13,7 +13,6 @@
 
 #include <stdexcept>
 
-
 // Any failed call on a channel.
 class QUILLFEN_ENGINE_EXPORT ChannelError : public std::runtime_error
 {

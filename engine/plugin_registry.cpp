@@ -5,8 +5,7 @@
 PluginRegistrar::PluginRegistrar(PluginRegistry &registry, QString pluginName)
     : m_registry(registry)
     , m_pluginName(std::move(pluginName))
-{
-}
+{ }
 
 PluginRegistrar *PluginRegistrar::fromHandle(QuillfenPluginRegistrar *handle)
 {
@@ -31,8 +30,7 @@ void PluginRegistrar::publish(const QString &name, QObject *object)
 PluginRegistry::PluginRegistry(BinaryMessenger *messenger, QObject *parent)
     : QObject(parent)
     , m_messenger(messenger)
-{
-}
+{ }
 
 PluginRegistrar *PluginRegistry::registrar(const QString &pluginName)
 {

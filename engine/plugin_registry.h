@@ -50,8 +50,7 @@ public:
 
     // Null when no plugin has published the name.
     [[nodiscard]] QObject *object(const QString &name) const;
-    template<typename T>
-    [[nodiscard]] T *object(const QString &name) const
+    template <typename T> [[nodiscard]] T *object(const QString &name) const
     {
         // dynamic_cast: a published interface need not carry meta-object information.
         return dynamic_cast<T *>(object(name));

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #if defined(Q_OS_WIN)
-#  include <QWinEventNotifier>
-#  include <windows.h>
+#include <QWinEventNotifier>
+#include <windows.h>
 #elif defined(QUILLFEN_HAVE_GIO)
-#  include <gio/gio.h>
+#include <gio/gio.h>
 #endif
 
 namespace {
@@ -49,7 +49,8 @@ class SystemTextScale::Watcher
 public:
     explicit Watcher(SystemTextScale *owner)
     {
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, accessibilityKey, 0, KEY_NOTIFY | KEY_QUERY_VALUE, &m_key) != ERROR_SUCCESS) {
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, accessibilityKey, 0, KEY_NOTIFY | KEY_QUERY_VALUE, &m_key)
+            != ERROR_SUCCESS) {
             m_key = nullptr;
             return;
         }
@@ -88,8 +89,8 @@ qreal SystemTextScale::readSystemFactor()
 {
     DWORD percent = 0;
     DWORD size = sizeof(percent);
-    if (RegGetValueW(HKEY_CURRENT_USER, accessibilityKey, L"TextScaleFactor", RRF_RT_REG_DWORD, nullptr, &percent,
-                     &size)
+    if (RegGetValueW(
+            HKEY_CURRENT_USER, accessibilityKey, L"TextScaleFactor", RRF_RT_REG_DWORD, nullptr, &percent, &size)
         != ERROR_SUCCESS)
         return 1.0;
     return usableFactor(percent / 100.0);
@@ -155,19 +156,17 @@ SystemTextScale::SystemTextScale(QObject *parent)
     : QObject(parent)
     , m_factor(readSystemFactor())
     , m_watcher(std::make_unique<Watcher>(this))
-{
-}
+{ }
 
 SystemTextScale::SystemTextScale(FixedTag, qreal factor)
     : m_factor(usableFactor(factor))
-{
-}
+{ }
 
 SystemTextScale::~SystemTextScale() = default;
 
 std::unique_ptr<SystemTextScale> SystemTextScale::fixed(qreal factor)
 {
-    return std::unique_ptr<SystemTextScale>(new SystemTextScale(FixedTag{}, factor));
+    return std::unique_ptr<SystemTextScale>(new SystemTextScale(FixedTag {}, factor));
 }
 
 void SystemTextScale::setFactor(qreal factor)

@@ -35,7 +35,8 @@ Q_SIGNALS:
 
 private:
     struct FixedTag
-    { };
+    {
+    };
     SystemTextScale(FixedTag, qreal factor);
 
     class Watcher;

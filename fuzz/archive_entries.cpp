@@ -31,10 +31,10 @@ QList<testsupport::ZipEntry> entriesFromText(const QByteArray &text)
             name.remove(0, 1);
         // An archive cannot hold an empty name nor one name twice; such entries are left out.
         const QString entryName = QString::fromUtf8(name);
-        const bool taken = std::any_of(entries.cbegin(), entries.cend(),
-                                       [&](const testsupport::ZipEntry &e) { return e.name == entryName; });
+        const bool taken = std::any_of(
+            entries.cbegin(), entries.cend(), [&](const testsupport::ZipEntry &e) { return e.name == entryName; });
         if (!entryName.isEmpty() && !taken)
-            entries.append({entryName, content, !stored});
+            entries.append({ entryName, content, !stored });
         start = end + separator.size();
     }
     return entries;
@@ -59,8 +59,8 @@ QList<testsupport::ZipEntry> entriesOfZip(const QByteArray &zip)
     zip_source_t *source = zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &error);
     if (!source)
         return entries;
-    const std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open_from_source(source, ZIP_RDONLY, &error),
-                                                                 &zip_discard);
+    const std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
+        zip_open_from_source(source, ZIP_RDONLY, &error), &zip_discard);
     if (!archive) {
         zip_source_free(source);
         return entries;
@@ -70,14 +70,14 @@ QList<testsupport::ZipEntry> entriesOfZip(const QByteArray &zip)
         zip_stat_t stat;
         if (zip_stat_index(archive.get(), zip_uint64_t(index), 0, &stat) != 0)
             continue;
-        const std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(archive.get(), zip_uint64_t(index), 0),
-                                                                     &zip_fclose);
+        const std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
+            zip_fopen_index(archive.get(), zip_uint64_t(index), 0), &zip_fclose);
         if (!file)
             continue;
         QByteArray content(qsizetype(stat.size), Qt::Uninitialized);
         if (zip_fread(file.get(), content.data(), stat.size) != zip_int64_t(stat.size))
             continue;
-        entries.append({QString::fromUtf8(stat.name), content, stat.comp_method != ZIP_CM_STORE});
+        entries.append({ QString::fromUtf8(stat.name), content, stat.comp_method != ZIP_CM_STORE });
     }
     return entries;
 }

@@ -13,12 +13,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QJsonObject answers =
-        QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size))).object();
+    const QJsonObject answers
+        = QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)))
+              .object();
     try {
         const CatalogIndex index = catalogIndex(answers.value(QLatin1String("categories")).toArray());
         static_cast<void>(parseCatalog(index, answers.value(QLatin1String("posts")).toArray()));
-    } catch (const AppError &) {
-    }
+    } catch (const AppError &) { }
     return 0;
 }

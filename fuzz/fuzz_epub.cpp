@@ -29,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
         static_cast<void>(parseEpub(archive));
     } catch (const EpubError &) {
-    } catch (const AppError &) {
-    }
+    } catch (const AppError &) { }
     return 0;
 }

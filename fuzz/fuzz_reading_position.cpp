@@ -9,8 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::optional<ReadingPosition> position =
-        ReadingProgress::decode(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const std::optional<ReadingPosition> position
+        = ReadingProgress::decode(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     if (position && ReadingProgress::decode(ReadingProgress::encode(*position)) != position)
         std::abort();
     return 0;

@@ -22,14 +22,14 @@ AlbumLayout albumLayout(double width, double height)
     // Side by side the whole cover fits the view; in one column it leaves most of the first
     // screen to the player below it, but never shrinks to a stamp.
     const double top = 24;
-    layout.coverMaxHeight = layout.sideBySide ? std::max(120.0, height - 2 * top) : std::max(160.0, std::round(height * 0.4));
+    layout.coverMaxHeight
+        = layout.sideBySide ? std::max(120.0, height - 2 * top) : std::max(160.0, std::round(height * 0.4));
     return layout;
 }
 
 AlbumPlayerState::AlbumPlayerState(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void AlbumPlayerState::setStory(const QVariant &story)
 {

@@ -63,7 +63,7 @@ QList<PagePlace> pagePlacesAround(QQuickItem *item)
     for (QQuickItem *child = item, *parent = item ? item->parentItem() : nullptr; parent;
          child = parent, parent = parent->parentItem()) {
         if (isPageStack(parent))
-            places.append(PagePlace{parent, child});
+            places.append(PagePlace { parent, child });
     }
     return places;
 }
@@ -98,7 +98,7 @@ void closeAbove(QQuickItem *stack, QQuickItem *page)
     if (stack->property("currentItem").value<QQuickItem *>() == page)
         return;
     if (QJSEngine *engine = qmlEngine(stack))
-        callStack(stack, "pop", {engine->toScriptValue(page)});
+        callStack(stack, "pop", { engine->toScriptValue(page) });
 }
 
 QQuickItem *push(QQuickItem *stack, const PageBuilder &builder)
@@ -106,8 +106,8 @@ QQuickItem *push(QQuickItem *stack, const PageBuilder &builder)
     QJSEngine *engine = qmlEngine(stack);
     if (!engine)
         return nullptr;
-    const QJSValue pushed = callStack(stack, "push",
-        {QJSValue(builder.page.toString()), engine->toScriptValue(builder.properties)});
+    const QJSValue pushed
+        = callStack(stack, "push", { QJSValue(builder.page.toString()), engine->toScriptValue(builder.properties) });
     return qobject_cast<QQuickItem *>(pushed.toQObject());
 }
 

@@ -14,7 +14,8 @@ QList<AudioItem> audioItemsFrom(const QVariant &value)
     if (value.metaType() == QMetaType::fromType<QList<AudioItem>>())
         return value.value<QList<AudioItem>>();
     // A record's list as QML hands it on: an array of audioItem values.
-    const QVariant list = value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
+    const QVariant list
+        = value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
     if (list.metaType() != QMetaType::fromType<QVariantList>())
         return {};
     QList<AudioItem> files;

@@ -24,8 +24,7 @@ int activeFileIndex(const QList<AudioItem> &files, const QUrl &playing)
 
 CatalogAudioPlayerState::CatalogAudioPlayerState(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void CatalogAudioPlayerState::setPlayback(Playback *playback)
 {

@@ -27,8 +27,7 @@ QCoro::Task<> settled(QFuture<void> write)
 {
     try {
         co_await write;
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 // The failure is logged here and also handed to whoever waits for the completion.
@@ -58,9 +57,10 @@ QJsonObject audioObject(const AudioItem &audio)
 {
     QJsonArray tracks;
     for (const Track &track : audio.tracks)
-        tracks.append(QJsonObject{{QStringLiteral("startMs"), track.startMs}, {QStringLiteral("title"), track.title}});
-    QJsonObject object{{QStringLiteral("url"), audio.url.toString(QUrl::FullyEncoded)},
-                       {QStringLiteral("tracks"), tracks}};
+        tracks.append(
+            QJsonObject { { QStringLiteral("startMs"), track.startMs }, { QStringLiteral("title"), track.title } });
+    QJsonObject object { { QStringLiteral("url"), audio.url.toString(QUrl::FullyEncoded) },
+        { QStringLiteral("tracks"), tracks } };
     if (audio.durationMs)
         object.insert(QStringLiteral("durationMs"), *audio.durationMs);
     if (audio.title)
@@ -131,7 +131,7 @@ AudioItem audioFrom(const QJsonObject &object)
         const std::optional<qint64> startMs = optionalWholeNumber(track, QStringLiteral("startMs"));
         if (!startMs)
             broken(QStringLiteral("startMs"));
-        audio.tracks.append(Track{*startMs, requiredText(track, QStringLiteral("title"))});
+        audio.tracks.append(Track { *startMs, requiredText(track, QStringLiteral("title")) });
     }
     return audio;
 }
@@ -172,8 +172,8 @@ ListeningPositions::ListeningPositions(QString file, qint64 finishedWithinMs, QO
 
 std::optional<ListeningEntry> ListeningPositions::entry(const QUrl &url) const
 {
-    const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(),
-                                    [&](const ListeningEntry &entry) { return sameFile(entry.url(), url); });
+    const auto found = std::find_if(
+        m_entries.cbegin(), m_entries.cend(), [&](const ListeningEntry &entry) { return sameFile(entry.url(), url); });
     if (found == m_entries.cend())
         return std::nullopt;
     return *found;
@@ -219,14 +219,14 @@ QByteArray ListeningPositions::encode(const QList<ListeningEntry> &entries)
         QJsonArray albumFiles;
         for (const AudioItem &audio : entry.item.files)
             albumFiles.append(audioObject(audio));
-        QJsonObject object{
-            {QStringLiteral("albumTitle"), entry.item.albumTitle},
-            {QStringLiteral("audio"), audioObject(entry.item.audio)},
-            {QStringLiteral("files"), albumFiles},
-            {QStringLiteral("positionMs"), entry.positionMs},
-            {QStringLiteral("track"), entry.track},
-            {QStringLiteral("usedAtMs"), entry.usedAtMs},
-            {QStringLiteral("durationMs"), optionalNumber(entry.durationMs)},
+        QJsonObject object {
+            { QStringLiteral("albumTitle"), entry.item.albumTitle },
+            { QStringLiteral("audio"), audioObject(entry.item.audio) },
+            { QStringLiteral("files"), albumFiles },
+            { QStringLiteral("positionMs"), entry.positionMs },
+            { QStringLiteral("track"), entry.track },
+            { QStringLiteral("usedAtMs"), entry.usedAtMs },
+            { QStringLiteral("durationMs"), optionalNumber(entry.durationMs) },
         };
         if (entry.item.coverAsset)
             object.insert(QStringLiteral("coverAsset"), *entry.item.coverAsset);
@@ -234,12 +234,12 @@ QByteArray ListeningPositions::encode(const QList<ListeningEntry> &entries)
             object.insert(QStringLiteral("cover"), entry.item.cover->toString(QUrl::FullyEncoded));
         files.append(object);
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("files"), files}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject { { QStringLiteral("files"), files } }).toJson(QJsonDocument::Compact);
 }
 
 QList<ListeningEntry> ListeningPositions::decode(const QByteArray &json)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
         throw FormatError(error.errorString());
@@ -269,7 +269,7 @@ QList<ListeningEntry> ListeningPositions::decode(const QByteArray &json)
         entries.append(std::move(entry));
     }
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const ListeningEntry &a, const ListeningEntry &b) { return a.usedAtMs > b.usedAtMs; });
+        [](const ListeningEntry &a, const ListeningEntry &b) { return a.usedAtMs > b.usedAtMs; });
     return entries;
 }
 
@@ -301,8 +301,8 @@ void ListeningRecorder::recordNow()
     if (!current)
         return;
     const bool finished = m_playback.state() == AudioPlayerState::completed;
-    ListeningEntry entry{*current, finished ? 0 : m_playback.positionMs(), -1, m_playback.durationMs(),
-                         QDateTime::currentMSecsSinceEpoch()};
+    ListeningEntry entry { *current, finished ? 0 : m_playback.positionMs(), -1, m_playback.durationMs(),
+        QDateTime::currentMSecsSinceEpoch() };
     (void)m_store.record(std::move(entry));
 }
 

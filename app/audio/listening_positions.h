@@ -36,8 +36,8 @@ constexpr qint64 defaultFinishedWithinMs = 5'000;
 
 // Where a file starts that stopped at `positionMs`: there, or 0 when the position lies within
 // `finishedWithinMs` of the known end (or beyond it) or is negative.
-[[nodiscard]] qint64 resumeStartMs(qint64 positionMs, std::optional<qint64> durationMs,
-                                   qint64 finishedWithinMs = defaultFinishedWithinMs);
+[[nodiscard]] qint64 resumeStartMs(
+    qint64 positionMs, std::optional<qint64> durationMs, qint64 finishedWithinMs = defaultFinishedWithinMs);
 
 // The store of all listening positions in one file. Writes go through the safe save, strictly
 // one after another in the order they were asked for; a broken file counts as empty and is
@@ -52,8 +52,8 @@ public:
 
     // Reads `file` at once; touches nothing when it does not exist. A position within
     // `finishedWithinMs` of a file's end counts as the file heard to its end.
-    explicit ListeningPositions(QString file, qint64 finishedWithinMs = defaultFinishedWithinMs,
-                                QObject *parent = nullptr);
+    explicit ListeningPositions(
+        QString file, qint64 finishedWithinMs = defaultFinishedWithinMs, QObject *parent = nullptr);
 
     [[nodiscard]] const QString &file() const { return m_file; }
 
@@ -96,8 +96,8 @@ public:
 
     // Puts the store's last file into `playback` as its current item, not playing, at its
     // saved position, and lets `playback` start every file at its saved position.
-    ListeningRecorder(Playback &playback, ListeningPositions &store, int intervalMs = defaultIntervalMs,
-                      QObject *parent = nullptr);
+    ListeningRecorder(
+        Playback &playback, ListeningPositions &store, int intervalMs = defaultIntervalMs, QObject *parent = nullptr);
     // Records where the current file stands.
     ~ListeningRecorder() override;
 

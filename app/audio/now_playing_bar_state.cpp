@@ -46,7 +46,7 @@ std::optional<SkipPlay> skipPlay(const PlaybackItem &current, qint64 positionMs,
         return std::nullopt;
     PlaybackItem item = current;
     item.audio = target->audio;
-    return SkipPlay{std::move(item), target->startMs};
+    return SkipPlay { std::move(item), target->startMs };
 }
 
 void skip(Playback &playback, bool forward)
@@ -77,8 +77,7 @@ bool nowPlayingInOneRow(qreal contentWidth)
 
 NowPlayingBarState::NowPlayingBarState(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void NowPlayingBarState::setPlayback(Playback *playback)
 {

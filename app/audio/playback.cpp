@@ -27,8 +27,7 @@ qint64 fromPlayerTime(microseconds time)
 
 Playback::Playback(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 Playback::~Playback() = default;
 
@@ -72,7 +71,7 @@ QCoro::Task<> Playback::play(PlaybackItem item, std::optional<qint64> startMs, b
     const QUrl url = item.audio.url;
     const bool sameFile = m_current && m_current->audio.isSameFile(item.audio);
     const bool freshStart = !sameFile || !m_failedFile.isEmpty() || m_state == AudioPlayerState::completed
-                            || m_state == AudioPlayerState::stopped;
+        || m_state == AudioPlayerState::stopped;
     setFailedFile({});
     Q_EMIT changed();
     try {

@@ -124,7 +124,7 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] bool hasCurrent() const { return m_current.has_value(); }
-    [[nodiscard]] PlaybackItem currentValue() const { return m_current.value_or(PlaybackItem{}); }
+    [[nodiscard]] PlaybackItem currentValue() const { return m_current.value_or(PlaybackItem {}); }
     [[nodiscard]] State stateValue() const { return State(int(m_state)); }
     [[nodiscard]] QVariant durationMsValue() const;
     void setFile(const QUrl &file);

@@ -23,7 +23,7 @@ ControlValues controlValues(const PlaybackSnapshot &playback, const AudioItem &a
     values.shownPositionMs = dragSeconds ? std::llround(*dragSeconds * 1000.0) : values.positionMs;
     values.playText = values.playing ? pauseLabel : playLabel;
     values.timeText = time(values.shownPositionMs) + QStringLiteral(" / ")
-                      + (values.durationMs != 0 ? time(values.durationMs) : missingTime);
+        + (values.durationMs != 0 ? time(values.durationMs) : missingTime);
     // Seconds, so that assistive technology reads the slider's value as the position.
     values.sliderTo = values.durationMs != 0 ? double(values.durationMs) / 1000.0 : 1;
     values.sliderValue = std::clamp(dragSeconds.value_or(double(values.positionMs) / 1000.0), 0.0, values.sliderTo);
@@ -38,8 +38,7 @@ ControlValues controlValues(const PlaybackSnapshot &playback, const AudioItem &a
 
 TrackRowsModel::TrackRowsModel(QObject *parent)
     : QAbstractListModel(parent)
-{
-}
+{ }
 
 void TrackRowsModel::setTracks(QList<Track> tracks)
 {
@@ -74,13 +73,13 @@ QVariant TrackRowsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> TrackRowsModel::roleNames() const
 {
-    return {{NumberRole, "number"}, {TitleRole, "title"}, {StartTextRole, "startText"}, {StartMsRole, "startMs"}};
+    return { { NumberRole, "number" }, { TitleRole, "title" }, { StartTextRole, "startText" },
+        { StartMsRole, "startMs" } };
 }
 
 PlaybackControlsState::PlaybackControlsState(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void PlaybackControlsState::setPlayback(Playback *playback)
 {
@@ -96,7 +95,7 @@ void PlaybackControlsState::setPlayback(Playback *playback)
 
 void PlaybackControlsState::setAudio(const QVariant &audio)
 {
-    m_audio = audioItemFrom(audio).value_or(AudioItem{});
+    m_audio = audioItemFrom(audio).value_or(AudioItem {});
     m_tracks.setTracks(m_audio.tracks);
     Q_EMIT inputsChanged();
     update();
@@ -140,13 +139,13 @@ QString PlaybackControlsState::trackListHeading()
 
 PlaybackItem PlaybackControlsState::item() const
 {
-    return PlaybackItem{
+    return PlaybackItem {
         .albumTitle = m_albumTitle,
         .coverAsset = m_coverAsset.isEmpty() ? std::nullopt : std::optional(m_coverAsset),
         .audio = m_audio,
         .cover = m_cover.isEmpty() ? std::nullopt : std::optional(m_cover),
         .files = m_files,
-        .openAlbum = albumReturn(m_block, PageBuilder{m_albumPage, m_albumPageProperties}),
+        .openAlbum = albumReturn(m_block, PageBuilder { m_albumPage, m_albumPageProperties }),
     };
 }
 
@@ -184,6 +183,6 @@ void PlaybackControlsState::release()
 
 QString PlaybackControlsState::spokenValue(double seconds) const
 {
-    return spokenPosition(std::llround(seconds * 1000.0),
-                          m_values.durationMs != 0 ? std::optional(m_values.durationMs) : std::nullopt);
+    return spokenPosition(
+        std::llround(seconds * 1000.0), m_values.durationMs != 0 ? std::optional(m_values.durationMs) : std::nullopt);
 }

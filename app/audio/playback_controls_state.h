@@ -35,8 +35,8 @@ struct ControlValues
     bool operator==(const ControlValues &) const = default;
 };
 
-[[nodiscard]] ControlValues controlValues(const PlaybackSnapshot &playback, const AudioItem &audio,
-                                          std::optional<double> dragSeconds);
+[[nodiscard]] ControlValues controlValues(
+    const PlaybackSnapshot &playback, const AudioItem &audio, std::optional<double> dragSeconds);
 
 // The track list of one file: number from 1, title, start time.
 class TrackRowsModel : public QAbstractListModel
@@ -73,8 +73,8 @@ class PlaybackControlsState : public QObject
     // The page that holds the block, made anew when the bar leads back to it: its file and
     // properties, which keep plain data only (see plainPageProperties).
     Q_PROPERTY(QUrl albumPage MEMBER m_albumPage NOTIFY inputsChanged)
-    Q_PROPERTY(QVariantMap albumPageProperties READ albumPageProperties WRITE setAlbumPageProperties
-                   NOTIFY inputsChanged)
+    Q_PROPERTY(
+        QVariantMap albumPageProperties READ albumPageProperties WRITE setAlbumPageProperties NOTIFY inputsChanged)
     // The block's own item, from which the way back to its page is found.
     Q_PROPERTY(QQuickItem *block READ block WRITE setBlock NOTIFY inputsChanged)
     Q_PROPERTY(TrackRowsModel *tracks READ tracks CONSTANT)

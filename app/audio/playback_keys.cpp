@@ -26,7 +26,7 @@ PlaybackKeyAction playbackKeyAction(int key, Qt::KeyboardModifiers modifiers, Fo
         if (modifiers.testAnyFlags(~Qt::KeyboardModifiers(Qt::KeypadModifier)))
             return PlaybackKeyAction::none;
         return focus == FocusHolder::textField || focus == FocusHolder::button ? PlaybackKeyAction::none
-                                                                                : PlaybackKeyAction::togglePlay;
+                                                                               : PlaybackKeyAction::togglePlay;
     default:
         return PlaybackKeyAction::none;
     }
@@ -48,8 +48,7 @@ FocusHolder focusHolder(const QQuickItem *focused)
 
 PlaybackKeys::PlaybackKeys(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void PlaybackKeys::setPlayback(Playback *playback)
 {

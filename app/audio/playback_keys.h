@@ -15,8 +15,8 @@ enum class PlaybackKeyAction { none, togglePlay, previous, next };
 // What holds the keyboard focus, as far as Space is concerned.
 enum class FocusHolder { nothing, other, textField, button };
 
-[[nodiscard]] PlaybackKeyAction playbackKeyAction(int key, Qt::KeyboardModifiers modifiers, FocusHolder focus,
-                                                  bool playing);
+[[nodiscard]] PlaybackKeyAction playbackKeyAction(
+    int key, Qt::KeyboardModifiers modifiers, FocusHolder focus, bool playing);
 
 [[nodiscard]] FocusHolder focusHolder(const QQuickItem *focused);
 

@@ -19,7 +19,7 @@ PlaybackSnapshot PlaybackSnapshot::of(const Playback *playback)
     if (!playback)
         return {};
     const std::optional<PlaybackItem> &current = playback->current();
-    return PlaybackSnapshot{
+    return PlaybackSnapshot {
         .current = current ? &*current : nullptr,
         .state = playback->state(),
         .positionMs = playback->positionMs(),

@@ -37,8 +37,8 @@ TrackWindow trackWindow(const AudioItem &audio, qint64 positionMs, std::optional
     return window;
 }
 
-std::optional<SkipTarget> adjacentTrack(const QList<AudioItem> &files, const QUrl &fileUrl, qint64 positionMs,
-                                        bool forward)
+std::optional<SkipTarget> adjacentTrack(
+    const QList<AudioItem> &files, const QUrl &fileUrl, qint64 positionMs, bool forward)
 {
     const QString fileText = audioFileKey(fileUrl);
     qsizetype fileIndex = -1;
@@ -54,13 +54,14 @@ std::optional<SkipTarget> adjacentTrack(const QList<AudioItem> &files, const QUr
     const AudioItem &file = files[fileIndex];
     const int target = trackWindow(file, positionMs, file.durationMs).index + (forward ? 1 : -1);
     if (target >= 0 && target < file.tracks.size())
-        return SkipTarget{file, file.tracks[target].startMs};
+        return SkipTarget { file, file.tracks[target].startMs };
 
     const qsizetype neighbourIndex = fileIndex + (forward ? 1 : -1);
     if (neighbourIndex < 0 || neighbourIndex >= files.size())
         return std::nullopt;
     const AudioItem &neighbour = files[neighbourIndex];
     if (neighbour.tracks.isEmpty())
-        return SkipTarget{neighbour, 0};
-    return SkipTarget{neighbour, forward ? neighbour.tracks.constFirst().startMs : neighbour.tracks.constLast().startMs};
+        return SkipTarget { neighbour, 0 };
+    return SkipTarget { neighbour,
+        forward ? neighbour.tracks.constFirst().startMs : neighbour.tracks.constLast().startMs };
 }

@@ -38,5 +38,5 @@ struct SkipTarget
 // The previous (`forward` false) or next track from `positionMs` in the file `fileUrl`,
 // crossing into the neighbouring file at either end; none past the first or last track,
 // or when `fileUrl` is not among `files`.
-[[nodiscard]] std::optional<SkipTarget> adjacentTrack(const QList<AudioItem> &files, const QUrl &fileUrl,
-                                                      qint64 positionMs, bool forward);
+[[nodiscard]] std::optional<SkipTarget> adjacentTrack(
+    const QList<AudioItem> &files, const QUrl &fileUrl, qint64 positionMs, bool forward);

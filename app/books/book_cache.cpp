@@ -29,8 +29,7 @@ BookCache::BookCache(QString directory, HttpLimits limits, QObject *parent)
     : QObject(parent)
     , m_directory(std::move(directory))
     , m_limits(limits)
-{
-}
+{ }
 
 QString BookCache::fileFor(const QString &key) const
 {
@@ -90,8 +89,8 @@ QCoro::Task<QList<Chapter>> BookCache::open(QString key, QUrl address, DownloadP
     co_return co_await loading;
 }
 
-QCoro::Task<> BookCache::runLoad(QString key, QUrl address, DownloadProgress onProgress,
-                                 QPromise<QList<Chapter>> promise)
+QCoro::Task<> BookCache::runLoad(
+    QString key, QUrl address, DownloadProgress onProgress, QPromise<QList<Chapter>> promise)
 {
     std::exception_ptr error;
     QList<Chapter> chapters;
@@ -153,12 +152,11 @@ QCoro::Task<QList<Chapter>> BookCache::load(QString key, QUrl address, DownloadP
 
 QCoro::Task<QByteArray> BookCache::download(QUrl address, DownloadProgress onProgress)
 {
-    HttpClient client(HttpClientOptions{m_limits, true});
-    const HttpHeaders headers{{QByteArray("accept-encoding"), QByteArray("identity")}};
+    HttpClient client(HttpClientOptions { m_limits, true });
+    const HttpHeaders headers { { QByteArray("accept-encoding"), QByteArray("identity") } };
     HttpResponse response = co_await client.get(address, headers);
     if (response.status() != 200) {
-        throw HttpError(QStringLiteral("EPUB-Download: HTTP %1").arg(response.status()), response.status(),
-                        address);
+        throw HttpError(QStringLiteral("EPUB-Download: HTTP %1").arg(response.status()), response.status(), address);
     }
     const std::optional<qint64> length = response.contentLength();
     QByteArray bytes;

@@ -24,8 +24,8 @@
 // after each chunk, when the server gave the file's length.
 using DownloadProgress = std::function<void(std::optional<double> fraction)>;
 
-inline constexpr HttpLimits bookDownloadLimits{std::chrono::seconds(25), std::chrono::seconds(25),
-                                               std::chrono::seconds(25), std::chrono::seconds(25)};
+inline constexpr HttpLimits bookDownloadLimits { std::chrono::seconds(25), std::chrono::seconds(25),
+    std::chrono::seconds(25), std::chrono::seconds(25) };
 
 // A QObject so that QML can hand the app-wide cache to the screens that read books.
 class BookCache : public QObject
@@ -82,8 +82,7 @@ private:
     // One load of a key that open() has checked: the local copy if it opens, else a download
     // that is parsed before it is saved.
     QCoro::Task<QList<Chapter>> load(QString key, QUrl address, DownloadProgress onProgress);
-    QCoro::Task<> runLoad(QString key, QUrl address, DownloadProgress onProgress,
-                          QPromise<QList<Chapter>> promise);
+    QCoro::Task<> runLoad(QString key, QUrl address, DownloadProgress onProgress, QPromise<QList<Chapter>> promise);
 
     QString m_directory;
     HttpLimits m_limits;
@@ -92,4 +91,3 @@ private:
     int m_revision = 0;
     int m_progressRevision = 0;
 };
-

@@ -121,8 +121,7 @@ class OutputBudget
 public:
     explicit OutputBudget(qsizetype fileSize)
         : m_remaining((qsizetype(8) << 20) + 4 * fileSize)
-    {
-    }
+    { }
 
     // Takes `characters` from the budget; FormatError naming `chapter` when they do not fit.
     void charge(qsizetype characters, const QString &chapter)
@@ -161,8 +160,8 @@ struct PictureContext
 
 // The img element that shows a picture of the book, or null when the reference names no
 // picture that the manifest declares in one of the types the reader shows.
-html::Element *embeddedPicture(html::Document &document, const html::Element &picture, PictureContext &context,
-                               const QString &chapterPath)
+html::Element *embeddedPicture(
+    html::Document &document, const html::Element &picture, PictureContext &context, const QString &chapterPath)
 {
     const auto path = picturePath(pictureReference(picture), chapterPath);
     if (!path)
@@ -176,19 +175,21 @@ html::Element *embeddedPicture(html::Document &document, const html::Element &pi
         const qsizetype length = 13 + file->mimeType().size() + (file->file().content.size() + 2) / 3 * 4;
         context.budget.charge(length, chapterPath);
         context.chargedInChapter += length;
-        known = context.dataUris.insert(*path, QStringLiteral("data:") + file->mimeType() + QStringLiteral(";base64,")
-                                                   + QString::fromLatin1(file->file().content.toBase64()));
+        known = context.dataUris.insert(*path,
+            QStringLiteral("data:") + file->mimeType() + QStringLiteral(";base64,")
+                + QString::fromLatin1(file->file().content.toBase64()));
     } else {
         context.budget.charge(known->size(), chapterPath);
         context.chargedInChapter += known->size();
     }
     const QString &source = *known;
-    return document.createElement(u"img", {
-        {.ns = html::AttributeNamespace::none, .name = QStringLiteral("src"), .value = source},
-        {.ns = html::AttributeNamespace::none,
-         .name = QStringLiteral("alt"),
-         .value = picture.attribute(u"alt").value_or(QStringLiteral("Buchillustration"))},
-    });
+    return document.createElement(u"img",
+        {
+            { .ns = html::AttributeNamespace::none, .name = QStringLiteral("src"), .value = source },
+            { .ns = html::AttributeNamespace::none,
+                .name = QStringLiteral("alt"),
+                .value = picture.attribute(u"alt").value_or(QStringLiteral("Buchillustration")) },
+        });
 }
 
 // An img takes its own place; an SVG image takes the place of the element that wraps it.
@@ -244,7 +245,7 @@ QList<Chapter> parseEpub(const QByteArray &bytes)
         html::Document document = parseChapter(file.content, parseLimits);
         if (document.exceedsLimits())
             throw FormatError(QStringLiteral("EPUB-Kapitel nicht lesbar: ") + file.name + QStringLiteral(" (")
-                              + document.problem() + u')');
+                + document.problem() + u')');
         if (!document.isComplete())
             throw FormatError(QStringLiteral("EPUB-Kapitel nicht lesbar: ") + file.name);
         html::Element *body = document.body();
@@ -285,7 +286,7 @@ QList<Chapter> parseEpub(const QByteArray &bytes)
             title = QStringLiteral("Cover");
         else
             title = QStringLiteral("Abschnitt ") + QString::number(chapters.size() + 1);
-        chapters.append({.id = entry.idref, .paragraphs = std::move(paragraphs), .title = std::move(title)});
+        chapters.append({ .id = entry.idref, .paragraphs = std::move(paragraphs), .title = std::move(title) });
     }
     if (chapters.isEmpty())
         throw FormatError(QStringLiteral("Leeres EPUB"));

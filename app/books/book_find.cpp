@@ -51,11 +51,12 @@ QString foldCharacter(char32_t codePoint, int depth)
         break;
     }
     const QChar::Category category = QChar::category(codePoint);
-    if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
-        category == QChar::Mark_Enclosing)
+    if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+        || category == QChar::Mark_Enclosing)
         return {};
     // Letters with accents, ligatures and the like fold to the letters they are made of.
-    const QString decomposed = depth < 4 && QChar::isLetterOrNumber(codePoint) ? QChar::decomposition(codePoint) : QString();
+    const QString decomposed
+        = depth < 4 && QChar::isLetterOrNumber(codePoint) ? QChar::decomposition(codePoint) : QString();
     if (!decomposed.isEmpty()) {
         QString folded;
         for (const char32_t part : decomposed.toUcs4()) {
@@ -94,7 +95,8 @@ FoldedText foldText(QStringView text, const FindFolding &fold)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.unicode() < 0x80) {
-            const char16_t lower = c.unicode() >= u'A' && c.unicode() <= u'Z' ? char16_t(c.unicode() + 32) : c.unicode();
+            const char16_t lower
+                = c.unicode() >= u'A' && c.unicode() <= u'Z' ? char16_t(c.unicode() + 32) : c.unicode();
             folded.text.append(QChar(lower));
             if (!identity)
                 folded.origin.append(i);
@@ -133,8 +135,8 @@ PreparedChapter prepareChapter(const Chapter &chapter, const FindFolding &fold)
     return prepared;
 }
 
-QList<FindHit> findInChapter(const PreparedChapter &chapter, int chapterIndex, const QString &foldedQuery,
-                             qsizetype limit)
+QList<FindHit> findInChapter(
+    const PreparedChapter &chapter, int chapterIndex, const QString &foldedQuery, qsizetype limit)
 {
     QList<FindHit> hits;
     if (foldedQuery.isEmpty())
@@ -220,9 +222,8 @@ int hitFromPosition(const QList<FindHit> &hits, int chapter, int paragraph, bool
 {
     if (hits.isEmpty())
         return -1;
-    const auto atOrAfter = [&](const FindHit &hit) {
-        return std::tie(hit.chapter, hit.paragraph) >= std::tie(chapter, paragraph);
-    };
+    const auto atOrAfter
+        = [&](const FindHit &hit) { return std::tie(hit.chapter, hit.paragraph) >= std::tie(chapter, paragraph); };
     const auto first = std::find_if(hits.cbegin(), hits.cend(), atOrAfter);
     if (!backwards)
         return first == hits.cend() ? 0 : int(first - hits.cbegin());

@@ -66,8 +66,8 @@ struct FindHit
 
 // The hits of a folded query in one chapter, in reading order, at most `limit` of them.
 // Matches do not overlap; an empty query has none.
-[[nodiscard]] QList<FindHit> findInChapter(const PreparedChapter &chapter, int chapterIndex, const QString &foldedQuery,
-                                           qsizetype limit);
+[[nodiscard]] QList<FindHit> findInChapter(
+    const PreparedChapter &chapter, int chapterIndex, const QString &foldedQuery, qsizetype limit);
 
 inline constexpr qsizetype contextBefore = 40;
 inline constexpr qsizetype contextLength = 110;

@@ -30,10 +30,10 @@ qsizetype markupSize(const Chapter &chapter)
 // Made outside the coroutine: g++ 12 mishandles a lambda in a coroutine that captures the
 // coroutine's parameters.
 auto batchWork(QList<Chapter> chapters, QList<std::shared_ptr<const PreparedChapter>> prepared, FindFolding folding,
-               QString foldedQuery, int from, qsizetype limit)
+    QString foldedQuery, int from, qsizetype limit)
 {
     return [chapters = std::move(chapters), prepared = std::move(prepared), folding = std::move(folding),
-            foldedQuery = std::move(foldedQuery), from, limit]() mutable {
+               foldedQuery = std::move(foldedQuery), from, limit]() mutable {
         BatchResult batch;
         for (qsizetype i = 0; i < chapters.size(); ++i) {
             if (!prepared[i])
@@ -51,8 +51,7 @@ auto batchWork(QList<Chapter> chapters, QList<std::shared_ptr<const PreparedChap
 BookFinder::BookFinder(QObject *parent)
     : QAbstractListModel(parent)
     , m_folding(foldForFind)
-{
-}
+{ }
 
 BookFinder::~BookFinder() = default;
 
@@ -178,8 +177,8 @@ QVariant BookFinder::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> BookFinder::roleNames() const
 {
-    return {{chapterTitleRole, "chapterTitle"}, {contextRole, "context"},     {contextStartRole, "contextStart"},
-            {contextLengthRole, "contextLength"}, {chapterRole, "chapter"}, {paragraphRole, "paragraph"}};
+    return { { chapterTitleRole, "chapterTitle" }, { contextRole, "context" }, { contextStartRole, "contextStart" },
+        { contextLengthRole, "contextLength" }, { chapterRole, "chapter" }, { paragraphRole, "paragraph" } };
 }
 
 QCoro::Task<> BookFinder::search(quint64 generation, QString foldedQuery)
@@ -195,7 +194,8 @@ QCoro::Task<> BookFinder::search(quint64 generation, QString foldedQuery)
             int end = next;
             qsizetype cost = 0;
             while (end < m_chapters.size() && (end == next || cost < budget)) {
-                cost += m_prepared[end] ? m_prepared[end]->characters / preparedCostDivisor : markupSize(m_chapters[end]);
+                cost += m_prepared[end] ? m_prepared[end]->characters / preparedCostDivisor
+                                        : markupSize(m_chapters[end]);
                 ++end;
             }
             const int from = next;

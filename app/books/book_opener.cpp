@@ -4,8 +4,7 @@
 
 BookOpener::BookOpener(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void BookOpener::setKey(const QString &key)
 {
@@ -56,14 +55,12 @@ QUrl epubAddress(const QString &text)
 
 ReadingProgressStore::ReadingProgressStore(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 ReadingProgressStore::ReadingProgressStore(std::shared_ptr<ReadingProgress> store, QObject *parent)
     : QObject(parent)
     , m_store(std::move(store))
-{
-}
+{ }
 
 void ReadingProgressStore::setKey(const QString &key)
 {

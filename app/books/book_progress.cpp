@@ -10,7 +10,7 @@ QList<ChapterExtent> chapterExtents(const QList<Chapter> &chapters)
     QList<ChapterExtent> extents;
     extents.reserve(chapters.size());
     for (const Chapter &chapter : chapters)
-        extents.append({chapter.id, chapter.title, chapter.paragraphs.size()});
+        extents.append({ chapter.id, chapter.title, chapter.paragraphs.size() });
     return extents;
 }
 

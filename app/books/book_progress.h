@@ -17,7 +17,8 @@ struct Chapter;
 // Paragraphs before `position` over all paragraphs, from 0 up to below 1; none when the
 // book has no paragraphs or the position's chapter is not among them. A paragraph index past
 // its chapter's end counts as the chapter's end.
-[[nodiscard]] std::optional<double> readingFraction(const QList<ChapterExtent> &chapters, const ReadingPosition &position);
+[[nodiscard]] std::optional<double> readingFraction(
+    const QList<ChapterExtent> &chapters, const ReadingPosition &position);
 
 // "34 %": whole percent, rounded down, so that "100 %" is shown only for a fraction of 1;
 // empty for none or a value that is not a number.

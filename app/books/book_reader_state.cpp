@@ -19,8 +19,7 @@ const QString openFailedLog = QStringLiteral("EPUB konnte nicht geöffnet werden
 
 BookReaderState::BookReaderState(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 BookReaderState::~BookReaderState()
 {
@@ -126,7 +125,7 @@ bool BookReaderState::hasNextChapter() const
 
 BookReaderState::Shown BookReaderState::shown() const
 {
-    return {view(), m_failed, m_downloading, m_downloadProgress, loadingText(), m_progressError};
+    return { view(), m_failed, m_downloading, m_downloadProgress, loadingText(), m_progressError };
 }
 
 void BookReaderState::announce(const Shown &before)
@@ -195,7 +194,7 @@ QCoro::Task<> BookReaderState::openBook()
         m_progressError = readFailed;
         m_opening = false;
         showChapter(start.chapterIndex, start.initialParagraph);
-        setPercentFor({m_chapters.at(start.chapterIndex).id, start.initialParagraph});
+        setPercentFor({ m_chapters.at(start.chapterIndex).id, start.initialParagraph });
         Q_EMIT chaptersChanged();
         Q_EMIT chapterChanged();
         announce(before);

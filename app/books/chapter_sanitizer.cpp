@@ -12,24 +12,80 @@ enum class Disposition { keep, unwrap, drop };
 const QSet<QString> &keptElements()
 {
     static const QSet<QString> names {
-        QStringLiteral("a"), QStringLiteral("abbr"), QStringLiteral("address"), QStringLiteral("article"),
-        QStringLiteral("aside"), QStringLiteral("b"), QStringLiteral("bdi"), QStringLiteral("bdo"),
-        QStringLiteral("big"), QStringLiteral("blockquote"), QStringLiteral("br"), QStringLiteral("caption"),
-        QStringLiteral("center"), QStringLiteral("cite"), QStringLiteral("code"), QStringLiteral("col"),
-        QStringLiteral("colgroup"), QStringLiteral("dd"), QStringLiteral("del"), QStringLiteral("dfn"),
-        QStringLiteral("div"), QStringLiteral("dl"), QStringLiteral("dt"), QStringLiteral("em"),
-        QStringLiteral("figcaption"), QStringLiteral("figure"), QStringLiteral("footer"), QStringLiteral("h1"),
-        QStringLiteral("h2"), QStringLiteral("h3"), QStringLiteral("h4"), QStringLiteral("h5"), QStringLiteral("h6"),
-        QStringLiteral("header"), QStringLiteral("hgroup"), QStringLiteral("hr"), QStringLiteral("i"),
-        QStringLiteral("img"), QStringLiteral("ins"), QStringLiteral("kbd"), QStringLiteral("li"),
-        QStringLiteral("main"), QStringLiteral("mark"), QStringLiteral("nav"), QStringLiteral("nobr"),
-        QStringLiteral("ol"), QStringLiteral("p"), QStringLiteral("pre"), QStringLiteral("q"), QStringLiteral("rp"),
-        QStringLiteral("rt"), QStringLiteral("ruby"), QStringLiteral("s"), QStringLiteral("samp"),
-        QStringLiteral("section"), QStringLiteral("small"), QStringLiteral("span"), QStringLiteral("strike"),
-        QStringLiteral("strong"), QStringLiteral("sub"), QStringLiteral("sup"), QStringLiteral("table"),
-        QStringLiteral("tbody"), QStringLiteral("td"), QStringLiteral("tfoot"), QStringLiteral("th"),
-        QStringLiteral("thead"), QStringLiteral("time"), QStringLiteral("tr"), QStringLiteral("tt"),
-        QStringLiteral("u"), QStringLiteral("ul"), QStringLiteral("var"), QStringLiteral("wbr"),
+        QStringLiteral("a"),
+        QStringLiteral("abbr"),
+        QStringLiteral("address"),
+        QStringLiteral("article"),
+        QStringLiteral("aside"),
+        QStringLiteral("b"),
+        QStringLiteral("bdi"),
+        QStringLiteral("bdo"),
+        QStringLiteral("big"),
+        QStringLiteral("blockquote"),
+        QStringLiteral("br"),
+        QStringLiteral("caption"),
+        QStringLiteral("center"),
+        QStringLiteral("cite"),
+        QStringLiteral("code"),
+        QStringLiteral("col"),
+        QStringLiteral("colgroup"),
+        QStringLiteral("dd"),
+        QStringLiteral("del"),
+        QStringLiteral("dfn"),
+        QStringLiteral("div"),
+        QStringLiteral("dl"),
+        QStringLiteral("dt"),
+        QStringLiteral("em"),
+        QStringLiteral("figcaption"),
+        QStringLiteral("figure"),
+        QStringLiteral("footer"),
+        QStringLiteral("h1"),
+        QStringLiteral("h2"),
+        QStringLiteral("h3"),
+        QStringLiteral("h4"),
+        QStringLiteral("h5"),
+        QStringLiteral("h6"),
+        QStringLiteral("header"),
+        QStringLiteral("hgroup"),
+        QStringLiteral("hr"),
+        QStringLiteral("i"),
+        QStringLiteral("img"),
+        QStringLiteral("ins"),
+        QStringLiteral("kbd"),
+        QStringLiteral("li"),
+        QStringLiteral("main"),
+        QStringLiteral("mark"),
+        QStringLiteral("nav"),
+        QStringLiteral("nobr"),
+        QStringLiteral("ol"),
+        QStringLiteral("p"),
+        QStringLiteral("pre"),
+        QStringLiteral("q"),
+        QStringLiteral("rp"),
+        QStringLiteral("rt"),
+        QStringLiteral("ruby"),
+        QStringLiteral("s"),
+        QStringLiteral("samp"),
+        QStringLiteral("section"),
+        QStringLiteral("small"),
+        QStringLiteral("span"),
+        QStringLiteral("strike"),
+        QStringLiteral("strong"),
+        QStringLiteral("sub"),
+        QStringLiteral("sup"),
+        QStringLiteral("table"),
+        QStringLiteral("tbody"),
+        QStringLiteral("td"),
+        QStringLiteral("tfoot"),
+        QStringLiteral("th"),
+        QStringLiteral("thead"),
+        QStringLiteral("time"),
+        QStringLiteral("tr"),
+        QStringLiteral("tt"),
+        QStringLiteral("u"),
+        QStringLiteral("ul"),
+        QStringLiteral("var"),
+        QStringLiteral("wbr"),
     };
     return names;
 }
@@ -38,13 +94,34 @@ const QSet<QString> &keptElements()
 const QSet<QString> &droppedElements()
 {
     static const QSet<QString> names {
-        QStringLiteral("applet"), QStringLiteral("area"), QStringLiteral("audio"), QStringLiteral("base"),
-        QStringLiteral("basefont"), QStringLiteral("bgsound"), QStringLiteral("canvas"), QStringLiteral("embed"),
-        QStringLiteral("frame"), QStringLiteral("frameset"), QStringLiteral("head"), QStringLiteral("iframe"),
-        QStringLiteral("input"), QStringLiteral("keygen"), QStringLiteral("link"), QStringLiteral("meta"),
-        QStringLiteral("noembed"), QStringLiteral("noframes"), QStringLiteral("object"), QStringLiteral("param"),
-        QStringLiteral("picture"), QStringLiteral("portal"), QStringLiteral("script"), QStringLiteral("source"),
-        QStringLiteral("style"), QStringLiteral("template"), QStringLiteral("title"), QStringLiteral("track"),
+        QStringLiteral("applet"),
+        QStringLiteral("area"),
+        QStringLiteral("audio"),
+        QStringLiteral("base"),
+        QStringLiteral("basefont"),
+        QStringLiteral("bgsound"),
+        QStringLiteral("canvas"),
+        QStringLiteral("embed"),
+        QStringLiteral("frame"),
+        QStringLiteral("frameset"),
+        QStringLiteral("head"),
+        QStringLiteral("iframe"),
+        QStringLiteral("input"),
+        QStringLiteral("keygen"),
+        QStringLiteral("link"),
+        QStringLiteral("meta"),
+        QStringLiteral("noembed"),
+        QStringLiteral("noframes"),
+        QStringLiteral("object"),
+        QStringLiteral("param"),
+        QStringLiteral("picture"),
+        QStringLiteral("portal"),
+        QStringLiteral("script"),
+        QStringLiteral("source"),
+        QStringLiteral("style"),
+        QStringLiteral("template"),
+        QStringLiteral("title"),
+        QStringLiteral("track"),
         QStringLiteral("video"),
     };
     return names;
@@ -85,8 +162,8 @@ bool isHarmlessLink(const QString &address)
 
 bool isEmbeddedPicture(const QString &source)
 {
-    for (const char *type : { "data:image/jpeg;base64,", "data:image/png;base64,", "data:image/gif;base64,",
-                              "data:image/webp;base64," }) {
+    for (const char *type :
+        { "data:image/jpeg;base64,", "data:image/png;base64,", "data:image/gif;base64,", "data:image/webp;base64," }) {
         if (source.startsWith(QLatin1StringView(type)))
             return true;
     }
@@ -129,8 +206,8 @@ bool cleanAttributes(html::Element &element)
     if (name == u"img" && !isEmbeddedPicture(element.attribute(u"src").value_or(QString())))
         return false;
     for (const html::Attribute &attribute : element.attributes()) {
-        const bool keep = isKeptAttribute(name, attribute) || (name == u"img" && attribute.name == u"src"
-                                                                && attribute.ns == html::AttributeNamespace::none);
+        const bool keep = isKeptAttribute(name, attribute)
+            || (name == u"img" && attribute.name == u"src" && attribute.ns == html::AttributeNamespace::none);
         if (!keep)
             element.removeAttribute(attribute.name, attribute.ns);
     }

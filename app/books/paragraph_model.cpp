@@ -4,8 +4,7 @@
 
 ParagraphModel::ParagraphModel(QObject *parent)
     : QAbstractListModel(parent)
-{
-}
+{ }
 
 void ParagraphModel::setParagraphs(const QStringList &paragraphs, const QList<SplitParagraph> &split)
 {
@@ -25,9 +24,9 @@ void ParagraphModel::setParagraphs(const QStringList &paragraphs, const QList<Sp
             m_split.append(split[next]);
             const int entry = int(m_split.size() - 1);
             for (int piece = 0; piece < m_split.last().pieces.size(); ++piece)
-                m_rows.append({paragraph, piece, entry});
+                m_rows.append({ paragraph, piece, entry });
         } else {
-            m_rows.append({paragraph, -1, -1});
+            m_rows.append({ paragraph, -1, -1 });
         }
     }
     m_plainTexts = QList<std::optional<QString>>(paragraphs.size());
@@ -85,11 +84,7 @@ QVariant ParagraphModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ParagraphModel::roleNames() const
 {
-    return {{htmlRole, "html"},
-            {plainTextRole, "plainText"},
-            {paragraphIndexRole, "paragraphIndex"},
-            {continuesBeforeRole, "continuesBefore"},
-            {continuesAfterRole, "continuesAfter"},
-            {joinsBeforeRole, "joinsBefore"},
-            {joinsAfterRole, "joinsAfter"}};
+    return { { htmlRole, "html" }, { plainTextRole, "plainText" }, { paragraphIndexRole, "paragraphIndex" },
+        { continuesBeforeRole, "continuesBefore" }, { continuesAfterRole, "continuesAfter" },
+        { joinsBeforeRole, "joinsBefore" }, { joinsAfterRole, "joinsAfter" } };
 }

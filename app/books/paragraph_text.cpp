@@ -89,8 +89,8 @@ QImage ReaderTextDocument::dataUriImage(const QUrl &name)
     const char *format = dataUriFormat(path);
     if (!format)
         return {};
-    const auto decoded = QByteArray::fromBase64Encoding(path.mid(path.indexOf(u',') + 1).toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        path.mid(path.indexOf(u',') + 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return {};
     return QImage::fromData(*decoded, format);
@@ -116,21 +116,21 @@ QVariant ReaderTextDocument::loadResource(int type, const QUrl &name)
 PaintedRange paintedRange(double documentHeight, double visibleTop, double visibleBottom, const PaintedRange &current)
 {
     if (documentHeight <= wholePaintLimit)
-        return {0, std::max(0.0, documentHeight)};
+        return { 0, std::max(0.0, documentHeight) };
     const double top = std::clamp(visibleTop, 0.0, documentHeight);
     const double bottom = std::clamp(visibleBottom, top, documentHeight);
     if (current.top <= top && bottom <= current.bottom && current.bottom <= documentHeight
         && current.top < current.bottom) {
         return current;
     }
-    return {std::max(0.0, top - paintMargin), std::min(documentHeight, bottom + paintMargin)};
+    return { std::max(0.0, top - paintMargin), std::min(documentHeight, bottom + paintMargin) };
 }
 
 QSizeF fittedPictureSize(const QSizeF &natural, double columnWidth)
 {
     if (columnWidth <= 0 || natural.width() <= columnWidth || natural.width() <= 0)
         return natural;
-    return {columnWidth, natural.height() * columnWidth / natural.width()};
+    return { columnWidth, natural.height() * columnWidth / natural.width() };
 }
 
 ParagraphText::ParagraphText(QQuickItem *parent)
@@ -260,8 +260,7 @@ void ParagraphText::rebuild()
 
     // A line as tall as the line height times the font size, as in CSS; the proportional
     // height of QTextDocument would also stretch lines that hold a picture.
-    const double lineDistance = readerLineHeight * m_pixelSize
-                                - QFontMetricsF(m_document.defaultFont()).lineSpacing();
+    const double lineDistance = readerLineHeight * m_pixelSize - QFontMetricsF(m_document.defaultFont()).lineSpacing();
     QList<std::pair<int, QTextBlockFormat>> blockEdits;
     QList<FormatEdit> charEdits;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
@@ -279,7 +278,7 @@ void ParagraphText::rebuild()
         }
         if (m_joinsAfter && block == m_document.lastBlock())
             blockFormat.setBottomMargin(0);
-        blockEdits.append({block.position(), blockFormat});
+        blockEdits.append({ block.position(), blockFormat });
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             QTextCharFormat format = fragment.charFormat();
@@ -300,15 +299,15 @@ void ParagraphText::rebuild()
                 const QUrl name(picture.name());
                 // Decoded once here; the document keeps the picture for its layout and paint.
                 const QImage image = ReaderTextDocument::isDataUriPicture(name)
-                                         ? qvariant_cast<QImage>(m_document.resource(QTextDocument::ImageResource, name))
-                                         : QImage();
+                    ? qvariant_cast<QImage>(m_document.resource(QTextDocument::ImageResource, name))
+                    : QImage();
                 if (image.isNull() || image.size() == QSize(1, 1)) {
                     picture.setName(refusedPicture);
                     picture.setWidth(1);
                     picture.setHeight(1);
                 } else {
                     QSizeF natural(picture.hasProperty(QTextFormat::ImageWidth) ? picture.width() : image.width(),
-                                   picture.hasProperty(QTextFormat::ImageHeight) ? picture.height() : image.height());
+                        picture.hasProperty(QTextFormat::ImageHeight) ? picture.height() : image.height());
                     if (picture.hasProperty(QTextFormat::ImageWidth) != picture.hasProperty(QTextFormat::ImageHeight)
                         && image.width() > 0 && image.height() > 0) {
                         // One side given: the other keeps the picture's proportions.
@@ -325,7 +324,7 @@ void ParagraphText::rebuild()
                 changed = true;
             }
             if (changed)
-                charEdits.append({fragment.position(), fragment.length(), format});
+                charEdits.append({ fragment.position(), fragment.length(), format });
         }
     }
     QTextCursor cursor(&m_document);

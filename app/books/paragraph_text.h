@@ -43,8 +43,8 @@ struct PaintedRange
 };
 inline constexpr double wholePaintLimit = 2048;
 inline constexpr double paintMargin = 512;
-[[nodiscard]] PaintedRange paintedRange(double documentHeight, double visibleTop, double visibleBottom,
-                                        const PaintedRange &current);
+[[nodiscard]] PaintedRange paintedRange(
+    double documentHeight, double visibleTop, double visibleBottom, const PaintedRange &current);
 
 // The size a picture is shown at: its own size, scaled down to the column's width when wider.
 [[nodiscard]] QSizeF fittedPictureSize(const QSizeF &natural, double columnWidth);

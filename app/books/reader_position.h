@@ -23,14 +23,14 @@ struct ReaderStart
 
     bool operator==(const ReaderStart &) const = default;
 };
-[[nodiscard]] ReaderStart readerStart(const QList<Chapter> &chapters, const std::optional<ReadingPosition> &saved,
-                                      const QString &startChapter);
+[[nodiscard]] ReaderStart readerStart(
+    const QList<Chapter> &chapters, const std::optional<ReadingPosition> &saved, const QString &startChapter);
 
 // The position the list shows: the chapter with the paragraph at the top of the view, or with
 // `initialParagraph` while the list has reported none.
-[[nodiscard]] ReadingPosition shownPosition(const QString &chapterId, std::optional<int> firstShown,
-                                            int initialParagraph);
+[[nodiscard]] ReadingPosition shownPosition(
+    const QString &chapterId, std::optional<int> firstShown, int initialParagraph);
 
 // The position to write, or none when it is the one last saved (or read).
-[[nodiscard]] std::optional<ReadingPosition> positionToSave(const ReadingPosition &shown,
-                                                            const std::optional<ReadingPosition> &lastSaved);
+[[nodiscard]] std::optional<ReadingPosition> positionToSave(
+    const ReadingPosition &shown, const std::optional<ReadingPosition> &lastSaved);

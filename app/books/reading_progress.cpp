@@ -21,8 +21,7 @@ QCoro::Task<> settled(QFuture<void> write)
 {
     try {
         co_await write;
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 QCoro::Task<> writeAfter(QFuture<void> previous, QString file, QByteArray bytes, QPromise<void> promise)
@@ -47,8 +46,7 @@ std::shared_ptr<ReadingProgress> ReadingProgress::forBook(const QString &folder,
 ReadingProgress::ReadingProgress(QString file)
     : m_file(std::move(file))
     , m_lastWrite(QtFuture::makeReadyFuture())
-{
-}
+{ }
 
 QCoro::Task<std::optional<ReadingPosition>> ReadingProgress::read()
 {
@@ -84,8 +82,8 @@ QFuture<void> ReadingProgress::save(const ReadingPosition &position)
 QByteArray ReadingProgress::encode(const ReadingPosition &position)
 {
     // QJsonObject keeps its keys sorted, which gives exactly the file's member order.
-    const QJsonObject object{{QStringLiteral("chapter"), position.chapter},
-                             {QStringLiteral("paragraph"), position.paragraph}};
+    const QJsonObject object { { QStringLiteral("chapter"), position.chapter },
+        { QStringLiteral("paragraph"), position.paragraph } };
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -103,11 +101,9 @@ QByteArray ReadingProgress::encode(const ReadingPosition &position, const QList<
     }
     if (!before || total <= 0)
         return encode(position);
-    const QJsonObject object{{QStringLiteral("chapter"), position.chapter},
-                             {QStringLiteral("chapterTitle"), chapterTitle},
-                             {QStringLiteral("paragraph"), position.paragraph},
-                             {QStringLiteral("paragraphsBefore"), *before},
-                             {QStringLiteral("paragraphsInBook"), total}};
+    const QJsonObject object { { QStringLiteral("chapter"), position.chapter },
+        { QStringLiteral("chapterTitle"), chapterTitle }, { QStringLiteral("paragraph"), position.paragraph },
+        { QStringLiteral("paragraphsBefore"), *before }, { QStringLiteral("paragraphsInBook"), total } };
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -116,7 +112,7 @@ std::optional<ReadingSummary> ReadingProgress::decodeSummary(const QByteArray &j
     const std::optional<ReadingPosition> position = decode(json);
     if (!position)
         return std::nullopt;
-    ReadingSummary summary{*position, 0, 0, {}};
+    ReadingSummary summary { *position, 0, 0, {} };
     const QJsonObject object = QJsonDocument::fromJson(json).object();
     const std::optional<qint64> before = wholeNumber(object.value(QStringLiteral("paragraphsBefore")));
     const std::optional<qint64> total = wholeNumber(object.value(QStringLiteral("paragraphsInBook")));
@@ -140,7 +136,7 @@ std::optional<double> ReadingSummary::fraction() const
 
 std::optional<ReadingPosition> ReadingProgress::decode(const QByteArray &json)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
@@ -149,14 +145,13 @@ std::optional<ReadingPosition> ReadingProgress::decode(const QByteArray &json)
     const std::optional<qint64> paragraph = wholeNumber(object.value(QStringLiteral("paragraph")));
     if (!chapter.isString() || !paragraph || *paragraph < 0)
         return std::nullopt;
-    return ReadingPosition{chapter.toString(), *paragraph};
+    return ReadingPosition { chapter.toString(), *paragraph };
 }
 
 ReadingProgressStores::ReadingProgressStores(QString folder, QObject *parent)
     : QObject(parent)
     , m_folder(std::move(folder))
-{
-}
+{ }
 
 std::shared_ptr<ReadingProgress> ReadingProgressStores::forKey(const QString &key)
 {

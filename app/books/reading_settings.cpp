@@ -65,17 +65,17 @@ PageColours pageColours(ReadingPage page)
 {
     switch (page) {
     case ReadingPage::light:
-        return {QColor(0xFB, 0xFA, 0xF7), QColor(0x1E, 0x23, 0x29), QColor(0x0B, 0x5C, 0xAD), QColor(0x2A, 0x2F, 0x36),
-                QColor(0xFF, 0xE2, 0x7A)};
+        return { QColor(0xFB, 0xFA, 0xF7), QColor(0x1E, 0x23, 0x29), QColor(0x0B, 0x5C, 0xAD), QColor(0x2A, 0x2F, 0x36),
+            QColor(0xFF, 0xE2, 0x7A) };
     case ReadingPage::sepia:
-        return {QColor(0xF4, 0xEC, 0xD8), QColor(0x3A, 0x2C, 0x1E), QColor(0x7A, 0x3B, 0x12), QColor(0x4A, 0x35, 0x22),
-                QColor(0xE8, 0xC6, 0x6A)};
+        return { QColor(0xF4, 0xEC, 0xD8), QColor(0x3A, 0x2C, 0x1E), QColor(0x7A, 0x3B, 0x12), QColor(0x4A, 0x35, 0x22),
+            QColor(0xE8, 0xC6, 0x6A) };
     case ReadingPage::dark:
         break;
     }
     // The app's own dark page, as the reader always drew it.
-    return {QColor(0x11, 0x15, 0x1C), QColor(0xE5, 0xEA, 0xF0), QColor(0x83, 0xBB, 0xED), QColor(0xE5, 0xEA, 0xF0),
-            QColor(0x4A, 0x3C, 0x0C)};
+    return { QColor(0x11, 0x15, 0x1C), QColor(0xE5, 0xEA, 0xF0), QColor(0x83, 0xBB, 0xED), QColor(0xE5, 0xEA, 0xF0),
+        QColor(0x4A, 0x3C, 0x0C) };
 }
 
 QString pageName(ReadingPage page)
@@ -103,8 +103,8 @@ std::optional<ReadingPage> pageNamed(const QString &name)
 double relativeLuminance(const QColor &colour)
 {
     const QColor rgb = colour.toRgb();
-    return 0.2126 * linearChannel(rgb.redF()) + 0.7152 * linearChannel(rgb.greenF()) +
-           0.0722 * linearChannel(rgb.blueF());
+    return 0.2126 * linearChannel(rgb.redF()) + 0.7152 * linearChannel(rgb.greenF())
+        + 0.0722 * linearChannel(rgb.blueF());
 }
 
 double contrastRatio(const QColor &a, const QColor &b)
@@ -116,13 +116,13 @@ double contrastRatio(const QColor &a, const QColor &b)
 
 QByteArray ReadingSettings::encode() const
 {
-    const QJsonObject object{{pageKey, pageName(page)}, {sizeKey, textSize}};
+    const QJsonObject object { { pageKey, pageName(page) }, { sizeKey, textSize } };
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 std::optional<ReadingSettings> ReadingSettings::decode(const QByteArray &json)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
@@ -134,15 +134,14 @@ std::optional<ReadingSettings> ReadingSettings::decode(const QByteArray &json)
     const std::optional<ReadingPage> page = pageNamed(name.toString());
     if (!page)
         return std::nullopt;
-    return ReadingSettings{int(*size), *page};
+    return ReadingSettings { int(*size), *page };
 }
 
 ReadingSettingsStore::ReadingSettingsStore(QString file, QObject *parent)
     : QObject(parent)
     , m_file(std::move(file))
     , m_lastSave(QtFuture::makeReadyFuture())
-{
-}
+{ }
 
 QString ReadingSettingsStore::fileIn(const QString &appDataFolder)
 {
@@ -215,7 +214,7 @@ QCoro::Task<> ReadingSettingsStore::load()
         found = ReadingSettings::decode(bytes);
         if (!found) {
             logDiagnostic(lcBooks(), QStringLiteral("Leseeinstellungen nicht lesbar: "),
-                          QStringLiteral("%1 ist keine gültige Einstellungsdatei").arg(m_file));
+                QStringLiteral("%1 ist keine gültige Einstellungsdatei").arg(m_file));
         }
     } catch (const std::exception &error) {
         logDiagnostic(lcBooks(), QStringLiteral("Leseeinstellungen nicht lesbar: "), error);

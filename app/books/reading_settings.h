@@ -17,7 +17,7 @@
 #include <optional>
 
 // The text sizes offered, in per cent of the reader's 18 px.
-inline constexpr std::array<int, 7> textSizeSteps{80, 90, 100, 115, 130, 150, 175};
+inline constexpr std::array<int, 7> textSizeSteps { 80, 90, 100, 115, 130, 150, 175 };
 inline constexpr int defaultTextSize = 100;
 inline constexpr int readerBasePixelSize = 18;
 
@@ -43,7 +43,7 @@ struct PageColours
 };
 
 // All pages in the order the settings show them.
-inline constexpr std::array<ReadingPage, 3> readingPages{ReadingPage::dark, ReadingPage::light, ReadingPage::sepia};
+inline constexpr std::array<ReadingPage, 3> readingPages { ReadingPage::dark, ReadingPage::light, ReadingPage::sepia };
 [[nodiscard]] PageColours pageColours(ReadingPage page);
 // "Dunkel", "Hell", "Sepia": the names shown, and written to the settings file.
 [[nodiscard]] QString pageName(ReadingPage page);

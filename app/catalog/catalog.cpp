@@ -60,8 +60,7 @@ bool Catalog::isEmpty() const
 
 namespace {
 
-template<typename T>
-QVariantList variantList(const QList<T> &values)
+template <typename T> QVariantList variantList(const QList<T> &values)
 {
     QVariantList list;
     list.reserve(values.size());

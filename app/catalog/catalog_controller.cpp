@@ -22,8 +22,7 @@ QString offlineNote(bool lastRefreshUnreachable, const QDateTime &cacheSavedAt)
 CatalogController::CatalogController(WordPressCatalog source, QObject *parent)
     : QObject(parent)
     , m_source(std::move(source))
-{
-}
+{ }
 
 QCoro::Task<> CatalogController::start()
 {

@@ -102,8 +102,8 @@ CatalogIndex catalogIndex(const QJsonArray &array)
                     continue;
                 const int depth = depths.value(*category.parent) + 1;
                 if (depth > maxCategoryDepth)
-                    throw FormatError(
-                        QStringLiteral("WordPress-Kategorien tiefer als %1 Ebenen verschachtelt").arg(maxCategoryDepth));
+                    throw FormatError(QStringLiteral("WordPress-Kategorien tiefer als %1 Ebenen verschachtelt")
+                                          .arg(maxCategoryDepth));
                 depths.insert(category.id, depth);
                 added = true;
                 if (paths != nullptr) {

@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-
 std::optional<qint64> parseWholeNumber(QStringView text)
 {
     // Qt's reading of a number in base 10 takes an optional sign and plain digits only, and

@@ -31,9 +31,10 @@ struct NextEventLoopTurn
     [[nodiscard]] bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiter) const
     {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
     }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 // Form encoding in which only ASCII letters, digits and "-._~" stand for themselves.
@@ -47,8 +48,8 @@ QString formEncoded(const WordPressQuery &query)
 
 QUrl pageUrl(const QUrl &collection, WordPressQuery query, qint64 page)
 {
-    query.append({QStringLiteral("per_page"), QString::number(itemsPerPage)});
-    query.append({QStringLiteral("page"), QString::number(page)});
+    query.append({ QStringLiteral("per_page"), QString::number(itemsPerPage) });
+    query.append({ QStringLiteral("page"), QString::number(page) });
     QUrl url = collection;
     url.setQuery(formEncoded(query));
     return url;
@@ -94,7 +95,7 @@ Page itemsOfPage(const QByteArray &body)
         throw FormatError(QStringLiteral("WordPress-Antwort ist kein gültiges JSON"));
     if (!items->isArray())
         throw FormatError(QStringLiteral("Ungültige WordPress-Antwort"));
-    return {items->toArray(), compactJson(text.toUtf8())};
+    return { items->toArray(), compactJson(text.toUtf8()) };
 }
 
 // The page count that page 1 announces; 1 when it announces none that reads as a number.
@@ -171,7 +172,7 @@ QCoro::Task<CatalogRef> readCacheFile(QString file)
 {
     // Reading and parsing a large cache takes a while; the caller (the app's start) goes on
     // first, and the window stays responsive meanwhile.
-    co_await NextEventLoopTurn{};
+    co_await NextEventLoopTurn {};
     co_return co_await cacheFileOnWorker(file);
 }
 
@@ -181,8 +182,7 @@ WordPressCatalog::WordPressCatalog(QUrl apiBase, QString cacheFile, HttpLimits l
     : m_apiBase(std::move(apiBase))
     , m_cacheFile(std::move(cacheFile))
     , m_limits(limits)
-{
-}
+{ }
 
 WordPressCatalog WordPressCatalog::quillfen()
 {
@@ -190,7 +190,7 @@ WordPressCatalog WordPressCatalog::quillfen()
     apiBase.setScheme(QStringLiteral("https"));
     apiBase.setAuthority(BuildSettings::catalogHost());
     apiBase.setPath(QStringLiteral("/wp-json/wp/v2/"));
-    return {apiBase, appDataDirectory() + QStringLiteral("/Katalog/wordpress.json")};
+    return { apiBase, appDataDirectory() + QStringLiteral("/Katalog/wordpress.json") };
 }
 
 QCoro::Task<CatalogRef> WordPressCatalog::readCache() const
@@ -206,17 +206,15 @@ QCoro::Task<CatalogRef> WordPressCatalog::refresh() const
 QCoro::Task<CatalogRef> WordPressCatalog::fetchCatalog(WordPressCatalog site)
 {
     // Closed on every path when the frame ends, failures included: connections still open are cut.
-    HttpClient client(HttpClientOptions{site.m_limits, false});
-    const WordPressQuery categoryQuery{{QStringLiteral("_fields"), QStringLiteral("id,parent,slug,name")}};
+    HttpClient client(HttpClientOptions { site.m_limits, false });
+    const WordPressQuery categoryQuery { { QStringLiteral("_fields"), QStringLiteral("id,parent,slug,name") } };
     const WordPressItems categories = co_await site.pages(client, QStringLiteral("categories"), categoryQuery);
     // Building the catalog runs on a worker, which hands back plain immutable values.
     const CatalogIndex index = co_await indexOnWorker(categories.items);
-    const WordPressQuery postQuery{
-        {QStringLiteral("categories"), categoryFilter(index)},
-        {QStringLiteral("_embed"), QStringLiteral("wp:featuredmedia")},
-        {QStringLiteral("_fields"), QStringLiteral("slug,title,excerpt,content,link,categories,_links,_embedded")},
-        {QStringLiteral("orderby"), QStringLiteral("date")},
-        {QStringLiteral("order"), QStringLiteral("desc")}};
+    const WordPressQuery postQuery { { QStringLiteral("categories"), categoryFilter(index) },
+        { QStringLiteral("_embed"), QStringLiteral("wp:featuredmedia") },
+        { QStringLiteral("_fields"), QStringLiteral("slug,title,excerpt,content,link,categories,_links,_embedded") },
+        { QStringLiteral("orderby"), QStringLiteral("date") }, { QStringLiteral("order"), QStringLiteral("desc") } };
     const WordPressItems posts = co_await site.pages(client, QStringLiteral("posts"), postQuery);
     const CatalogRef catalog = co_await catalogOnWorker(index, posts.items);
     try {
@@ -242,8 +240,8 @@ void WordPressItems::append(const QJsonArray &pageItems, const QByteArray &compa
 
 QCoro::Task<WordPressItems> WordPressCatalog::pages(HttpClient &client, QString endpoint, WordPressQuery query) const
 {
-    const HttpHeaders headers{{QByteArrayLiteral("accept"), QByteArrayLiteral("application/json")},
-                              {QByteArrayLiteral("cache-control"), QByteArrayLiteral("no-cache")}};
+    const HttpHeaders headers { { QByteArrayLiteral("accept"), QByteArrayLiteral("application/json") },
+        { QByteArrayLiteral("cache-control"), QByteArrayLiteral("no-cache") } };
     const QUrl collection = m_apiBase.resolved(QUrl(endpoint));
     WordPressItems items;
     qint64 pageCount = 1;

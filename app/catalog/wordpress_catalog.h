@@ -19,8 +19,8 @@
 
 // Every exchange with the site: connection, opening the request, the response head, and each
 // wait for a piece of the body.
-inline constexpr HttpLimits wordPressLimits{std::chrono::seconds(6), std::chrono::seconds(12),
-                                            std::chrono::seconds(12), std::chrono::seconds(12)};
+inline constexpr HttpLimits wordPressLimits { std::chrono::seconds(6), std::chrono::seconds(12),
+    std::chrono::seconds(12), std::chrono::seconds(12) };
 
 // The items of a collection, and the same items as the site wrote them: the compact JSON text
 // of each item, members in the order received, joined with ",". The cache file keeps that text.

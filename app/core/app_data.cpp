@@ -88,7 +88,7 @@ void removeAbandonedTemporaryFolders(const QString &folder)
         QStringLiteral("^%1(\\d+)-").arg(QRegularExpression::escape(temporaryPrefix)));
     const qint64 ownPid = QCoreApplication::applicationPid();
     const QStringList entries = QDir(folder).entryList(
-        {temporaryPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        { temporaryPrefix + QLatin1Char('*') }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         const auto match = pattern.match(entry);
         if (!match.hasMatch())
@@ -108,8 +108,8 @@ void writeFlushed(const QString &path, const QByteArray &bytes)
         throw FileSystemError(QStringLiteral("Datei konnte nicht geschrieben werden"), path, file.errorString());
 #ifdef Q_OS_WIN
     if (!FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()))))
-        throw FileSystemError(QStringLiteral("Datei konnte nicht geschrieben werden"), path,
-                              QString::number(GetLastError()));
+        throw FileSystemError(
+            QStringLiteral("Datei konnte nicht geschrieben werden"), path, QString::number(GetLastError()));
 #else
     if (::fsync(file.handle()) != 0)
         throw FileSystemError(QStringLiteral("Datei konnte nicht geschrieben werden"), path, lastOsError());
@@ -124,10 +124,10 @@ void renameOver(const QString &from, const QString &to)
 #ifdef Q_OS_WIN
     // Write-through makes the rename durable before the call returns.
     if (!MoveFileExW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(from).utf16()),
-                     reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(to).utf16()),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        throw FileSystemError(QStringLiteral("Datei konnte nicht umbenannt werden"), to,
-                              QString::number(GetLastError()));
+            reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(to).utf16()),
+            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        throw FileSystemError(
+            QStringLiteral("Datei konnte nicht umbenannt werden"), to, QString::number(GetLastError()));
     }
 #else
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
@@ -169,10 +169,10 @@ void saveNow(const QString &target, const QByteArray &bytes)
 
     // Joined, not formatted: a folder may well hold "%1" in its name.
     QTemporaryDir temporary(folder + QLatin1Char('/') + temporaryPrefix
-                            + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
+        + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
     if (!temporary.isValid()) {
-        throw FileSystemError(QStringLiteral("Temporärer Ordner konnte nicht angelegt werden"), folder,
-                              temporary.errorString());
+        throw FileSystemError(
+            QStringLiteral("Temporärer Ordner konnte nicht angelegt werden"), folder, temporary.errorString());
     }
     temporary.setAutoRemove(false);
     const QString temporaryPath = temporary.path();

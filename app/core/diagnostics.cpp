@@ -2,7 +2,6 @@
 
 #include "errors.h"
 
-
 namespace {
 
 DiagnosticSink &currentSink()
@@ -37,8 +36,8 @@ void logDiagnostic(const QLoggingCategory &category, const QString &prefix, cons
 void logDiagnosticWithStack(const QLoggingCategory &category, const QString &prefix, const std::exception &error)
 {
     const auto *appError = dynamic_cast<const AppError *>(&error);
-    const StackTrace trace = appError && !appError->stackTrace().isEmpty() ? appError->stackTrace()
-                                                                           : StackTrace::capture();
+    const StackTrace trace
+        = appError && !appError->stackTrace().isEmpty() ? appError->stackTrace() : StackTrace::capture();
     logDiagnostic(category, prefix, textOf(error) + QLatin1Char('\n') + trace.toString());
 }
 

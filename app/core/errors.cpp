@@ -5,8 +5,7 @@
 AppError::AppError(QString message)
     : m_message(std::move(message))
     , m_stackTrace(StackTrace::capture())
-{
-}
+{ }
 
 QString AppError::text() const
 {
@@ -24,8 +23,7 @@ FileSystemError::FileSystemError(QString message, QString path, QString osError)
     : AppError(std::move(message))
     , m_path(std::move(path))
     , m_osError(std::move(osError))
-{
-}
+{ }
 
 QString FileSystemError::text() const
 {
@@ -41,8 +39,7 @@ HttpError::HttpError(QString message, int status, QUrl url)
     : AppError(std::move(message))
     , m_status(status)
     , m_url(std::move(url))
-{
-}
+{ }
 
 QString HttpError::text() const
 {

@@ -77,7 +77,7 @@ public:
             m_headTimer.stop();
             m_gapTimer.stop();
         });
-        for (auto signal : {&QNetworkReply::requestSent, &QNetworkReply::metaDataChanged, &QNetworkReply::finished})
+        for (auto signal : { &QNetworkReply::requestSent, &QNetworkReply::metaDataChanged, &QNetworkReply::finished })
             connect(reply, signal, this, &ReplyWatch::wake);
         connect(reply, &QIODevice::readyRead, this, &ReplyWatch::wake);
         connect(reply, &QObject::destroyed, this, &ReplyWatch::wake);
@@ -105,10 +105,7 @@ public:
         return !(m_followsRedirects && redirecting && !reply->isFinished());
     }
 
-    [[nodiscard]] bool failed() const
-    {
-        return timedOut || !reply || cancelled || isTransportError(reply->error());
-    }
+    [[nodiscard]] bool failed() const { return timedOut || !reply || cancelled || isTransportError(reply->error()); }
 
     [[noreturn]] void raise() const
     {
@@ -128,9 +125,9 @@ public:
         ReplyWatch *watch;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> waiter) noexcept { watch->m_waiter = waiter; }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
     };
-    [[nodiscard]] Activity activity() { return Activity{this}; }
+    [[nodiscard]] Activity activity() { return Activity { this }; }
 
     QPointer<QNetworkReply> reply;
     QUrl url;
@@ -174,8 +171,7 @@ private:
 HttpResponse::HttpResponse() = default;
 HttpResponse::HttpResponse(std::unique_ptr<ReplyWatch> watch)
     : m_watch(std::move(watch))
-{
-}
+{ }
 HttpResponse::HttpResponse(HttpResponse &&) noexcept = default;
 HttpResponse &HttpResponse::operator=(HttpResponse &&) noexcept = default;
 HttpResponse::~HttpResponse() = default;
@@ -253,8 +249,7 @@ void HttpResponse::cancel()
 HttpClient::HttpClient(HttpClientOptions options)
     : m_options(options)
     , m_manager(std::make_unique<QNetworkAccessManager>())
-{
-}
+{ }
 
 HttpClient::~HttpClient()
 {
@@ -268,8 +263,7 @@ QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpHeaders headers)
     QNetworkRequest request(url);
     request.setSslConfiguration(appTlsConfiguration());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         m_options.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                                   : QNetworkRequest::ManualRedirectPolicy);
+        m_options.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[name, value] : std::as_const(headers))
         request.setRawHeader(name, value);
 

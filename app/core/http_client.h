@@ -22,9 +22,9 @@ class ReplyWatch;
 
 struct HttpLimits
 {
-    std::chrono::milliseconds connect;  // from sending until the connection stands (TLS included)
-    std::chrono::milliseconds open;     // from sending until the request is out
-    std::chrono::milliseconds head;     // from the request being out until the response head
+    std::chrono::milliseconds connect; // from sending until the connection stands (TLS included)
+    std::chrono::milliseconds open; // from sending until the request is out
+    std::chrono::milliseconds head; // from the request being out until the response head
     std::chrono::milliseconds chunkGap; // from the head to the first body chunk, and between chunks
 };
 

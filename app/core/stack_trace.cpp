@@ -18,7 +18,7 @@ constexpr int maxFrames = 48;
 #ifdef QUILLFEN_HAS_EXECINFO
 QString frameText(void *address)
 {
-    Dl_info info{};
+    Dl_info info {};
     if (dladdr(address, &info) == 0)
         return QStringLiteral("?");
     if (info.dli_sname) {

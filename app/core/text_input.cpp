@@ -30,7 +30,7 @@ QString requireUtf8(const QByteArray &bytes, const QString &what)
 std::optional<QJsonValue> parseJsonValue(const QString &text)
 {
     // Inside an array any value may stand.
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument wrapped = QJsonDocument::fromJson("[" + text.toUtf8() + "]", &error);
     if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
         return std::nullopt;

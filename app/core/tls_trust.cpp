@@ -25,7 +25,7 @@ QSslConfiguration appTlsConfiguration()
     static const QByteArray pem = BuildSettings::extraCaCertificates();
     if (pem.isEmpty())
         return QSslConfiguration::defaultConfiguration();
-    static const QSslConfiguration configuration =
-        trustingExtraCertificates(QSslConfiguration::defaultConfiguration(), pem);
+    static const QSslConfiguration configuration
+        = trustingExtraCertificates(QSslConfiguration::defaultConfiguration(), pem);
     return configuration;
 }

@@ -12,8 +12,7 @@
 
 CoverFiles::CoverFiles(QAbstractNetworkCache *cache)
     : m_cache(cache)
-{
-}
+{ }
 
 QUrl CoverFiles::fileFor(const QUrl &cover)
 {
@@ -40,8 +39,9 @@ QUrl CoverFiles::fileFor(const QUrl &cover)
     const QMimeType type = QMimeDatabase().mimeTypeForData(bytes);
     if (!type.name().startsWith(QStringLiteral("image/")))
         return {};
-    const QString name = QString::fromLatin1(QCryptographicHash::hash(cover.toEncoded(), QCryptographicHash::Sha1).toHex())
-                         + QLatin1Char('.') + type.preferredSuffix();
+    const QString name
+        = QString::fromLatin1(QCryptographicHash::hash(cover.toEncoded(), QCryptographicHash::Sha1).toHex())
+        + QLatin1Char('.') + type.preferredSuffix();
     if (!m_folder)
         m_folder.emplace(QDir::tempPath() + QStringLiteral("/quillfen-covers-XXXXXX"));
     if (!m_folder->isValid())

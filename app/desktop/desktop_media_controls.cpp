@@ -36,8 +36,7 @@ public:
                   window->raise();
                   window->requestActivate();
               })
-    {
-    }
+    { }
 
     ~DesktopMediaControls() override { m_controller.setSession(nullptr); }
 
@@ -71,8 +70,8 @@ const char *desktopEntryName()
 
 namespace {
 
-DesktopMediaControls *publishControls(Playback &playback, QWindow *window, QAbstractNetworkCache *pictureCache,
-                                      QObject *owner)
+DesktopMediaControls *publishControls(
+    Playback &playback, QWindow *window, QAbstractNetworkCache *pictureCache, QObject *owner)
 {
     auto controls = std::make_unique<DesktopMediaControls>(playback, window, pictureCache, owner);
     return controls->publish() ? controls.release() : nullptr;

@@ -20,8 +20,8 @@ inline const QString pictureCacheFolderName = QStringLiteral("Bilder");
 
 // Lives as a child of `owner`. `window` is what a "raise" brings forward; `pictureCache`
 // (may be null) holds the covers the controls can show. Both must outlive `owner`'s child.
-void startDesktopMediaControls(Playback &playback, QWindow *window, QAbstractNetworkCache *pictureCache,
-                               QObject *owner);
+void startDesktopMediaControls(
+    Playback &playback, QWindow *window, QAbstractNetworkCache *pictureCache, QObject *owner);
 
 // The same, reading covers from the picture cache in the app data folder, whichever object
 // writes it (none: the controls show no cover).

@@ -25,17 +25,17 @@ std::optional<MediaTrackKey> mediaTrackKey(const PlaybackSnapshot &playback)
     if (!playback.current)
         return std::nullopt;
     const NowPlayingValues shown = nowPlayingValues(playback, std::nullopt);
-    return MediaTrackKey{audioFileKey(playback.current->audio.url), shown.window.index};
+    return MediaTrackKey { audioFileKey(playback.current->audio.url), shown.window.index };
 }
 
-MediaSessionValues mediaSessionValues(const PlaybackSnapshot &playback, const QString &trackId, const QString &artist,
-                                      const QUrl &artUrl)
+MediaSessionValues mediaSessionValues(
+    const PlaybackSnapshot &playback, const QString &trackId, const QString &artist, const QUrl &artUrl)
 {
     MediaSessionValues values;
     if (!playback.current)
         return values;
     const NowPlayingValues shown = nowPlayingValues(playback, std::nullopt);
-    values.track = MediaSessionTrack{
+    values.track = MediaSessionTrack {
         .id = trackId,
         .title = shown.title,
         .album = playback.current->albumTitle,
@@ -45,7 +45,7 @@ MediaSessionValues mediaSessionValues(const PlaybackSnapshot &playback, const QS
     };
     values.status = statusOf(playback.state);
     values.positionMs = shown.elapsedMs;
-    values.controls = MediaSessionControls{
+    values.controls = MediaSessionControls {
         .canPlay = true,
         .canPause = true,
         .canSeek = shown.lengthMs > 0,
@@ -64,12 +64,12 @@ MediaSeekPlan planSeekBy(const PlaybackSnapshot &playback, qint64 offsetMs)
         return {};
     const qint64 target = std::max(shown.elapsedMs + offsetMs, qint64(0));
     if (target >= shown.lengthMs)
-        return {MediaSeekPlan::Action::next, 0};
-    return {MediaSeekPlan::Action::seek, shown.window.startMs + target};
+        return { MediaSeekPlan::Action::next, 0 };
+    return { MediaSeekPlan::Action::seek, shown.window.startMs + target };
 }
 
-MediaSeekPlan planSetPosition(const PlaybackSnapshot &playback, const QString &currentId, const QString &requestedId,
-                              qint64 positionMs)
+MediaSeekPlan planSetPosition(
+    const PlaybackSnapshot &playback, const QString &currentId, const QString &requestedId, qint64 positionMs)
 {
     if (!playback.current || requestedId != currentId)
         return {};
@@ -77,7 +77,7 @@ MediaSeekPlan planSetPosition(const PlaybackSnapshot &playback, const QString &c
     // The end itself lies outside: a position there would leave the track (or the file).
     if (shown.lengthMs <= 0 || positionMs < 0 || positionMs >= shown.lengthMs)
         return {};
-    return {MediaSeekPlan::Action::seek, shown.window.startMs + positionMs};
+    return { MediaSeekPlan::Action::seek, shown.window.startMs + positionMs };
 }
 
 QString mediaTrackId(quint64 serial)
@@ -85,8 +85,8 @@ QString mediaTrackId(quint64 serial)
     return QStringLiteral("/org/quillfen/track/%1").arg(serial);
 }
 
-MediaSessionController::MediaSessionController(Playback &playback, QString artist, CoverFile coverFile,
-                                               std::function<void()> raiseWindow, QObject *parent)
+MediaSessionController::MediaSessionController(
+    Playback &playback, QString artist, CoverFile coverFile, std::function<void()> raiseWindow, QObject *parent)
     : QObject(parent)
     , m_playback(&playback)
     , m_artist(std::move(artist))

@@ -28,8 +28,8 @@ struct MediaTrackKey
 
 // The values of a session for the playback as it is; `trackId`, `artist` and `artUrl` are the
 // caller's, since they do not follow from the playback alone.
-[[nodiscard]] MediaSessionValues mediaSessionValues(const PlaybackSnapshot &playback, const QString &trackId,
-                                                    const QString &artist, const QUrl &artUrl);
+[[nodiscard]] MediaSessionValues mediaSessionValues(
+    const PlaybackSnapshot &playback, const QString &trackId, const QString &artist, const QUrl &artUrl);
 
 // Where a relative or absolute seek of the media controls leads.
 struct MediaSeekPlan
@@ -47,8 +47,8 @@ struct MediaSeekPlan
 
 // To `positionMs` within the track `requestedId`: nothing unless that is `currentId`, the
 // track's length is known and the position lies inside it.
-[[nodiscard]] MediaSeekPlan planSetPosition(const PlaybackSnapshot &playback, const QString &currentId,
-                                            const QString &requestedId, qint64 positionMs);
+[[nodiscard]] MediaSeekPlan planSetPosition(
+    const PlaybackSnapshot &playback, const QString &currentId, const QString &requestedId, qint64 positionMs);
 
 // The object path form of the n-th track shown in this process.
 [[nodiscard]] QString mediaTrackId(quint64 serial);
@@ -63,7 +63,7 @@ public:
 
     // `artist` is the label's name; `raiseWindow` brings the window forward.
     MediaSessionController(Playback &playback, QString artist, CoverFile coverFile, std::function<void()> raiseWindow,
-                           QObject *parent = nullptr);
+        QObject *parent = nullptr);
 
     // The session that hears of every change from now on (none: nobody). It is told the
     // current values at once.

@@ -51,7 +51,7 @@ public:
 public Q_SLOTS:
     void Raise();
     // The window is the user's to close (CanQuit is false).
-    void Quit() {}
+    void Quit() { }
 
 private:
     MprisService *m_service;

@@ -37,9 +37,8 @@ bool takeName(QDBusConnection &bus, const QString &name)
     QDBusConnectionInterface *daemon = bus.interface();
     if (!daemon)
         return false;
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
-        daemon->registerService(name, QDBusConnectionInterface::DontQueueService,
-                                QDBusConnectionInterface::DontAllowReplacement);
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = daemon->registerService(
+        name, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
     return reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
 }
 
@@ -64,7 +63,7 @@ QVariantMap mprisMetadata(const std::optional<MediaSessionTrack> &track)
     if (!track) {
         // MPRIS's path for "no track".
         metadata.insert(QStringLiteral("mpris:trackid"),
-                        QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"))));
+            QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"))));
         return metadata;
     }
     metadata.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(track->id)));
@@ -72,7 +71,7 @@ QVariantMap mprisMetadata(const std::optional<MediaSessionTrack> &track)
         metadata.insert(QStringLiteral("mpris:length"), mprisTime(*track->lengthMs));
     metadata.insert(QStringLiteral("xesam:title"), track->title);
     metadata.insert(QStringLiteral("xesam:album"), track->album);
-    metadata.insert(QStringLiteral("xesam:artist"), QStringList{track->artist});
+    metadata.insert(QStringLiteral("xesam:artist"), QStringList { track->artist });
     if (!track->artUrl.isEmpty())
         metadata.insert(QStringLiteral("mpris:artUrl"), track->artUrl.toString(QUrl::FullyEncoded));
     return metadata;
@@ -81,8 +80,7 @@ QVariantMap mprisMetadata(const std::optional<MediaSessionTrack> &track)
 MprisRootAdaptor::MprisRootAdaptor(MprisService *service)
     : QDBusAbstractAdaptor(service)
     , m_service(service)
-{
-}
+{ }
 
 QString MprisRootAdaptor::desktopEntry() const
 {
@@ -97,8 +95,7 @@ void MprisRootAdaptor::Raise()
 MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService *service)
     : QDBusAbstractAdaptor(service)
     , m_service(service)
-{
-}
+{ }
 
 QString MprisPlayerAdaptor::playbackStatus() const
 {
@@ -196,8 +193,8 @@ MprisService::~MprisService()
         m_bus.unregisterService(m_serviceName);
 }
 
-std::unique_ptr<MprisService> MprisService::publish(QDBusConnection bus, MediaSessionCommands &commands,
-                                                    QString desktopEntry)
+std::unique_ptr<MprisService> MprisService::publish(
+    QDBusConnection bus, MediaSessionCommands &commands, QString desktopEntry)
 {
     if (!bus.isConnected())
         return nullptr;
@@ -205,8 +202,8 @@ std::unique_ptr<MprisService> MprisService::publish(QDBusConnection bus, MediaSe
     if (!bus.registerObject(mprisObjectPath, service.get(), QDBusConnection::ExportAdaptors))
         return nullptr;
     // MPRIS's form for a second instance of a player: the name with ".instance<pid>".
-    for (const QString &name : {mprisServicePrefix, mprisServicePrefix + QStringLiteral(".instance")
-                                                        + QString::number(QCoreApplication::applicationPid())}) {
+    for (const QString &name : { mprisServicePrefix,
+             mprisServicePrefix + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid()) }) {
         if (takeName(bus, name)) {
             service->m_serviceName = name;
             return service;
@@ -230,8 +227,8 @@ void MprisService::seeked(qint64 positionMs)
 
 void MprisService::announce(const QString &interface, const QVariantMap &changed)
 {
-    QDBusMessage signal = QDBusMessage::createSignal(mprisObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("PropertiesChanged"));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        mprisObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
     signal << interface << changed << QStringList();
     m_bus.send(signal);
 }
@@ -240,7 +237,8 @@ QDBusConnection sessionBusIfAny()
 {
     const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const bool hasBus = !address.isEmpty() || (!runtime.isEmpty() && QFileInfo::exists(QString::fromLocal8Bit(runtime) + QStringLiteral("/bus")));
+    const bool hasBus = !address.isEmpty()
+        || (!runtime.isEmpty() && QFileInfo::exists(QString::fromLocal8Bit(runtime) + QStringLiteral("/bus")));
     if (!hasBus)
         return QDBusConnection(QStringLiteral("quillfen-no-session-bus"));
     return QDBusConnection::sessionBus();

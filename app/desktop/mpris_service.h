@@ -26,8 +26,8 @@ public:
     // Published on `bus` under the first free name; null, without a word, when the bus is
     // not connected or takes neither name. `desktopEntry` is the desktop file's name without
     // its ending.
-    [[nodiscard]] static std::unique_ptr<MprisService> publish(QDBusConnection bus, MediaSessionCommands &commands,
-                                                               QString desktopEntry);
+    [[nodiscard]] static std::unique_ptr<MprisService> publish(
+        QDBusConnection bus, MediaSessionCommands &commands, QString desktopEntry);
     ~MprisService() override;
 
     [[nodiscard]] const QString &serviceName() const { return m_serviceName; }

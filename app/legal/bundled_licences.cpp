@@ -42,7 +42,8 @@ QList<BundledPackage> parseBundledLicenceIndex(const QByteArray &json)
         package.package = nonEmptyString(object, QStringLiteral("package"));
         const QString textFile = nonEmptyString(object, QStringLiteral("text"));
         // The index only ever names files beside itself.
-        if (textFile.contains(QLatin1Char('/')) || textFile.contains(QLatin1Char('\\')) || textFile.startsWith(QLatin1Char('.')))
+        if (textFile.contains(QLatin1Char('/')) || textFile.contains(QLatin1Char('\\'))
+            || textFile.startsWith(QLatin1Char('.')))
             refuse(textFile);
         package.textAsset = licenceFolder + textFile;
         const QJsonValue libraries = object.value(QStringLiteral("libraries"));
@@ -67,7 +68,7 @@ QList<LicenceEntry> bundledLicences()
         auto text = texts.constFind(package.textAsset);
         if (text == texts.constEnd())
             text = texts.insert(package.textAsset, QString::fromUtf8(readAsset(package.textAsset)));
-        entries.append(licenceFromDebianCopyright({package.package}, *text));
+        entries.append(licenceFromDebianCopyright({ package.package }, *text));
     }
     return entries;
 }

@@ -31,8 +31,8 @@ struct LegalSection
 [[nodiscard]] QString buildPlatformName();
 // The privacy notice's paragraph on the connections the app makes: both hosts by name, or
 // one host once when the catalog and the releases come from the same one.
-[[nodiscard]] QString privacyConnectionsText(const QString &catalogHost, const QString &downloadsHost,
-                                             const QString &platform);
+[[nodiscard]] QString privacyConnectionsText(
+    const QString &catalogHost, const QString &downloadsHost, const QString &platform);
 
 // The label's copyright notice: the credits line and the licence page's legal line.
 [[nodiscard]] QString copyrightNotice();

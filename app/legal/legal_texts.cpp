@@ -19,8 +19,7 @@ std::optional<LegalDocument> documentOf(int number)
 
 LegalTexts::LegalTexts(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 QVariantList LegalTexts::documents()
 {
@@ -53,7 +52,8 @@ QVariantList LegalTexts::sections(int document)
     if (!known)
         return result;
     for (const LegalSection &section : legalSections(*known))
-        result.append(QVariantMap{{QStringLiteral("heading"), section.heading}, {QStringLiteral("body"), section.body}});
+        result.append(
+            QVariantMap { { QStringLiteral("heading"), section.heading }, { QStringLiteral("body"), section.body } });
     return result;
 }
 

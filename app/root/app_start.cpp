@@ -7,10 +7,10 @@
 #include "desktop_media_controls.h"
 #include "diagnostics.h"
 #include "engine.h"
+#include "errors.h"
 #include "external_links.h"
 #include "layout_rules.h"
 #include "library_sections.h"
-#include "errors.h"
 #include "licence_registry.h"
 #include "plugin_registry.h"
 #include "qml_engine_setup.h"
@@ -99,8 +99,8 @@ QCoro::Task<> startApp(StartOptions options)
     QmlUrlPolicy policy = appQmlUrlPolicy();
     policy.codeFolders.append(options.codeFolders);
     prepareQmlEngine(*engine->qmlEngine(), policy, appPictureCache());
-    prefetchFirstFramePictures(*engine->qmlEngine(),
-                               engine->view() ? engine->view()->effectiveDevicePixelRatio() : qApp->devicePixelRatio());
+    prefetchFirstFramePictures(
+        *engine->qmlEngine(), engine->view() ? engine->view()->effectiveDevicePixelRatio() : qApp->devicePixelRatio());
     WordPressCatalog catalogSource = options.catalogSource ? options.catalogSource() : WordPressCatalog::quillfen();
     auto *state = new QuillfenAppState(std::move(catalogSource), release, AppStateFolders::ofUser(), engine);
     engine->showRoot(options.root);

@@ -7,12 +7,12 @@
 #include "label_hosts.h"
 #include "qml_url_policy.h"
 
-#include <QFileInfo>
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QQmlEngine>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
 
@@ -39,8 +39,7 @@ AppNetworkAccessFactory::AppNetworkAccessFactory(std::chrono::milliseconds trans
 { }
 
 AppNetworkAccessFactory::AppNetworkAccessFactory(std::chrono::milliseconds transferTimeout, QSslConfiguration tls,
-                                                 const QmlUrlPolicy &policy,
-                                                 std::optional<PictureCacheSettings> pictures)
+    const QmlUrlPolicy &policy, std::optional<PictureCacheSettings> pictures)
     : m_transferTimeout(transferTimeout)
     , m_tls(std::move(tls))
     , m_policy(std::make_shared<const QmlUrlPolicy>(policy))
@@ -69,7 +68,7 @@ namespace {
 QString prefetchKey(const QString &id, const QSize &requestedSize)
 {
     return id + QLatin1Char('@') + QString::number(requestedSize.width()) + QLatin1Char('x')
-           + QString::number(requestedSize.height());
+        + QString::number(requestedSize.height());
 }
 
 } // namespace
@@ -94,7 +93,7 @@ AssetImageProvider::Decoded AssetImageProvider::decode(const QString &id, const 
         if (covering.width() < original.width())
             reader.setScaledSize(covering);
     }
-    return {reader.read(), original};
+    return { reader.read(), original };
 }
 
 void AssetImageProvider::prefetch(const QStringList &ids, const QSize &requestedSize)
@@ -137,8 +136,8 @@ void prepareQmlEngine(QQmlEngine &engine, const QmlUrlPolicy &policy, std::optio
     withImports.codeFolders.append(localImportFolders(engine));
     installQmlUrlGuard(engine, withImports);
     // The engine owns the factory only by pointer; one per engine, kept as long as it is.
-    auto *factory = new AppNetworkAccessFactory(qmlTransferTimeout, appTlsConfiguration(), withImports,
-                                                std::move(pictures));
+    auto *factory
+        = new AppNetworkAccessFactory(qmlTransferTimeout, appTlsConfiguration(), withImports, std::move(pictures));
     engine.setNetworkAccessManagerFactory(factory);
     QObject::connect(&engine, &QObject::destroyed, [factory] { delete factory; });
     engine.addImageProvider(assetImageProviderId, new AssetImageProvider);

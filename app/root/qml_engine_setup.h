@@ -9,14 +9,14 @@
 #include "picture_cache.h"
 #include "tls_trust.h"
 
-#include <QQmlNetworkAccessManagerFactory>
 #include <QFuture>
 #include <QHash>
 #include <QMutex>
+#include <QQmlNetworkAccessManagerFactory>
 #include <QQuickImageProvider>
-#include <QStringList>
 #include <QSslConfiguration>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <chrono>
@@ -52,10 +52,10 @@ struct PictureCacheSettings
 class AppNetworkAccessFactory : public QQmlNetworkAccessManagerFactory
 {
 public:
-    explicit AppNetworkAccessFactory(std::chrono::milliseconds transferTimeout = qmlTransferTimeout,
-                                     QSslConfiguration tls = appTlsConfiguration());
+    explicit AppNetworkAccessFactory(
+        std::chrono::milliseconds transferTimeout = qmlTransferTimeout, QSslConfiguration tls = appTlsConfiguration());
     AppNetworkAccessFactory(std::chrono::milliseconds transferTimeout, QSslConfiguration tls,
-                            const QmlUrlPolicy &policy, std::optional<PictureCacheSettings> pictures = {});
+        const QmlUrlPolicy &policy, std::optional<PictureCacheSettings> pictures = {});
     QNetworkAccessManager *create(QObject *parent) override;
 
 private:
@@ -94,5 +94,5 @@ private:
 // QML code from the engine's import folders, keeping its network pictures in `pictures` (none:
 // no cache). Call once per engine, before it loads anything.
 void prepareQmlEngine(QQmlEngine &engine);
-void prepareQmlEngine(QQmlEngine &engine, const QmlUrlPolicy &policy,
-                      std::optional<PictureCacheSettings> pictures = {});
+void prepareQmlEngine(
+    QQmlEngine &engine, const QmlUrlPolicy &policy, std::optional<PictureCacheSettings> pictures = {});

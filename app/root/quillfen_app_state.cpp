@@ -20,9 +20,9 @@ QuillfenAppState *livingOwner = nullptr;
 AppStateFolders AppStateFolders::ofUser()
 {
     const QString data = appDataDirectory();
-    return {data + QStringLiteral("/E-Books"), data + QStringLiteral("/Lesestand"),
-            data + QStringLiteral("/Hoerstand.json"), data + QStringLiteral("/Weiter.json"),
-            data + QStringLiteral("/Update/neue-version.json"), ReadingSettingsStore::fileIn(data)};
+    return { data + QStringLiteral("/E-Books"), data + QStringLiteral("/Lesestand"),
+        data + QStringLiteral("/Hoerstand.json"), data + QStringLiteral("/Weiter.json"),
+        data + QStringLiteral("/Update/neue-version.json"), ReadingSettingsStore::fileIn(data) };
 }
 
 QuillfenAppState::QuillfenAppState(
@@ -38,8 +38,8 @@ QuillfenAppState::QuillfenAppState(
     , m_continueRemovalsFile(std::move(folders.continueRemovals))
     , m_readingSettings(new ReadingSettingsStore(std::move(folders.readingSettings), this))
     , m_release(std::move(release))
-    , m_keptUpdate(new KeptUpdateStore(std::move(folders.keptUpdate),
-                                       m_release ? std::optional<QString>(m_release->version) : std::nullopt, this))
+    , m_keptUpdate(new KeptUpdateStore(
+          std::move(folders.keptUpdate), m_release ? std::optional<QString>(m_release->version) : std::nullopt, this))
 {
     livingOwner = this;
     // A small file, read before the first page shows; a broken one logs and keeps the defaults.

@@ -2,8 +2,7 @@
 
 CatalogPostsModel::CatalogPostsModel(QObject *parent)
     : IncrementalListModel(parent)
-{
-}
+{ }
 
 int CatalogPostsModel::rowCount(const QModelIndex &parent) const
 {
@@ -46,17 +45,10 @@ QVariant CatalogPostsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> CatalogPostsModel::roleNames() const
 {
-    return {{SlugRole, "slug"},
-            {TitleRole, "title"},
-            {SummaryRole, "summary"},
-            {HasImageRole, "hasImage"},
-            {ImageRole, "image"},
-            {CoverDescriptionRole, "coverDescription"},
-            {HasAudioRole, "hasAudio"},
-            {ArticleRole, "article"},
-            {StoryRole, "story"},
-            {HasReadingSampleRole, "hasReadingSample"},
-            {ReadingSampleRole, "readingSample"}};
+    return { { SlugRole, "slug" }, { TitleRole, "title" }, { SummaryRole, "summary" }, { HasImageRole, "hasImage" },
+        { ImageRole, "image" }, { CoverDescriptionRole, "coverDescription" }, { HasAudioRole, "hasAudio" },
+        { ArticleRole, "article" }, { StoryRole, "story" }, { HasReadingSampleRole, "hasReadingSample" },
+        { ReadingSampleRole, "readingSample" } };
 }
 
 void CatalogPostsModel::setStories(const QList<CatalogStoryRef> &stories)

@@ -13,8 +13,8 @@ const QList<CategoryPath> &youthPathsOf(const CatalogStory &story)
     return story.youthPaths;
 }
 
-CategoryLevel categoryLevel(const QList<CatalogStoryRef> &stories, StoryPaths paths, std::optional<qint64> category,
-                            bool pathlessOnTop)
+CategoryLevel categoryLevel(
+    const QList<CatalogStoryRef> &stories, StoryPaths paths, std::optional<qint64> category, bool pathlessOnTop)
 {
     CategoryLevel level;
     for (const CatalogStoryRef &story : stories) {
@@ -23,8 +23,8 @@ CategoryLevel categoryLevel(const QList<CatalogStoryRef> &stories, StoryPaths pa
         for (const CategoryPath &path : storyPaths) {
             qsizetype position = -1;
             if (category) {
-                const auto found = std::find_if(path.cbegin(), path.cend(),
-                                                [&](const CategoryRef &ref) { return ref.id == *category; });
+                const auto found = std::find_if(
+                    path.cbegin(), path.cend(), [&](const CategoryRef &ref) { return ref.id == *category; });
                 if (found == path.cend())
                     continue;
                 position = found - path.cbegin();
@@ -35,7 +35,7 @@ CategoryLevel categoryLevel(const QList<CatalogStoryRef> &stories, StoryPaths pa
             }
             const CategoryRef &folder = path.at(position + 1);
             const auto known = std::find_if(level.folders.begin(), level.folders.end(),
-                                            [&](const CategoryRef &ref) { return ref.id == folder.id; });
+                [&](const CategoryRef &ref) { return ref.id == folder.id; });
             if (known == level.folders.end())
                 level.folders.append(folder);
             else

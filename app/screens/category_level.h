@@ -29,8 +29,8 @@ struct CategoryLevel
 // The level below `category` (none: the section's top level). A story belongs to the level
 // when one of its paths ends there; with `pathlessOnTop`, a story without any path belongs to
 // the top level too.
-[[nodiscard]] CategoryLevel categoryLevel(const QList<CatalogStoryRef> &stories, StoryPaths paths,
-                                          std::optional<qint64> category, bool pathlessOnTop);
+[[nodiscard]] CategoryLevel categoryLevel(
+    const QList<CatalogStoryRef> &stories, StoryPaths paths, std::optional<qint64> category, bool pathlessOnTop);
 
 // A category id handed over from QML: a whole number, or none for undefined or anything else.
 [[nodiscard]] std::optional<qint64> categoryIdFrom(const QVariant &value);

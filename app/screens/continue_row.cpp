@@ -25,8 +25,7 @@ namespace {
 const QString removalsReadFailure = QStringLiteral("Weiter-Reihe konnte nicht gelesen werden: ");
 const QString removalsSaveFailure = QStringLiteral("Weiter-Reihe konnte nicht gespeichert werden: ");
 
-template<typename Match>
-CatalogStoryRef findStory(const Catalog &catalog, Match match)
+template <typename Match> CatalogStoryRef findStory(const Catalog &catalog, Match match)
 {
     for (const CatalogSection section : allCatalogSections) {
         for (const CatalogStoryRef &story : catalog.stories(section)) {
@@ -57,15 +56,15 @@ QString remainingTimeText(qint64 positionMs, std::optional<qint64> durationMs)
     return QStringLiteral("noch %1 Min.").arg(minutes);
 }
 
-QList<ContinueCard> continueCards(QList<ContinueCard> candidates, const QHash<QString, qint64> &removedAtUse,
-                                  qsizetype limit)
+QList<ContinueCard> continueCards(
+    QList<ContinueCard> candidates, const QHash<QString, qint64> &removedAtUse, qsizetype limit)
 {
     candidates.removeIf([&](const ContinueCard &card) {
         const auto removed = removedAtUse.constFind(card.key);
         return removed != removedAtUse.cend() && card.usedAtMs <= *removed;
     });
     std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const ContinueCard &a, const ContinueCard &b) { return a.usedAtMs > b.usedAtMs; });
+        [](const ContinueCard &a, const ContinueCard &b) { return a.usedAtMs > b.usedAtMs; });
     if (candidates.size() > limit)
         candidates.resize(limit);
     return candidates;
@@ -76,17 +75,18 @@ QList<ContinueCard> bookCards(const Catalog &catalog, const QString &readingFold
     QList<ContinueCard> cards;
     if (readingFolder.isEmpty())
         return cards;
-    const QFileInfoList files = QDir(readingFolder).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
+    const QFileInfoList files = QDir(readingFolder).entryInfoList({ QStringLiteral("*.json") }, QDir::Files);
     for (const QFileInfo &file : files) {
         const QString key = file.completeBaseName();
-        const CatalogStoryRef story =
-            findStory(catalog, [&](const CatalogStory &candidate) { return candidate.epub && candidate.slug == key; });
+        const CatalogStoryRef story = findStory(
+            catalog, [&](const CatalogStory &candidate) { return candidate.epub && candidate.slug == key; });
         const Story *builtIn = story ? nullptr : builtInStory(key);
         if (!story && !builtIn)
             continue;
         std::optional<ReadingSummary> summary;
         try {
-            summary = ReadingProgress::decodeSummary(readWholeFile(file.filePath(), QStringLiteral("Lesestand konnte nicht gelesen werden")));
+            summary = ReadingProgress::decodeSummary(
+                readWholeFile(file.filePath(), QStringLiteral("Lesestand konnte nicht gelesen werden")));
         } catch (const AppError &) {
             // The reader shows its note when the book is opened; the row leaves it out.
         }
@@ -114,7 +114,7 @@ QList<ContinueCard> audioCards(const Catalog &catalog, const QList<ListeningEntr
     for (const ListeningEntry &entry : entries) {
         const CatalogStoryRef story = findStory(catalog, [&](const CatalogStory &candidate) {
             return std::any_of(candidate.audio.cbegin(), candidate.audio.cend(),
-                               [&](const AudioItem &audio) { return audio.isSameFile(entry.item.audio); });
+                [&](const AudioItem &audio) { return audio.isSameFile(entry.item.audio); });
         });
         if (!story)
             continue;
@@ -171,13 +171,13 @@ void ContinueRemovals::remove(const ContinueCard &card)
     for (auto it = m_removed.cbegin(); it != m_removed.cend(); ++it)
         removed.insert(it.key(), it.value());
     // Runs to its end at once: the safe save works on the calling thread.
-    saveLogged(m_file, QJsonDocument(QJsonObject{{QStringLiteral("removed"), removed}}).toJson(QJsonDocument::Compact));
+    saveLogged(
+        m_file, QJsonDocument(QJsonObject { { QStringLiteral("removed"), removed } }).toJson(QJsonDocument::Compact));
 }
 
 ContinueRowModel::ContinueRowModel(QObject *parent)
     : QAbstractListModel(parent)
-{
-}
+{ }
 
 void ContinueRowModel::setCatalog(CatalogController *catalog)
 {
@@ -257,7 +257,7 @@ QVariant ContinueRowModel::data(const QModelIndex &index, int role) const
     case StartMsRole:
         return card.startMs;
     case AccessibleNameRole: {
-        QStringList parts{card.title, card.detail, card.progress};
+        QStringList parts { card.title, card.detail, card.progress };
         parts.removeAll(QString());
         return parts.join(QStringLiteral(", "));
     }
@@ -268,10 +268,9 @@ QVariant ContinueRowModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ContinueRowModel::roleNames() const
 {
-    return {{KindRole, "kind"},       {TitleRole, "title"},           {DetailRole, "detail"},
-            {ProgressRole, "progress"}, {CoverRole, "cover"},         {CoverAssetRole, "coverAsset"},
-            {StoryRole, "story"},     {AudioUrlRole, "audioUrl"},     {StartMsRole, "startMs"},
-            {AccessibleNameRole, "accessibleName"}};
+    return { { KindRole, "kind" }, { TitleRole, "title" }, { DetailRole, "detail" }, { ProgressRole, "progress" },
+        { CoverRole, "cover" }, { CoverAssetRole, "coverAsset" }, { StoryRole, "story" }, { AudioUrlRole, "audioUrl" },
+        { StartMsRole, "startMs" }, { AccessibleNameRole, "accessibleName" } };
 }
 
 void ContinueRowModel::reload()
@@ -319,7 +318,8 @@ void ContinueRowModel::play(int row, QQuickItem *albumPage, const QUrl &albumPag
     if (!entry)
         return;
     PlaybackItem item = entry->item;
-    item.openAlbum = albumReturn(albumPage, PageBuilder{albumPageUrl, {{QStringLiteral("story"), QVariant::fromValue(*card.story)}}});
+    item.openAlbum = albumReturn(
+        albumPage, PageBuilder { albumPageUrl, { { QStringLiteral("story"), QVariant::fromValue(*card.story) } } });
     // Without a position of its own it goes on from the stored one; a file waiting in the bar
     // since the start is started afresh from there as well.
     m_playback->playItem(item);

@@ -54,9 +54,8 @@ struct ContinueCard
 [[nodiscard]] QString remainingTimeText(qint64 positionMs, std::optional<qint64> durationMs);
 
 // The row: newest first, without the cards taken out since their last use, at most `limit`.
-[[nodiscard]] QList<ContinueCard> continueCards(QList<ContinueCard> candidates,
-                                                const QHash<QString, qint64> &removedAtUse,
-                                                qsizetype limit = continueRowLimit);
+[[nodiscard]] QList<ContinueCard> continueCards(
+    QList<ContinueCard> candidates, const QHash<QString, qint64> &removedAtUse, qsizetype limit = continueRowLimit);
 
 // The cards of the books with a position file in `readingFolder` whose story the catalog
 // holds or that are built in; a file's last change is when it was used.

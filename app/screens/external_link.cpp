@@ -10,8 +10,7 @@
 
 ExternalLink::ExternalLink(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void ExternalLink::open(const QUrl &address)
 {

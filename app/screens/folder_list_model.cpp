@@ -2,8 +2,7 @@
 
 FolderListModel::FolderListModel(QObject *parent)
     : IncrementalListModel(parent)
-{
-}
+{ }
 
 int FolderListModel::rowCount(const QModelIndex &parent) const
 {
@@ -28,7 +27,7 @@ QVariant FolderListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> FolderListModel::roleNames() const
 {
-    return {{CategoryIdRole, "categoryId"}, {NameRole, "name"}};
+    return { { CategoryIdRole, "categoryId" }, { NameRole, "name" } };
 }
 
 void FolderListModel::setFolders(const QList<CategoryRef> &folders)

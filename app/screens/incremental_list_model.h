@@ -28,7 +28,7 @@ Q_SIGNALS:
 
 protected:
     // `equal(a, b)`: same content; `same(a, b)`: the same thing, whose content may have changed.
-    template<typename T, typename Equal, typename Same>
+    template <typename T, typename Equal, typename Same>
     void updateRows(QList<T> &rows, QList<T> next, Equal equal, Same same)
     {
         const qsizetype before = rows.size();
@@ -38,7 +38,7 @@ protected:
     }
 
 private:
-    template<typename T, typename Equal, typename Same>
+    template <typename T, typename Equal, typename Same>
     void replaceRows(QList<T> &rows, QList<T> next, Equal equal, Same same)
     {
         const qsizetype shorter = std::min(rows.size(), next.size());
@@ -70,7 +70,7 @@ private:
         }
         if (newMiddle > 0) {
             beginInsertRows({}, int(head), int(head + newMiddle - 1));
-            rows.insert(head, newMiddle, T{});
+            rows.insert(head, newMiddle, T {});
             std::copy(next.cbegin() + head, next.cbegin() + head + newMiddle, rows.begin() + head);
             endInsertRows();
         }

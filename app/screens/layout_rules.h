@@ -62,9 +62,9 @@ private:
 // The size at which the section tiles' pictures are decoded (logical pixels): the widest tile
 // there is (one column just below the two-column width) by the tiles' band of 2.65, so that a
 // picture is decoded once, for every window width, and never larger than it is shown.
-inline constexpr QSize sectionTilePictureSize{580, 219};
+inline constexpr QSize sectionTilePictureSize { 580, 219 };
 // The social tiles' pictures: the tile, 188 wide by the band of 1.73.
-inline constexpr QSize socialTilePictureSize{188, 109};
+inline constexpr QSize socialTilePictureSize { 188, 109 };
 
 // The section tiles' columns for the width they get.
 class CategoryGridLayout : public QObject

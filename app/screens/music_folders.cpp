@@ -13,14 +13,14 @@ CategoryLevel musicLevel(const QList<CatalogStoryRef> &stories, std::optional<qi
 {
     CategoryLevel level = categoryLevel(stories, musicPathsOf, category, true);
     std::stable_sort(level.folders.begin(), level.folders.end(),
-                     [](const CategoryRef &a, const CategoryRef &b) { return folderNameLess(a.name, b.name); });
+        [](const CategoryRef &a, const CategoryRef &b) { return folderNameLess(a.name, b.name); });
     return level;
 }
 
 SectionContent sectionContent(const CatalogRef &catalog, CatalogSection section, std::optional<qint64> category)
 {
     SectionContent content;
-    const QList<CatalogStoryRef> stories = catalog ? catalog->stories(section) : QList<CatalogStoryRef>{};
+    const QList<CatalogStoryRef> stories = catalog ? catalog->stories(section) : QList<CatalogStoryRef> {};
     if (stories.isEmpty()) {
         content.showEmptyText = true;
         return content;

@@ -30,5 +30,5 @@ struct SectionContent
 
 // The content of a section page for the catalog (none before the first load). Only music has
 // levels; the other sections list all their stories.
-[[nodiscard]] SectionContent sectionContent(const CatalogRef &catalog, CatalogSection section,
-                                            std::optional<qint64> category);
+[[nodiscard]] SectionContent sectionContent(
+    const CatalogRef &catalog, CatalogSection section, std::optional<qint64> category);

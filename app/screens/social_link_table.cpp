@@ -12,9 +12,9 @@ QVariantList SocialLinkTable::rows()
 {
     QVariantList rows;
     for (const SocialLink &link : socialLinks()) {
-        rows.append(QVariantMap{{QStringLiteral("name"), link.name},
-                                {QStringLiteral("imageUrl"), assetPictureUrl(QStringLiteral("assets/social/") + link.image)},
-                                {QStringLiteral("url"), QUrl(link.url)}});
+        rows.append(QVariantMap { { QStringLiteral("name"), link.name },
+            { QStringLiteral("imageUrl"), assetPictureUrl(QStringLiteral("assets/social/") + link.image) },
+            { QStringLiteral("url"), QUrl(link.url) } });
     }
     return rows;
 }

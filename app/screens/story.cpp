@@ -13,8 +13,8 @@ QString bookAddress(const QString &slug)
     return QStringLiteral("https://%1/e-books/%2.epub").arg(BuildSettings::downloadsHost(), slug);
 }
 
-Story builtIn(QString title, QString imageAsset, QString imageDescription, QString summary, QString slug,
-              QString startChapter)
+Story builtIn(
+    QString title, QString imageAsset, QString imageDescription, QString summary, QString slug, QString startChapter)
 {
     Story story;
     story.title = std::move(title);
@@ -51,25 +51,25 @@ QString Story::callToAction() const
 
 const QList<Story> &builtInStories()
 {
-    static const QList<Story> stories{
+    static const QList<Story> stories {
         builtIn(QStringLiteral("Die Laterne im Nebelwald"), QStringLiteral("laterne-im-nebelwald.png"),
-                QStringLiteral("Eine Laterne leuchtet zwischen hohen Bäumen im Nebel."),
-                QStringLiteral("Als im Nebelwald die Wege verschwinden, folgt Ida einem Licht, das niemand sonst "
-                               "sieht. Sie findet einen Weg zurück und eine Freundin, mit der sie nicht gerechnet "
-                               "hat."),
-                QStringLiteral("die-laterne-im-nebelwald"), QStringLiteral("ch1")),
+            QStringLiteral("Eine Laterne leuchtet zwischen hohen Bäumen im Nebel."),
+            QStringLiteral("Als im Nebelwald die Wege verschwinden, folgt Ida einem Licht, das niemand sonst "
+                           "sieht. Sie findet einen Weg zurück und eine Freundin, mit der sie nicht gerechnet "
+                           "hat."),
+            QStringLiteral("die-laterne-im-nebelwald"), QStringLiteral("ch1")),
         builtIn(QStringLiteral("Das Funkgerät auf dem Dachboden"), QStringLiteral("funkgeraet-auf-dem-dachboden.png"),
-                QStringLiteral("Ein altes Funkgerät steht auf einer Holzkiste unter einem Dachfenster."),
-                QStringLiteral("Auf dem Dachboden seiner Großmutter findet Jonas ein Funkgerät, das plötzlich "
-                               "rauscht. Jemand antwortet, aber die Stimme klingt, als käme sie aus einer anderen "
-                               "Zeit."),
-                QStringLiteral("das-funkgeraet-auf-dem-dachboden"), QStringLiteral("ch001_xhtml")),
+            QStringLiteral("Ein altes Funkgerät steht auf einer Holzkiste unter einem Dachfenster."),
+            QStringLiteral("Auf dem Dachboden seiner Großmutter findet Jonas ein Funkgerät, das plötzlich "
+                           "rauscht. Jemand antwortet, aber die Stimme klingt, als käme sie aus einer anderen "
+                           "Zeit."),
+            QStringLiteral("das-funkgeraet-auf-dem-dachboden"), QStringLiteral("ch001_xhtml")),
         builtIn(QStringLiteral("Mira und der Sternenkompass"), QStringLiteral("mira-und-der-sternenkompass.webp"),
-                QStringLiteral("Ein Kompass aus Messing liegt auf einer Sternenkarte."),
-                QStringLiteral("Miras Kompass zeigt nicht nach Norden, sondern zu dem, was man verloren hat. Auf "
-                               "einer Reise durch die Sommernacht lernt sie, wonach sie wirklich sucht. Eine "
-                               "Geschichte über Mut und Neugier."),
-                QStringLiteral("mira-und-der-sternenkompass"), QStringLiteral("ch1")),
+            QStringLiteral("Ein Kompass aus Messing liegt auf einer Sternenkarte."),
+            QStringLiteral("Miras Kompass zeigt nicht nach Norden, sondern zu dem, was man verloren hat. Auf "
+                           "einer Reise durch die Sommernacht lernt sie, wonach sie wirklich sucht. Eine "
+                           "Geschichte über Mut und Neugier."),
+            QStringLiteral("mira-und-der-sternenkompass"), QStringLiteral("ch1")),
     };
     return stories;
 }

@@ -21,8 +21,8 @@ class StoryBook : public QObject
     // A Story value.
     Q_PROPERTY(QVariant story READ storyValue WRITE setStory NOTIFY storyChanged)
     Q_PROPERTY(BookCache *bookCache READ bookCache WRITE setBookCache NOTIFY bookCacheChanged)
-    Q_PROPERTY(ReadingProgressStores *readingProgress READ readingProgress WRITE setReadingProgress
-                   NOTIFY readingProgressChanged)
+    Q_PROPERTY(ReadingProgressStores *readingProgress READ readingProgress WRITE setReadingProgress NOTIFY
+            readingProgressChanged)
     Q_PROPERTY(QString title READ title NOTIFY storyChanged)
     Q_PROPERTY(QString slug READ slug NOTIFY storyChanged)
     Q_PROPERTY(QString startChapter READ startChapter NOTIFY storyChanged)

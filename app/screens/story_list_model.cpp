@@ -2,8 +2,7 @@
 
 StoryListModel::StoryListModel(QObject *parent)
     : IncrementalListModel(parent)
-{
-}
+{ }
 
 int StoryListModel::rowCount(const QModelIndex &parent) const
 {
@@ -32,7 +31,8 @@ QVariant StoryListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> StoryListModel::roleNames() const
 {
-    return {{StoryRole, "story"}, {TitleRole, "title"}, {SummaryRole, "summary"}, {CallToActionRole, "callToAction"}};
+    return { { StoryRole, "story" }, { TitleRole, "title" }, { SummaryRole, "summary" },
+        { CallToActionRole, "callToAction" } };
 }
 
 void StoryListModel::setStories(const QList<Story> &stories)

@@ -20,10 +20,7 @@ struct ShelfContent
     QList<CatalogStoryRef> otherStories;
 
     // Nothing at all on this level: the shelf's own empty text.
-    [[nodiscard]] bool isEmpty() const
-    {
-        return folders.isEmpty() && shelfStories.isEmpty() && otherStories.isEmpty();
-    }
+    [[nodiscard]] bool isEmpty() const { return folders.isEmpty() && shelfStories.isEmpty() && otherStories.isEmpty(); }
     // Folders and stories both: a gap between them.
     [[nodiscard]] bool hasFolderGap() const
     {

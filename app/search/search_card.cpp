@@ -80,7 +80,8 @@ MarkedText summarySnippet(const MarkedText &summary, qsizetype lead, qsizetype c
     MarkedText snippet { ellipsis + summary.text.mid(from), {} };
     for (const TextRange &range : summary.ranges) {
         if (range.start >= from)
-            snippet.ranges.append(TextRange { range.start - from + ellipsis.size(), range.end - from + ellipsis.size() });
+            snippet.ranges.append(
+                TextRange { range.start - from + ellipsis.size(), range.end - from + ellipsis.size() });
     }
     return snippet;
 }
@@ -161,8 +162,8 @@ SearchCard searchCard(const SearchIndex &index, const SearchHit &hit, const QLis
 
     QStringList spoken { story.title, card.location.text };
     if (!card.detail.text.isEmpty())
-        spoken.append(hit.match == SearchMatch::track && hit.track >= 0 ? u"Track "_s + card.detail.text
-                                                                         : card.detail.text);
+        spoken.append(
+            hit.match == SearchMatch::track && hit.track >= 0 ? u"Track "_s + card.detail.text : card.detail.text);
     if (!card.startTime.isEmpty())
         spoken.append(card.startTime);
     card.accessibleName = spoken.join(u", "_s);

@@ -43,8 +43,7 @@ class SearchIndexBuilder
 public:
     explicit SearchIndexBuilder(SearchIndex &index)
         : m_index(index)
-    {
-    }
+    { }
 
     void addCatalog(const Catalog &catalog)
     {
@@ -94,8 +93,8 @@ private:
         }
     }
 
-    std::uint32_t newField(std::uint32_t story, std::uint16_t audio = SearchIndex::noAudio,
-        std::uint16_t track = SearchIndex::noTrack)
+    std::uint32_t newField(
+        std::uint32_t story, std::uint16_t audio = SearchIndex::noAudio, std::uint16_t track = SearchIndex::noTrack)
     {
         m_index.m_fields.push_back(SearchIndex::Field { story, audio, track });
         return static_cast<std::uint32_t>(m_index.m_fields.size() - 1);
@@ -268,9 +267,8 @@ QList<SearchHit> SearchIndex::find(const QList<SearchWord> &query) const
     }
 
     std::array<QList<SearchHit>, 4> groups;
-    const auto group = [&groups](SearchMatch match) -> QList<SearchHit> & {
-        return groups[static_cast<std::size_t>(match)];
-    };
+    const auto group
+        = [&groups](SearchMatch match) -> QList<SearchHit> & { return groups[static_cast<std::size_t>(match)]; };
     const auto evaluate = [&](std::uint32_t story) {
         const std::uint32_t first = m_storyFields[story];
         const std::uint32_t end = m_storyFields[story + 1];
@@ -321,7 +319,8 @@ QList<SearchHit> SearchIndex::find(const QList<SearchWord> &query) const
     for (std::size_t block = 0; block < candidates.size(); ++block) {
         std::uint64_t bits = candidates[block];
         while (bits != 0) {
-            const auto field = static_cast<std::uint32_t>(block * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+            const auto field
+                = static_cast<std::uint32_t>(block * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
             bits &= bits - 1;
             const std::uint32_t story = m_fields[field].story;
             if (story == last)
@@ -352,8 +351,8 @@ SearchLocation searchLocation(const IndexedStory &story, const QList<SearchWord>
         if (!story.isIn(section))
             continue;
         const QList<CategoryPath> *paths = section == CatalogSection::music ? &story.story->musicPaths
-            : section == CatalogSection::youth                             ? &story.story->youthPaths
-                                                                           : nullptr;
+            : section == CatalogSection::youth                              ? &story.story->youthPaths
+                                                                            : nullptr;
         if (!paths || paths->isEmpty()) {
             if (!first)
                 first = SearchLocation { section, {} };

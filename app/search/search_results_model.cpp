@@ -15,8 +15,8 @@ QString keyOf(const SearchIndex &index, const SearchHit &hit)
 }
 
 // The same result in two lists, possibly of two catalogs: its story has the same slug.
-bool sameResults(const SearchIndex &before, const QList<SearchHit> &old, const SearchIndex &after,
-    const QList<SearchHit> &next)
+bool sameResults(
+    const SearchIndex &before, const QList<SearchHit> &old, const SearchIndex &after, const QList<SearchHit> &next)
 {
     if (old.size() != next.size())
         return false;
@@ -36,8 +36,7 @@ bool sameResults(const SearchIndex &before, const QList<SearchHit> &old, const S
 SearchResultsModel::SearchResultsModel(QObject *parent)
     : QAbstractListModel(parent)
     , m_index(std::make_shared<const SearchIndex>())
-{
-}
+{ }
 
 int SearchResultsModel::rowCount(const QModelIndex &parent) const
 {

@@ -23,8 +23,7 @@ void SearchState::setController(CatalogController *controller)
         disconnect(m_controller, nullptr, this, nullptr);
     m_controller = controller;
     if (controller) {
-        connect(controller, &CatalogController::catalogChanged, this,
-            [this] { showCatalog(m_controller->catalog()); });
+        connect(controller, &CatalogController::catalogChanged, this, [this] { showCatalog(m_controller->catalog()); });
     }
     Q_EMIT controllerChanged();
     showCatalog(controller ? controller->catalog() : CatalogRef());

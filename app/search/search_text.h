@@ -20,8 +20,7 @@ class SearchWordReader
 public:
     explicit SearchWordReader(QStringView text)
         : m_text(text)
-    {
-    }
+    { }
 
     // Moves to the next word; false at the end of the text.
     bool next();

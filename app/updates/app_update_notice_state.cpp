@@ -26,8 +26,8 @@ LinkOpener defaultLinkOpener()
 
 } // namespace
 
-std::optional<AppUpdate> nextShownUpdate(const std::optional<AppUpdate> &shown, const std::optional<AppUpdate> &found,
-                                         bool pointerOnContent)
+std::optional<AppUpdate> nextShownUpdate(
+    const std::optional<AppUpdate> &shown, const std::optional<AppUpdate> &found, bool pointerOnContent)
 {
     if (!pointerOnContent || (shown && found))
         return found;
@@ -44,8 +44,7 @@ AppUpdateNoticeState::AppUpdateNoticeState(UpdateCheck check, LinkOpener opener,
     : QObject(parent)
     , m_check(std::move(check))
     , m_opener(std::move(opener))
-{
-}
+{ }
 
 void AppUpdateNoticeState::setMessages(TransientMessage *messages)
 {

@@ -10,9 +10,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QUrl>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcorotask.h>
@@ -29,8 +29,8 @@ using LinkOpener = std::function<QCoro::Task<>(QUrl)>;
 // The update that the card shows next: what a check found, except that while the pointer
 // rests on the content below the card, the card neither comes nor goes (that content would
 // move under the pointer); a card already there takes a new version in place.
-[[nodiscard]] std::optional<AppUpdate> nextShownUpdate(const std::optional<AppUpdate> &shown,
-                                                       const std::optional<AppUpdate> &found, bool pointerOnContent);
+[[nodiscard]] std::optional<AppUpdate> nextShownUpdate(
+    const std::optional<AppUpdate> &shown, const std::optional<AppUpdate> &found, bool pointerOnContent);
 
 class AppUpdateNoticeState : public QObject, public QQmlParserStatus
 {

@@ -16,8 +16,8 @@ const QString appManifestAsset = QStringLiteral("assets/app_manifest.yaml");
 
 const QRegularExpression &versionLine()
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^version:[ \t]*([0-9]+\.[0-9]+\.[0-9]+))"),
-                                            QRegularExpression::MultilineOption);
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^version:[ \t]*([0-9]+\.[0-9]+\.[0-9]+))"), QRegularExpression::MultilineOption);
     return pattern;
 }
 
@@ -42,7 +42,7 @@ std::optional<AppRelease> releaseFromAppManifest(const QString &text)
     const QRegularExpressionMatch version = versionLine().match(text);
     if (!version.hasMatch())
         return std::nullopt;
-    AppRelease release{std::nullopt, version.captured(1)};
+    AppRelease release { std::nullopt, version.captured(1) };
     const QRegularExpressionMatch date = releaseDateLine().match(text);
     if (date.hasMatch())
         release.dateLabel = dateLabel(date.captured(1));
@@ -119,15 +119,15 @@ const QRegularExpression &numericVersion()
 
 const QRegularExpression &releaseFile()
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^QUILLFEN-[A-Za-z0-9._-]+\.(zip|exe)$)"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^QUILLFEN-[A-Za-z0-9._-]+\.(zip|exe)$)"), QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
 
 const QRegularExpression &linuxReleaseFile()
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^QUILLFEN-[A-Za-z0-9._-]+\.tar\.gz$)"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^QUILLFEN-[A-Za-z0-9._-]+\.tar\.gz$)"), QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
 
@@ -143,11 +143,11 @@ std::optional<std::array<int, 3>> versionParts(const QString &text)
     const auto match = wholeMatch(numericVersion(), text);
     if (!match)
         return std::nullopt;
-    return std::array<int, 3>{match->captured(1).toInt(), match->captured(2).toInt(), match->captured(3).toInt()};
+    return std::array<int, 3> { match->captured(1).toInt(), match->captured(2).toInt(), match->captured(3).toInt() };
 }
 
-std::optional<AppUpdate> updateFromManifest(const QString &text, const QUrl &manifestUrl,
-                                            const QString &installedVersion)
+std::optional<AppUpdate> updateFromManifest(
+    const QString &text, const QUrl &manifestUrl, const QString &installedVersion)
 {
     const auto installed = versionParts(installedVersion);
     if (!installed)
@@ -169,7 +169,7 @@ std::optional<AppUpdate> updateFromManifest(const QString &text, const QUrl &man
         return std::nullopt;
     if (*published <= *installed)
         return std::nullopt;
-    return AppUpdate{manifestUrl.resolved(QUrl(name)), version.toString()};
+    return AppUpdate { manifestUrl.resolved(QUrl(name)), version.toString() };
 }
 
 QCoro::Task<UpdateAnswer> askForAppUpdate(QUrl manifestUrl, QString installedVersion, HttpLimits limits)
@@ -177,10 +177,10 @@ QCoro::Task<UpdateAnswer> askForAppUpdate(QUrl manifestUrl, QString installedVer
     // The client lives in this frame only: leaving it on any path aborts the exchange and
     // drops its connections before the caller sees the result.
     // Qt holds no more of the body than one byte past the cap before it is read.
-    HttpClient client(HttpClientOptions{limits, false, releaseManifestMaxBytes + 1});
+    HttpClient client(HttpClientOptions { limits, false, releaseManifestMaxBytes + 1 });
     try {
-        const HttpHeaders headers{{QByteArrayLiteral("cache-control"), QByteArrayLiteral("no-cache")},
-                                  {QByteArrayLiteral("accept"), QByteArrayLiteral("application/json")}};
+        const HttpHeaders headers { { QByteArrayLiteral("cache-control"), QByteArrayLiteral("no-cache") },
+            { QByteArrayLiteral("accept"), QByteArrayLiteral("application/json") } };
         HttpResponse response = co_await client.get(manifestUrl, headers);
         if (response.status() != 200)
             co_return std::nullopt;
@@ -192,8 +192,8 @@ QCoro::Task<UpdateAnswer> askForAppUpdate(QUrl manifestUrl, QString installedVer
             }
             body += *chunk;
         }
-        std::optional<AppUpdate> update = updateFromManifest(requireUtf8(body, QStringLiteral("Release-Manifest")),
-                                                             manifestUrl, installedVersion);
+        std::optional<AppUpdate> update
+            = updateFromManifest(requireUtf8(body, QStringLiteral("Release-Manifest")), manifestUrl, installedVersion);
         if (update)
             co_return *std::move(update);
         co_return std::nullopt;

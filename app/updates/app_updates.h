@@ -60,8 +60,8 @@ struct AppUpdate
 // A manifest larger than this is not read to its end.
 inline constexpr qint64 releaseManifestMaxBytes = 65536;
 // Every stage of the update check (connection, opening, head, each wait for the body).
-inline constexpr HttpLimits updateCheckLimits{std::chrono::seconds(5), std::chrono::seconds(5),
-                                              std::chrono::seconds(5), std::chrono::seconds(5)};
+inline constexpr HttpLimits updateCheckLimits { std::chrono::seconds(5), std::chrono::seconds(5),
+    std::chrono::seconds(5), std::chrono::seconds(5) };
 
 // The folder of the downloads host that holds this build's releases: "windows" or "linux".
 [[nodiscard]] QString releaseFolder();
@@ -87,8 +87,8 @@ inline constexpr HttpLimits updateCheckLimits{std::chrono::seconds(5), std::chro
 // "download" that is a bare package name for the manifest's platform (releaseFileFor),
 // resolved against `manifestUrl`. Throws
 // FormatError for text that is not JSON.
-[[nodiscard]] std::optional<AppUpdate> updateFromManifest(const QString &text, const QUrl &manifestUrl,
-                                                          const QString &installedVersion);
+[[nodiscard]] std::optional<AppUpdate> updateFromManifest(
+    const QString &text, const QUrl &manifestUrl, const QString &installedVersion);
 
 // What one update check learned: whether the downloads host gave an answer at all (a refused
 // connection or a time-out gives none), and the update that the answer announces.
@@ -98,13 +98,11 @@ struct UpdateAnswer
     UpdateAnswer(AppUpdate found) // NOLINT(google-explicit-constructor): a check's usual result
         : answered(true)
         , update(std::move(found))
-    {
-    }
+    { }
     // Answered, without an update.
     UpdateAnswer(std::nullopt_t) // NOLINT(google-explicit-constructor)
         : answered(true)
-    {
-    }
+    { }
     // No answer.
     [[nodiscard]] static UpdateAnswer unanswered()
     {
@@ -121,20 +119,20 @@ struct UpdateAnswer
 
 // fetchAppUpdate with the difference between "no newer release" and "no answer": network
 // failures and time-outs give an unanswered result, every other outcome an answered one.
-QCoro::Task<UpdateAnswer> askForAppUpdate(QUrl manifestUrl, QString installedVersion,
-                                          HttpLimits limits = updateCheckLimits);
+QCoro::Task<UpdateAnswer> askForAppUpdate(
+    QUrl manifestUrl, QString installedVersion, HttpLimits limits = updateCheckLimits);
 
 // checkWindowsRelease with the difference between "no newer release" and "no answer".
-QCoro::Task<UpdateAnswer> askForWindowsRelease(QUrl manifestUrl = publicManifest(),
-                                               HttpLimits limits = updateCheckLimits);
+QCoro::Task<UpdateAnswer> askForWindowsRelease(
+    QUrl manifestUrl = publicManifest(), HttpLimits limits = updateCheckLimits);
 
 // Fetches the release manifest with a client of its own and evaluates it. Every network,
 // time-out, status, size, format and content failure gives none, silently; errors of any
 // other kind reach the caller. The client is closed on every path before the result is out.
-QCoro::Task<std::optional<AppUpdate>> fetchAppUpdate(QUrl manifestUrl, QString installedVersion,
-                                                     HttpLimits limits = updateCheckLimits);
+QCoro::Task<std::optional<AppUpdate>> fetchAppUpdate(
+    QUrl manifestUrl, QString installedVersion, HttpLimits limits = updateCheckLimits);
 
 // The update check: none without any request when the installed release is unknown,
 // otherwise the update that the release manifest announces.
-QCoro::Task<std::optional<AppUpdate>> checkWindowsRelease(QUrl manifestUrl = publicManifest(),
-                                                          HttpLimits limits = updateCheckLimits);
+QCoro::Task<std::optional<AppUpdate>> checkWindowsRelease(
+    QUrl manifestUrl = publicManifest(), HttpLimits limits = updateCheckLimits);

@@ -23,13 +23,11 @@ QCoro::Task<> settled(QFuture<void> write)
 {
     try {
         co_await write;
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 // Writes `bytes` to `file`, or removes the file when there are none.
-QCoro::Task<> writeAfter(QFuture<void> previous, QString file, std::optional<QByteArray> bytes,
-                         QPromise<void> promise)
+QCoro::Task<> writeAfter(QFuture<void> previous, QString file, std::optional<QByteArray> bytes, QPromise<void> promise)
 {
     co_await settled(previous);
     try {
@@ -61,9 +59,9 @@ std::optional<QString> stringMember(const QJsonObject &object, QLatin1String key
 
 QByteArray encodeKeptRelease(const KeptRelease &kept)
 {
-    const QJsonObject object{{QStringLiteral("manifest"), kept.manifest.toString()},
-                             {QStringLiteral("version"), kept.update.version},
-                             {QStringLiteral("download"), kept.update.download.toString()}};
+    const QJsonObject object { { QStringLiteral("manifest"), kept.manifest.toString() },
+        { QStringLiteral("version"), kept.update.version },
+        { QStringLiteral("download"), kept.update.download.toString() } };
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -90,7 +88,7 @@ std::optional<KeptRelease> decodeKeptRelease(const QByteArray &bytes)
     const QRegularExpressionMatch match = releaseFileFor(manifest).match(name);
     if (!match.hasMatch() || match.capturedLength(0) != name.size() || manifest.resolved(QUrl(name)) != download)
         return std::nullopt;
-    return KeptRelease{manifest, AppUpdate{download, *version}};
+    return KeptRelease { manifest, AppUpdate { download, *version } };
 }
 
 std::optional<AppUpdate> keptUpdateFor(const KeptRelease &kept, const QUrl &manifest, const QString &installedVersion)
@@ -112,8 +110,7 @@ KeptUpdateStore::KeptUpdateStore(QString file, std::optional<QString> installedV
     , m_file(std::move(file))
     , m_installedVersion(std::move(installedVersion))
     , m_lastWrite(QtFuture::makeReadyFuture())
-{
-}
+{ }
 
 std::optional<AppUpdate> KeptUpdateStore::recall(const QUrl &manifest)
 {
@@ -143,7 +140,7 @@ QFuture<void> KeptUpdateStore::keep(const QUrl &manifest, const std::optional<Ap
         return QtFuture::makeReadyFuture();
     if (!update)
         return queue(std::nullopt);
-    return queue(encodeKeptRelease(KeptRelease{manifest, *update}));
+    return queue(encodeKeptRelease(KeptRelease { manifest, *update }));
 }
 
 QFuture<void> KeptUpdateStore::queue(std::optional<QByteArray> bytes)

@@ -33,8 +33,8 @@ struct KeptRelease
 
 // What a kept release means now: the update to show when it came from `manifest` and is
 // newer than the installed version, otherwise none.
-[[nodiscard]] std::optional<AppUpdate> keptUpdateFor(const KeptRelease &kept, const QUrl &manifest,
-                                                     const QString &installedVersion);
+[[nodiscard]] std::optional<AppUpdate> keptUpdateFor(
+    const KeptRelease &kept, const QUrl &manifest, const QString &installedVersion);
 // Whether the installed release has caught up with the kept one (or the installed version is
 // unknown), so that the kept result no longer means anything and goes.
 [[nodiscard]] bool isCaughtUp(const KeptRelease &kept, const QString &installedVersion);

@@ -37,8 +37,8 @@ void unzipAndParseOnly(benchmark::State &state)
         for (const auto &file : archive) {
             if (!largeBook->spinePaths.contains(file->name))
                 continue;
-            GumboOutput *output = gumbo_parse_with_options(&kGumboDefaultOptions, file->content.constData(),
-                                                           size_t(file->content.size()));
+            GumboOutput *output = gumbo_parse_with_options(
+                &kGumboDefaultOptions, file->content.constData(), size_t(file->content.size()));
             benchmark::DoNotOptimize(output->root);
             gumbo_destroy_output(&kGumboDefaultOptions, output);
         }
@@ -79,8 +79,8 @@ int main(int argc, char **argv)
     static const LargeBook book = buildLargeBook();
     largeBook = &book;
     std::printf("book: %lld bytes, %lld bytes of XHTML, %lld bytes of pictures, %lld chapters\n",
-                static_cast<long long>(largeBook->epub.size()), static_cast<long long>(largeBook->xhtmlBytes),
-                static_cast<long long>(largeBook->pictureBytes), static_cast<long long>(largeBook->spinePaths.size()));
+        static_cast<long long>(largeBook->epub.size()), static_cast<long long>(largeBook->xhtmlBytes),
+        static_cast<long long>(largeBook->pictureBytes), static_cast<long long>(largeBook->spinePaths.size()));
 
     resetPeakMemory();
     MedianReporter reporter;
@@ -89,8 +89,8 @@ int main(int argc, char **argv)
 
     const double parseMs = reporter.realMs["parseBook"];
     const double baselineMs = reporter.realMs["unzipAndParseOnly"];
-    std::printf("summary: parse_ms=%.1f baseline_ms=%.1f ratio=%.2f peak_rss_mb=%.1f file_mb=%.1f\n", parseMs, baselineMs,
-                baselineMs > 0 ? parseMs / baselineMs : 0.0, peakMemoryMb(),
-                double(largeBook->epub.size()) / (1024.0 * 1024.0));
+    std::printf("summary: parse_ms=%.1f baseline_ms=%.1f ratio=%.2f peak_rss_mb=%.1f file_mb=%.1f\n", parseMs,
+        baselineMs, baselineMs > 0 ? parseMs / baselineMs : 0.0, peakMemoryMb(),
+        double(largeBook->epub.size()) / (1024.0 * 1024.0));
     return 0;
 }

@@ -15,10 +15,48 @@ constexpr int jpegCount = 12;
 constexpr int pngCount = 6;
 
 const char *const words[] = {
-    "der", "die", "das", "und", "Drache", "Wald", "leuchtete", "leise", "über", "den", "Fluss", "Mädchen",
-    "Großmutter", "erzählte", "Geschichte", "Nacht", "Sterne", "funkelten", "Himmel", "wanderte", "weit",
-    "hinaus", "Berge", "Schnee", "Fuchs", "flüsterte", "Geheimnis", "Brücke", "alten", "Stadt", "Mühle",
-    "Wasser", "rauschte", "Morgen", "Sonne", "schien", "golden", "Feld", "Vögel", "sangen", "Lied", "Hoffnung",
+    "der",
+    "die",
+    "das",
+    "und",
+    "Drache",
+    "Wald",
+    "leuchtete",
+    "leise",
+    "über",
+    "den",
+    "Fluss",
+    "Mädchen",
+    "Großmutter",
+    "erzählte",
+    "Geschichte",
+    "Nacht",
+    "Sterne",
+    "funkelten",
+    "Himmel",
+    "wanderte",
+    "weit",
+    "hinaus",
+    "Berge",
+    "Schnee",
+    "Fuchs",
+    "flüsterte",
+    "Geheimnis",
+    "Brücke",
+    "alten",
+    "Stadt",
+    "Mühle",
+    "Wasser",
+    "rauschte",
+    "Morgen",
+    "Sonne",
+    "schien",
+    "golden",
+    "Feld",
+    "Vögel",
+    "sangen",
+    "Lied",
+    "Hoffnung",
 };
 
 QString sentence(QRandomGenerator &random)
@@ -60,7 +98,7 @@ QImage picture(QRandomGenerator &random, int width, int height)
             const QColor base = QColor::fromHsv((hue + x * 120 / width) % 360, 160, 80 + y * 120 / height);
             const int noise = int(random.bounded(64)) - 32;
             line[x] = qRgb(qBound(0, base.red() + noise, 255), qBound(0, base.green() + noise, 255),
-                           qBound(0, base.blue() + noise, 255));
+                qBound(0, base.blue() + noise, 255));
         }
     }
     return image;
@@ -89,14 +127,14 @@ LargeBook buildLargeBook()
         const bool jpeg = index < jpegCount;
         const QString id = QStringLiteral("pic%1").arg(index);
         const QString href = QStringLiteral("Images/%1.%2").arg(id, jpeg ? u"jpg" : u"png");
-        const QByteArray bytes = jpeg ? encoded(picture(random, 880, 660), "JPEG", 90)
-                                      : encoded(picture(random, 360, 280), "PNG", -1);
+        const QByteArray bytes
+            = jpeg ? encoded(picture(random, 880, 660), "JPEG", 90) : encoded(picture(random, 360, 280), "PNG", -1);
         book.pictureBytes += bytes.size();
         fixture.resource(id, href, jpeg ? QStringLiteral("image/jpeg") : QStringLiteral("image/png"), bytes);
         pictures.append(href);
     }
     fixture.resource(QStringLiteral("css"), QStringLiteral("Styles/book.css"), QStringLiteral("text/css"),
-                     "p { text-indent: 1em; }");
+        "p { text-indent: 1em; }");
 
     for (int chapter = 1; chapter <= chapterCount; ++chapter) {
         QString body = QStringLiteral("<h1>Kapitel %1</h1>\n").arg(chapter);

@@ -93,14 +93,16 @@ QJsonArray sectionRoots()
 // The catalog as the cache file holds it, built as the app builds it from there.
 std::pair<qsizetype, Run> catalog(const QJsonArray &categories, const QJsonArray &posts)
 {
-    const QByteArray json = QJsonDocument(QJsonObject { { QStringLiteral("categories"), categories },
-                                              { QStringLiteral("posts"), posts } })
-                                .toJson(QJsonDocument::Compact);
+    const QByteArray json = QJsonDocument(
+        QJsonObject { { QStringLiteral("categories"), categories },
+            { QStringLiteral("posts"),
+                posts } }).toJson(QJsonDocument::Compact);
     return { json.size(), [json] {
                 const QJsonObject object = QJsonDocument::fromJson(json).object();
                 try {
-                    const Catalog built = parseCatalog(catalogIndex(object.value(QStringLiteral("categories")).toArray()),
-                                                       object.value(QStringLiteral("posts")).toArray());
+                    const Catalog built
+                        = parseCatalog(catalogIndex(object.value(QStringLiteral("categories")).toArray()),
+                            object.value(QStringLiteral("posts")).toArray());
                     qsizetype stories = 0;
                     for (const CatalogSection section : allCatalogSections)
                         stories += built.stories(section).size();
@@ -114,16 +116,18 @@ std::pair<qsizetype, Run> catalog(const QJsonArray &categories, const QJsonArray
 std::pair<qsizetype, Run> post(const QString &content)
 {
     const QJsonObject one { { QStringLiteral("link"),
-                                QStringLiteral("https://") + BuildSettings::catalogHost() + QStringLiteral("/feindlich/") },
+                                QStringLiteral("https://") + BuildSettings::catalogHost()
+                                    + QStringLiteral("/feindlich/") },
         { QStringLiteral("slug"), QStringLiteral("feindlich") },
         { QStringLiteral("title"), QJsonObject { { QStringLiteral("rendered"), QStringLiteral("Feindlich") } } },
         { QStringLiteral("content"), QJsonObject { { QStringLiteral("rendered"), content } } },
         { QStringLiteral("categories"), QJsonArray { 1 } } };
-    const QJsonObject friendly { { QStringLiteral("link"),
-                                     QStringLiteral("https://") + BuildSettings::catalogHost() + QStringLiteral("/gut/") },
+    const QJsonObject friendly {
+        { QStringLiteral("link"), QStringLiteral("https://") + BuildSettings::catalogHost() + QStringLiteral("/gut/") },
         { QStringLiteral("slug"), QStringLiteral("gut") },
         { QStringLiteral("title"), QJsonObject { { QStringLiteral("rendered"), QStringLiteral("Gut") } } },
-        { QStringLiteral("categories"), QJsonArray { 1 } } };
+        { QStringLiteral("categories"), QJsonArray { 1 } }
+    };
     return catalog(sectionRoots(), QJsonArray { one, friendly });
 }
 
@@ -160,24 +164,24 @@ const std::vector<Case> &cases()
     using namespace testsupport;
     static const std::vector<Case> all = [] {
         std::vector<Case> each {
-        { "epub_picture_1MiB_x400", [] { return book(bookWithRepeatedPicture(1 << 20, 400)); } },
-        { "epub_reopened_formatting_4000", [] { return book(bookWithBody(reopenedFormatting(4000))); } },
-        { "epub_misnested_20000", [] { return book(bookWithBody(misnestedBlocks(20000))); } },
-        { "epub_nested_divs_100000", [] { return book(bookWithBody(nestedBlocks(100000))); } },
-        { "epub_attributes_20000", [] { return book(bookWithCrowdedElement(20000)); } },
-        { "epub_attributes_40000", [] { return book(bookWithCrowdedElement(40000)); } },
-        { "epub_text_node_50MB", [] { return book(bookWithTextNode(50'000'000)); } },
-        { "epub_text_node_250MB", [] { return book(bookWithTextNode(250'000'000)); } },
-        { "epub_text_node_8MB", [] { return book(bookWithTextNode(8'000'000)); } },
-        { "epub_text_node_30MB_varied", [] { return book(bookWithTextNode(30'000'000, true)); } },
-        { "epub_lying_entry_250MB", [] { return book(bookWithLyingEntry(250'000'000, 1024)); } },
-        { "archive_lying_entry_300MB", [] { return archive(bookWithLyingEntry(300'000'000, 1024)); } },
-        { "post_reopened_formatting_4000", [] { return post(reopenedFormatting(4000)); } },
-        { "post_misnested_40000", [] { return post(misnestedBlocks(40000)); } },
-        { "post_nested_divs_100000", [] { return post(nestedBlocks(100000)); } },
-        { "post_text_node_50MB", [] { return post(QString(50'000'000, u'x')); } },
-        { "categories_chain_8000", [] { return categoryChain(8000); } },
-        { "categories_chain_64", [] { return categoryChain(64); } },
+            { "epub_picture_1MiB_x400", [] { return book(bookWithRepeatedPicture(1 << 20, 400)); } },
+            { "epub_reopened_formatting_4000", [] { return book(bookWithBody(reopenedFormatting(4000))); } },
+            { "epub_misnested_20000", [] { return book(bookWithBody(misnestedBlocks(20000))); } },
+            { "epub_nested_divs_100000", [] { return book(bookWithBody(nestedBlocks(100000))); } },
+            { "epub_attributes_20000", [] { return book(bookWithCrowdedElement(20000)); } },
+            { "epub_attributes_40000", [] { return book(bookWithCrowdedElement(40000)); } },
+            { "epub_text_node_50MB", [] { return book(bookWithTextNode(50'000'000)); } },
+            { "epub_text_node_250MB", [] { return book(bookWithTextNode(250'000'000)); } },
+            { "epub_text_node_8MB", [] { return book(bookWithTextNode(8'000'000)); } },
+            { "epub_text_node_30MB_varied", [] { return book(bookWithTextNode(30'000'000, true)); } },
+            { "epub_lying_entry_250MB", [] { return book(bookWithLyingEntry(250'000'000, 1024)); } },
+            { "archive_lying_entry_300MB", [] { return archive(bookWithLyingEntry(300'000'000, 1024)); } },
+            { "post_reopened_formatting_4000", [] { return post(reopenedFormatting(4000)); } },
+            { "post_misnested_40000", [] { return post(misnestedBlocks(40000)); } },
+            { "post_nested_divs_100000", [] { return post(nestedBlocks(100000)); } },
+            { "post_text_node_50MB", [] { return post(QString(50'000'000, u'x')); } },
+            { "categories_chain_8000", [] { return categoryChain(8000); } },
+            { "categories_chain_64", [] { return categoryChain(64); } },
         };
         for (Case &c : crowdedDocumentCases())
             each.push_back(std::move(c));
@@ -274,13 +278,13 @@ int main(int argc, char *argv[])
         const bool withinGoal = figures.ms <= 2000 && figures.peakMb <= 4 * figures.inputMb + 64;
         overGoal += withinGoal ? 0 : 1;
         std::printf("%-32s %10.1f %12.1f %10.3f %5s  %s\n", c.name, figures.ms, figures.peakMb, figures.inputMb,
-                    withinGoal ? "met" : "OVER", figures.outcome);
+            withinGoal ? "met" : "OVER", figures.outcome);
         std::fflush(stdout);
         worstMs = std::max(worstMs, figures.ms);
         worstPeakMb = std::max(worstPeakMb, figures.peakMb);
         ++count;
     }
-    std::printf("summary: worst_ms=%.0f peak_rss_mb=%.0f cases=%d over_goal=%d\n", worstMs, worstPeakMb, count,
-                overGoal);
+    std::printf(
+        "summary: worst_ms=%.0f peak_rss_mb=%.0f cases=%d over_goal=%d\n", worstMs, worstPeakMb, count, overGoal);
     return 0;
 }

@@ -10,9 +10,9 @@
 #include "book_opener.h"
 #include "book_reader_state.h"
 #include "epub_fixture.h"
-#include "reading_settings.h"
 #include "median_reporter.h"
 #include "qml_scene.h"
+#include "reading_settings.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,9 +22,9 @@
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QSet>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -104,7 +104,7 @@ QByteArray longChapterBook(QStringList *plainTexts)
     testsupport::EpubFixture fixture;
     for (int i = 0; i < 4; ++i) {
         fixture.resource(QStringLiteral("pic%1").arg(i), QStringLiteral("images/pic%1.png").arg(i),
-                         QStringLiteral("image/png"), picture(i % 2 ? 900 : 480, 320, i));
+            QStringLiteral("image/png"), picture(i % 2 ? 900 : 480, 320, i));
     }
     QString body = QStringLiteral("<h1>Das lange Kapitel</h1>");
     plainTexts->append(QStringLiteral("Das lange Kapitel"));
@@ -167,7 +167,7 @@ QQuickItem *pushPage(const QString &url, const QVariantMap &properties)
 {
     QVariant page;
     QMetaObject::invokeMethod(bench->stack, "pushPage", Q_RETURN_ARG(QVariant, page), Q_ARG(QVariant, QVariant(url)),
-                              Q_ARG(QVariant, QVariant(properties)));
+        Q_ARG(QVariant, QVariant(properties)));
     return qobject_cast<QQuickItem *>(page.value<QObject *>());
 }
 
@@ -212,11 +212,11 @@ double openReader(Reader &reader, const QString &key, double *listMs = nullptr, 
     });
     timer.start();
     reader.page = pushPage(QStringLiteral("qrc:/Quillfen/Books/BookReader.qml"),
-                           {{QStringLiteral("title"), QStringLiteral("Benchmark")},
-                            {QStringLiteral("loader"), QVariant::fromValue(reader.loader.get())},
-                            {QStringLiteral("startChapter"), QStringLiteral("ch1")},
-                            {QStringLiteral("progress"), QVariant::fromValue(reader.progress.get())},
-                            {QStringLiteral("settings"), QVariant::fromValue(bench->settings.get())}});
+        { { QStringLiteral("title"), QStringLiteral("Benchmark") },
+            { QStringLiteral("loader"), QVariant::fromValue(reader.loader.get()) },
+            { QStringLiteral("startChapter"), QStringLiteral("ch1") },
+            { QStringLiteral("progress"), QVariant::fromValue(reader.progress.get()) },
+            { QStringLiteral("settings"), QVariant::fromValue(bench->settings.get()) } });
     state = reader.page ? reader.page->property("readerState").value<BookReaderState *>() : nullptr;
     if (state)
         QObject::connect(state, &BookReaderState::chaptersChanged, state, [&] { chaptersAt = timer.nsecsElapsed(); });
@@ -267,11 +267,12 @@ void bareListFirstFrame(benchmark::State &state)
         bool swapped = false;
         QElapsedTimer timer;
         timer.start();
-        QObject *bare = component.createWithInitialProperties({{QStringLiteral("texts"), bench->plainTexts}});
-        const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { swapped = true; });
+        QObject *bare = component.createWithInitialProperties({ { QStringLiteral("texts"), bench->plainTexts } });
+        const auto connection
+            = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { swapped = true; });
         QVariant pushed;
-        QMetaObject::invokeMethod(bench->stack, "pushItem", Q_RETURN_ARG(QVariant, pushed),
-                                  Q_ARG(QVariant, QVariant::fromValue(bare)));
+        QMetaObject::invokeMethod(
+            bench->stack, "pushItem", Q_RETURN_ARG(QVariant, pushed), Q_ARG(QVariant, QVariant::fromValue(bare)));
         if (!QTest::qWaitFor([&] { return swapped; }, 10000))
             state.SkipWithError("the bare list drew no frame");
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
@@ -302,7 +303,7 @@ void scrollThroughChapter(benchmark::State &state)
                 break;
             const double frameMs = double(frame.nsecsElapsed()) / 1e6;
             worst = std::max(worst, frameMs);
-            frames.append({frameMs, before});
+            frames.append({ frameMs, before });
             if (list->property("atYEnd").toBool() || list->property("contentY").toDouble() <= before)
                 break;
         }
@@ -312,15 +313,15 @@ void scrollThroughChapter(benchmark::State &state)
             std::printf("slow frame: %.1f ms at offset %.0f\n", frames[i].first, frames[i].second);
         if (!frames.isEmpty())
             std::printf("frames: %lld, median %.1f ms\n", static_cast<long long>(frames.size()),
-                        frames[frames.size() / 2].first);
+                frames[frames.size() / 2].first);
         bench->worstScrollFrameMs = std::max(bench->worstScrollFrameMs, worst);
-        bench->scrolledParagraphs = reader.page->property("readerState").value<BookReaderState *>()->paragraphs()->rowCount();
+        bench->scrolledParagraphs
+            = reader.page->property("readerState").value<BookReaderState *>()->paragraphs()->rowCount();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         state.counters["worst_frame_ms"] = worst;
         closePage();
     }
 }
-
 
 // The comfort cases' figures, for the summary line.
 struct ComfortFigures
@@ -394,7 +395,8 @@ FindRun runFind(BookFinder &finder, const QString &query)
         std::fprintf(stderr, "the search did not end\n");
         std::exit(1);
     });
-    const auto first = QObject::connect(&finder, &BookFinder::firstHitsShown, [&] { run.firstMs = double(timer.nsecsElapsed()) / 1e6; });
+    const auto first = QObject::connect(
+        &finder, &BookFinder::firstHitsShown, [&] { run.firstMs = double(timer.nsecsElapsed()) / 1e6; });
     const auto end = QObject::connect(&finder, &BookFinder::finished, [&] {
         run.allMs = double(timer.nsecsElapsed()) / 1e6;
         loop.quit();
@@ -483,8 +485,8 @@ int main(int argc, char **argv)
     Bench context;
     bench = &context;
     context.cache = std::make_unique<BookCache>(context.root.path() + QStringLiteral("/E-Books"));
-    for (const auto &[key, book] : {std::pair{QStringLiteral("lang"), longChapterBook(&context.plainTexts)},
-                                    std::pair{QStringLiteral("block"), oneBlockBook()}}) {
+    for (const auto &[key, book] : { std::pair { QStringLiteral("lang"), longChapterBook(&context.plainTexts) },
+             std::pair { QStringLiteral("block"), oneBlockBook() } }) {
         QFile file(context.cache->fileFor(key));
         QDir().mkpath(context.cache->directory());
         if (!file.open(QIODevice::WriteOnly) || file.write(book) != book.size())
@@ -497,19 +499,41 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    benchmark::RegisterBenchmark("reader_first_frame", readerFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)
-        ->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("bare_list_first_frame", bareListFirstFrame)->UseManualTime()
-        ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("block_first_frame", blockFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)
-        ->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("scroll_through_chapter", scrollThroughChapter)->UseManualTime()
-        ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+    benchmark::RegisterBenchmark("reader_first_frame", readerFirstFrame)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(7)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("bare_list_first_frame", bareListFirstFrame)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(7)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("block_first_frame", blockFirstFrame)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(7)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("scroll_through_chapter", scrollThroughChapter)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(1);
 
-    benchmark::RegisterBenchmark("find_in_book", findInBook)->UseManualTime()->Unit(benchmark::kMillisecond)
-        ->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("size_change_relayout", sizeChangeRelayout)->UseManualTime()
-        ->Unit(benchmark::kMillisecond)->Iterations(8)->Repetitions(1);
+    benchmark::RegisterBenchmark("find_in_book", findInBook)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("size_change_relayout", sizeChangeRelayout)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(8)
+        ->Repetitions(1);
 
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -530,14 +554,14 @@ int main(int argc, char **argv)
     // the first frame of text, each with its ratio to the bare list.
     std::printf("summary: first_frame_ms=%.1f worst_frame_ms=%.1f paragraphs=%d ratio=%.2f block_first_frame_ms=%.1f"
                 " screen_first_frame_ms=%.1f screen_ratio=%.2f list_frame_ms=%.1f list_ratio=%.2f\n",
-                first, context.worstScrollFrameMs, context.scrolledParagraphs, ratio(first),
-                reporter.realMs["block_first_frame"], screenMedian, ratio(screenMedian), listMedian,
-                ratio(listMedian));
+        first, context.worstScrollFrameMs, context.scrolledParagraphs, ratio(first),
+        reporter.realMs["block_first_frame"], screenMedian, ratio(screenMedian), listMedian, ratio(listMedian));
     std::printf("summary_find: first_hits_ms=%.1f all_hits_ms=%.1f warm_all_hits_ms=%.1f worst_ui_block_ms=%.1f hits=%d"
-                " common_hits=%d common_all_ms=%.1f relayout_ms=%.1f relayout_worst_ms=%.1f top_paragraph=%d/%d text_sizes=%lld\n",
-                median(comfort.firstHitsMs), median(comfort.allHitsMs), median(comfort.warmAllHitsMs), comfort.worstBlockMs,
-                comfort.hits, comfort.commonHits, comfort.commonAllMs, median(comfort.relayoutMs),
-                comfort.relayoutMs.isEmpty() ? 0.0 : *std::max_element(comfort.relayoutMs.cbegin(), comfort.relayoutMs.cend()),
-                comfort.topBefore, comfort.topAfter, static_cast<long long>(comfort.textSizes.size()));
+                " common_hits=%d common_all_ms=%.1f relayout_ms=%.1f relayout_worst_ms=%.1f top_paragraph=%d/%d "
+                "text_sizes=%lld\n",
+        median(comfort.firstHitsMs), median(comfort.allHitsMs), median(comfort.warmAllHitsMs), comfort.worstBlockMs,
+        comfort.hits, comfort.commonHits, comfort.commonAllMs, median(comfort.relayoutMs),
+        comfort.relayoutMs.isEmpty() ? 0.0 : *std::max_element(comfort.relayoutMs.cbegin(), comfort.relayoutMs.cend()),
+        comfort.topBefore, comfort.topAfter, static_cast<long long>(comfort.textSizes.size()));
     return 0;
 }

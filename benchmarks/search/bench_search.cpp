@@ -50,8 +50,8 @@ private:
 const QStringList syllables { u"wald"_s, u"rei"_s, u"se"_s, u"nacht"_s, u"meer"_s, u"stim"_s, u"me"_s, u"licht"_s,
     u"fuchs"_s, u"brü"_s, u"cke"_s, u"som"_s, u"mer"_s, u"stadt"_s, u"traum"_s, u"ha"_s, u"fen"_s, u"gar"_s, u"ten"_s,
     u"klang"_s, u"schat"_s, u"win"_s, u"ter"_s, u"in"_s, u"sel"_s, u"feu"_s, u"er"_s, u"stra"_s, u"ße"_s, u"mond"_s,
-    u"stern"_s, u"lied"_s, u"wind"_s, u"see"_s, u"berg"_s, u"tal"_s, u"grün"_s, u"blau"_s, u"rot"_s, u"gold"_s,
-    u"ö"_s, u"ber"_s, u"lo"_s, u"ri"_s, u"an"_s, u"ka"_s, u"tä"_s, u"turm"_s, u"hal"_s, u"lig"_s };
+    u"stern"_s, u"lied"_s, u"wind"_s, u"see"_s, u"berg"_s, u"tal"_s, u"grün"_s, u"blau"_s, u"rot"_s, u"gold"_s, u"ö"_s,
+    u"ber"_s, u"lo"_s, u"ri"_s, u"an"_s, u"ka"_s, u"tä"_s, u"turm"_s, u"hal"_s, u"lig"_s };
 
 QString capitalised(QString word)
 {
@@ -168,8 +168,8 @@ qint64 catalogTextBytes(const Catalog &catalog)
 QStringList keystrokes()
 {
     const QStringList typed { u"leucht hallig"_s, u"Brücke"_s, u"bruecke"_s, u"strasse"_s, u"mond licht"_s,
-        u"Sommerwind"_s, u"e"_s, u"gold see"_s, u"traumhafen lied"_s, u"xyz"_s, u"the quick brown"_s,
-        u"Ö"_s, u"ri an ka"_s };
+        u"Sommerwind"_s, u"e"_s, u"gold see"_s, u"traumhafen lied"_s, u"xyz"_s, u"the quick brown"_s, u"Ö"_s,
+        u"ri an ka"_s };
     QStringList steps;
     for (const QString &query : typed) {
         for (qsizetype length = 1; length <= query.size(); ++length)

@@ -110,7 +110,7 @@ int main(int argc, char **argv)
     QQuickWindow window;
     window.resize(1280, 720);
     auto *root = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-        {{QStringLiteral("pictures"), QUrl::fromLocalFile(QStringLiteral(PICTURES_FOLDER)).toString()}}));
+        { { QStringLiteral("pictures"), QUrl::fromLocalFile(QStringLiteral(PICTURES_FOLDER)).toString() } }));
     if (!root)
         return 1;
     root->setParentItem(window.contentItem());

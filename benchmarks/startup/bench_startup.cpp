@@ -165,12 +165,11 @@ int main(int argc, char **argv)
     const std::vector<double> rssRatios = ratios(startupSamples.rssMb, baselineSamples.rssMb);
     std::printf("startup_ms min..max %.1f..%.1f, baseline_ms %.1f..%.1f, round ratios %.2f..%.2f, "
                 "round rss ratios %.2f..%.2f, rounds=%zu\n",
-                lowest(startupSamples.ms), highest(startupSamples.ms), lowest(baselineSamples.ms),
-                highest(baselineSamples.ms), lowest(timeRatios), highest(timeRatios), lowest(rssRatios),
-                highest(rssRatios), timeRatios.size());
+        lowest(startupSamples.ms), highest(startupSamples.ms), lowest(baselineSamples.ms), highest(baselineSamples.ms),
+        lowest(timeRatios), highest(timeRatios), lowest(rssRatios), highest(rssRatios), timeRatios.size());
     std::printf("summary: startup_ms=%.1f baseline_ms=%.1f ratio=%.2f rss_ratio=%.2f startup_rss_mb=%.1f "
                 "baseline_rss_mb=%.1f\n",
-                startup, baseline, baseline > 0 ? startup / baseline : 0.0,
-                baselineRss > 0 ? startupRss / baselineRss : 0.0, startupRss, baselineRss);
+        startup, baseline, baseline > 0 ? startup / baseline : 0.0, baselineRss > 0 ? startupRss / baselineRss : 0.0,
+        startupRss, baselineRss);
     return 0;
 }

@@ -14,8 +14,7 @@ class MedianReporter : public benchmark::ConsoleReporter
 public:
     MedianReporter()
         : ConsoleReporter(OO_Tabular)
-    {
-    }
+    { }
 
     void ReportRuns(const std::vector<Run> &runs) override
     {

@@ -23,7 +23,7 @@ bool holdsNaN(const EncodableValue &value)
                 return std::any_of(alternative.begin(), alternative.end(), holdsNaN);
             } else if constexpr (std::is_same_v<T, EncodableMap>) {
                 return std::any_of(alternative.begin(), alternative.end(),
-                                   [](const auto &entry) { return holdsNaN(entry.first) || holdsNaN(entry.second); });
+                    [](const auto &entry) { return holdsNaN(entry.first) || holdsNaN(entry.second); });
             } else {
                 return false;
             }
@@ -40,8 +40,7 @@ class ComparisonBudget
 public:
     explicit ComparisonBudget(std::size_t messageSize)
         : m_remaining(maxKeyComparisonStepsBase + maxKeyComparisonStepsPerByte * messageSize)
-    {
-    }
+    { }
 
     void spend(std::size_t steps)
     {
@@ -54,8 +53,7 @@ private:
     std::size_t m_remaining;
 };
 
-template<typename T>
-int compareScalars(const T &left, const T &right)
+template <typename T> int compareScalars(const T &left, const T &right)
 {
     if (left < right)
         return -1;
@@ -101,8 +99,9 @@ int compareValues(const EncodableValue &a, const EncodableValue &b, ComparisonBu
                     budget->spend(std::min(left.size(), right.size()) / 64);
                 const int order = left.compare(right);
                 return order < 0 ? -1 : (order > 0 ? 1 : 0);
-            } else if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, std::int32_t>
-                                 || std::is_same_v<V, std::int64_t> || std::is_same_v<V, double>) {
+            } else if constexpr (
+                std::is_same_v<V,
+                    bool> || std::is_same_v<V, std::int32_t> || std::is_same_v<V, std::int64_t> || std::is_same_v<V, double>) {
                 return compareScalars(left, right);
             } else {
                 // The element arrays.
@@ -142,12 +141,13 @@ enum EnvelopeTag : std::uint8_t { envelopeSuccess = 0, envelopeError = 1 };
 class Writer
 {
 public:
-    explicit Writer(Bytes &out) : m_out(out) {}
+    explicit Writer(Bytes &out)
+        : m_out(out)
+    { }
 
     void byte(std::uint8_t value) { m_out.push_back(value); }
 
-    template<typename T>
-    void number(T value)
+    template <typename T> void number(T value)
     {
         static_assert(std::is_trivially_copyable_v<T> && (sizeof(T) == 4 || sizeof(T) == 8));
         std::uint64_t bits = 0;
@@ -190,8 +190,7 @@ public:
         m_out.insert(m_out.end(), bytes, bytes + length);
     }
 
-    template<typename T>
-    void array(const std::vector<T> &values)
+    template <typename T> void array(const std::vector<T> &values)
     {
         size(values.size());
         if constexpr (sizeof(T) > 1)
@@ -293,9 +292,8 @@ bool isValidUtf8(const std::uint8_t *text, std::size_t length)
                 return false;
             codePoint = (codePoint << 6) | (next & 0x3F);
         }
-        static constexpr std::uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-        if (codePoint < smallest[extra] || codePoint > 0x10FFFF
-            || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        static constexpr std::uint32_t smallest[] = { 0, 0x80, 0x800, 0x10000 };
+        if (codePoint < smallest[extra] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
             return false;
         i += extra + 1;
     }
@@ -307,7 +305,11 @@ bool isValidUtf8(const std::uint8_t *text, std::size_t length)
 class Reader
 {
 public:
-    Reader(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size), m_budget(size) {}
+    Reader(const std::uint8_t *data, std::size_t size)
+        : m_data(data)
+        , m_size(size)
+        , m_budget(size)
+    { }
 
     [[nodiscard]] std::size_t remaining() const { return m_size - m_position; }
     [[nodiscard]] bool atEnd() const { return m_position == m_size; }
@@ -318,8 +320,7 @@ public:
         return m_data[m_position++];
     }
 
-    template<typename T>
-    T number()
+    template <typename T> T number()
     {
         need(sizeof(T));
         std::uint64_t bits = 0;
@@ -356,8 +357,7 @@ public:
         m_position += padding;
     }
 
-    template<typename T>
-    std::vector<T> array()
+    template <typename T> std::vector<T> array()
     {
         const std::size_t count = size();
         if constexpr (sizeof(T) > 1)
@@ -441,9 +441,8 @@ public:
             }
             // Sorted here, where each comparison is paid for; the map then takes the entries
             // in order, comparing each key once with the one before it.
-            std::sort(entries.begin(), entries.end(), [this](const auto &x, const auto &y) {
-                return compareValues(x.first, y.first, &m_budget) < 0;
-            });
+            std::sort(entries.begin(), entries.end(),
+                [this](const auto &x, const auto &y) { return compareValues(x.first, y.first, &m_budget) < 0; });
             for (std::size_t i = 1; i < entries.size(); ++i) {
                 if (compareValues(entries[i - 1].first, entries[i].first, &m_budget) == 0)
                     throw CodecError("duplicate map key");
@@ -491,7 +490,7 @@ bool operator==(const EncodableValue &a, const EncodableValue &b)
                 return std::equal(left.begin(), left.end(), right.begin(), right.end());
             } else if constexpr (std::is_same_v<V, EncodableMap>) {
                 return std::equal(left.begin(), left.end(), right.begin(), right.end(),
-                                  [](const auto &x, const auto &y) { return x.first == y.first && x.second == y.second; });
+                    [](const auto &x, const auto &y) { return x.first == y.first && x.second == y.second; });
             } else {
                 return left == right;
             }
@@ -535,7 +534,7 @@ MethodCall decodeMethodCall(const std::uint8_t *data, std::size_t size)
     auto *name = method.getIf<std::string>();
     if (!name)
         throw CodecError("method name is not a string");
-    MethodCall call{std::move(*name), reader.value(0)};
+    MethodCall call { std::move(*name), reader.value(0) };
     reader.expectEnd();
     return call;
 }
@@ -549,8 +548,7 @@ Bytes encodeSuccessEnvelope(const EncodableValue &result)
     return out;
 }
 
-Bytes encodeErrorEnvelope(const std::string &code, const std::string &message,
-                          const EncodableValue &details)
+Bytes encodeErrorEnvelope(const std::string &code, const std::string &message, const EncodableValue &details)
 {
     Bytes out;
     Writer writer(out);

@@ -31,33 +31,27 @@ using EncodableMap = std::map<EncodableValue, EncodableValue, EncodableValueLess
 class EncodableValue
 {
 public:
-    using Variant = std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, std::string,
-                                 std::vector<std::uint8_t>, std::vector<std::int32_t>, std::vector<std::int64_t>,
-                                 std::vector<double>, EncodableList, EncodableMap>;
+    using Variant
+        = std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, std::string, std::vector<std::uint8_t>,
+            std::vector<std::int32_t>, std::vector<std::int64_t>, std::vector<double>, EncodableList, EncodableMap>;
 
     EncodableValue() = default;
-    template<typename T>
-        requires(!std::is_same_v<std::remove_cvref_t<T>, EncodableValue> && !std::is_convertible_v<T, const char *>
-                 && std::is_constructible_v<Variant, T>)
-    EncodableValue(T &&value) : m_value(std::forward<T>(value))
-    {
-    }
+    template <typename T>
+    requires(!std::is_same_v<std::remove_cvref_t<T>,
+                 EncodableValue> && !std::is_convertible_v<T, const char *> && std::is_constructible_v<Variant, T>)
+        EncodableValue(T &&value)
+        : m_value(std::forward<T>(value))
+    { }
     // Without this, a string literal would become a bool.
-    EncodableValue(const char *text) : m_value(std::string(text)) {}
+    EncodableValue(const char *text)
+        : m_value(std::string(text))
+    { }
 
     [[nodiscard]] const Variant &variant() const { return m_value; }
     [[nodiscard]] std::size_t index() const { return m_value.index(); }
     [[nodiscard]] bool isNull() const { return std::holds_alternative<std::monostate>(m_value); }
-    template<typename T>
-    [[nodiscard]] const T *getIf() const
-    {
-        return std::get_if<T>(&m_value);
-    }
-    template<typename T>
-    [[nodiscard]] T *getIf()
-    {
-        return std::get_if<T>(&m_value);
-    }
+    template <typename T> [[nodiscard]] const T *getIf() const { return std::get_if<T>(&m_value); }
+    template <typename T> [[nodiscard]] T *getIf() { return std::get_if<T>(&m_value); }
 
     friend bool operator==(const EncodableValue &a, const EncodableValue &b);
 
@@ -121,10 +115,13 @@ struct MethodReply
 }
 
 [[nodiscard]] Bytes encodeSuccessEnvelope(const EncodableValue &result = {});
-[[nodiscard]] Bytes encodeErrorEnvelope(const std::string &code, const std::string &message = {},
-                                        const EncodableValue &details = {});
+[[nodiscard]] Bytes encodeErrorEnvelope(
+    const std::string &code, const std::string &message = {}, const EncodableValue &details = {});
 // The reply of a receiver without the method: no bytes at all.
-[[nodiscard]] inline Bytes notImplementedReply() { return {}; }
+[[nodiscard]] inline Bytes notImplementedReply()
+{
+    return {};
+}
 
 // Throws CodecError for anything but the empty reply or a well-formed envelope.
 [[nodiscard]] MethodReply decodeMethodReply(const std::uint8_t *data, std::size_t size);

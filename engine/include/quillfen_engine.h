@@ -11,13 +11,13 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  if defined(QUILLFEN_ENGINE_BUILD)
-#    define QUILLFEN_ENGINE_API __declspec(dllexport)
-#  else
-#    define QUILLFEN_ENGINE_API __declspec(dllimport)
-#  endif
+#if defined(QUILLFEN_ENGINE_BUILD)
+#define QUILLFEN_ENGINE_API __declspec(dllexport)
 #else
-#  define QUILLFEN_ENGINE_API __attribute__((visibility("default")))
+#define QUILLFEN_ENGINE_API __declspec(dllimport)
+#endif
+#else
+#define QUILLFEN_ENGINE_API __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus
@@ -49,7 +49,8 @@ typedef struct QuillfenMessageResponseHandle QuillfenMessageResponseHandle;
 
 /* Where the app's files are. Relative paths are resolved against the folder of the running
  * executable, not the working folder. Texts are copied by QuillfenEngineCreate. */
-typedef struct {
+typedef struct
+{
     /* The engine's asset folder; asset keys such as "assets/fonts/OFL.txt" are paths in it. */
     const QuillfenPathChar *assets_path;
     /* The Unicode data file. The toolkit brings its Unicode tables with it, so the engine
@@ -78,8 +79,7 @@ QUILLFEN_ENGINE_API void QuillfenEngineDestroy(QuillfenEngine *engine);
  * library and calls its entry point with the project's arguments once the event loop turns.
  * The controller owns the engine from here on, also when creation fails. Returns null and
  * writes "Failed to create view controller." to standard error on failure. */
-QUILLFEN_ENGINE_API QuillfenViewController *QuillfenViewControllerCreate(int width, int height,
-                                                                         QuillfenEngine *engine);
+QUILLFEN_ENGINE_API QuillfenViewController *QuillfenViewControllerCreate(int width, int height, QuillfenEngine *engine);
 
 /* Stops the app (its views and objects end) and releases the view and the engine. */
 QUILLFEN_ENGINE_API void QuillfenViewControllerDestroy(QuillfenViewController *controller);
@@ -95,7 +95,8 @@ QUILLFEN_ENGINE_API QuillfenNativeWindow QuillfenViewGetNativeWindow(QuillfenVie
 /* The engine's channels. */
 QUILLFEN_ENGINE_API QuillfenMessenger *QuillfenEngineGetMessenger(QuillfenEngine *engine);
 
-typedef struct {
+typedef struct
+{
     /* The channel name (UTF-8, null-terminated). */
     const char *channel;
     const uint8_t *message;
@@ -105,35 +106,30 @@ typedef struct {
 } QuillfenMessage;
 
 /* The message and its bytes are valid only during the call. */
-typedef void (*QuillfenMessageCallback)(QuillfenMessenger *messenger,
-                                        const QuillfenMessage *message, void *user_data);
+typedef void (*QuillfenMessageCallback)(QuillfenMessenger *messenger, const QuillfenMessage *message, void *user_data);
 
 /* Installs the handler for one channel, replacing any before it; a null callback removes it.
  * Messages arrive on the UI thread. */
-QUILLFEN_ENGINE_API void QuillfenMessengerSetCallback(QuillfenMessenger *messenger,
-                                                      const char *channel,
-                                                      QuillfenMessageCallback callback,
-                                                      void *user_data);
+QUILLFEN_ENGINE_API void QuillfenMessengerSetCallback(
+    QuillfenMessenger *messenger, const char *channel, QuillfenMessageCallback callback, void *user_data);
 
 /* Sends the reply to a message; data may be null when size is 0. Returns false when the
  * handle is unknown or already answered. */
-QUILLFEN_ENGINE_API bool QuillfenMessengerSendResponse(QuillfenMessenger *messenger,
-                                                       const QuillfenMessageResponseHandle *handle,
-                                                       const uint8_t *data, size_t size);
+QUILLFEN_ENGINE_API bool QuillfenMessengerSendResponse(
+    QuillfenMessenger *messenger, const QuillfenMessageResponseHandle *handle, const uint8_t *data, size_t size);
 
 /* The registrar of one native plugin, created on first request; it lives as long as the
  * engine. A plugin library takes it in its registration function. */
-QUILLFEN_ENGINE_API QuillfenPluginRegistrar *QuillfenEngineGetPluginRegistrar(QuillfenEngine *engine,
-                                                                              const char *plugin_name);
+QUILLFEN_ENGINE_API QuillfenPluginRegistrar *QuillfenEngineGetPluginRegistrar(
+    QuillfenEngine *engine, const char *plugin_name);
 
 typedef void (*QuillfenFrameCallback)(void *user_data);
 
 /* Runs the callback once, on the UI thread, after the next frame of the view is drawn. The
  * engine draws a frame only once the app shows something; while the view is not on screen,
  * that frame is drawn off screen. */
-QUILLFEN_ENGINE_API void QuillfenEngineSetNextFrameCallback(QuillfenEngine *engine,
-                                                            QuillfenFrameCallback callback,
-                                                            void *user_data);
+QUILLFEN_ENGINE_API void QuillfenEngineSetNextFrameCallback(
+    QuillfenEngine *engine, QuillfenFrameCallback callback, void *user_data);
 
 /* Picks up fonts installed or removed since the engine started. */
 QUILLFEN_ENGINE_API void QuillfenEngineReloadSystemFonts(QuillfenEngine *engine);
@@ -148,9 +144,8 @@ QUILLFEN_ENGINE_API void QuillfenResyncOutputStreams(void);
 #if defined(_WIN32)
 /* Offers a message of the host's top-level window to the engine first. Returns true when the
  * engine handled it; *result then holds the window procedure's result. */
-QUILLFEN_ENGINE_API bool QuillfenViewControllerHandleTopLevelWindowProc(
-    QuillfenViewController *controller, QuillfenNativeWindow window, unsigned message,
-    uintptr_t wparam, intptr_t lparam, intptr_t *result);
+QUILLFEN_ENGINE_API bool QuillfenViewControllerHandleTopLevelWindowProc(QuillfenViewController *controller,
+    QuillfenNativeWindow window, unsigned message, uintptr_t wparam, intptr_t lparam, intptr_t *result);
 #else
 /* Without a host window of its own, the view is the program's top-level window. */
 QUILLFEN_ENGINE_API void QuillfenViewSetTitle(QuillfenView *view, const char *title);

@@ -16,5 +16,5 @@ using AddressOpener = std::function<bool(const std::string &address)>;
 // Answers one encoded method call: "openUrl" with an https address goes to `open`; any
 // other argument is refused with "invalid_url", a failed opening gives "open_failed", and any
 // other method, or bytes that are no method call, get the "not implemented" reply.
-[[nodiscard]] codec::Bytes handleExternalLinkCall(const std::uint8_t *message, std::size_t size,
-                                                  const AddressOpener &open);
+[[nodiscard]] codec::Bytes handleExternalLinkCall(
+    const std::uint8_t *message, std::size_t size, const AddressOpener &open);

@@ -13,8 +13,8 @@ struct NativePlugin
 };
 
 // The app's native plugins: one row each, with the registration function its library exports.
-constexpr std::array nativePlugins{
-    NativePlugin{"AudioPlayerPlugin", AudioPlayerPluginRegisterWithRegistrar},
+constexpr std::array nativePlugins {
+    NativePlugin { "AudioPlayerPlugin", AudioPlayerPluginRegisterWithRegistrar },
 };
 
 } // namespace

@@ -7,7 +7,7 @@
 
 bool openWithXdgOpen(const std::string &address)
 {
-    const char *const arguments[] = {"xdg-open", address.c_str(), nullptr};
+    const char *const arguments[] = { "xdg-open", address.c_str(), nullptr };
     const pid_t child = fork();
     if (child < 0)
         return false;

@@ -29,7 +29,7 @@ int main(int argc, char **argv)
 {
     // The app receives the arguments without the program name; it does not read them.
     const std::vector<const char *> arguments(argv + 1, argv + argc);
-    QuillfenEngineProject project{};
+    QuillfenEngineProject project {};
     project.assets_path = "data/quillfen_assets";
     project.icu_data_path = "data/icudtl.dat";
     project.app_library_path = "data/app.so";
@@ -40,8 +40,8 @@ int main(int argc, char **argv)
     if (!engine)
         return 1;
     const double scale = QuillfenGetDpiForMonitor(0) / 96.0;
-    QuillfenViewController *controller =
-        QuillfenViewControllerCreate(int(logicalWidth * scale), int(logicalHeight * scale), engine);
+    QuillfenViewController *controller
+        = QuillfenViewControllerCreate(int(logicalWidth * scale), int(logicalHeight * scale), engine);
     if (!controller)
         return 1;
     engine = QuillfenViewControllerGetEngine(controller);

@@ -12,16 +12,16 @@ namespace {
 // The channel's handler, bound to the top-level window, which parents the shell's call.
 void handleExternalLinkMessage(QuillfenMessenger *messenger, const QuillfenMessage *message, void *window)
 {
-    const codec::Bytes reply =
-        handleExternalLinkCall(message->message, message->message_size, [window](const std::string &address) {
-            return openInBrowser(static_cast<HWND>(window), address);
-        });
+    const codec::Bytes reply = handleExternalLinkCall(message->message, message->message_size,
+        [window](const std::string &address) { return openInBrowser(static_cast<HWND>(window), address); });
     QuillfenMessengerSendResponse(messenger, message->response_handle, reply.data(), reply.size());
 }
 
 } // namespace
 
-EngineWindow::EngineWindow(EngineProject project) : m_project(std::move(project)) {}
+EngineWindow::EngineWindow(EngineProject project)
+    : m_project(std::move(project))
+{ }
 
 // The base destructor can no longer reach this class's onDestroyed.
 EngineWindow::~EngineWindow()
@@ -37,7 +37,7 @@ bool EngineWindow::onCreated()
     std::vector<const char *> arguments;
     for (const std::string &argument : m_project.entryPointArguments)
         arguments.push_back(argument.c_str());
-    QuillfenEngineProject project{};
+    QuillfenEngineProject project {};
     project.assets_path = m_project.assetsPath.c_str();
     project.icu_data_path = m_project.icuDataPath.c_str();
     project.app_library_path = m_project.appLibraryPath.c_str();
@@ -60,8 +60,8 @@ bool EngineWindow::onCreated()
         return false;
 
     registerPlugins(engine);
-    QuillfenMessengerSetCallback(QuillfenEngineGetMessenger(engine), externalLinksChannel,
-                                 handleExternalLinkMessage, handle());
+    QuillfenMessengerSetCallback(
+        QuillfenEngineGetMessenger(engine), externalLinksChannel, handleExternalLinkMessage, handle());
     attachContent(QuillfenViewGetNativeWindow(view));
     QuillfenEngineSetNextFrameCallback(
         engine, [](void *self) { static_cast<EngineWindow *>(self)->show(); }, this);
@@ -80,8 +80,8 @@ LRESULT EngineWindow::handleMessage(HWND window, UINT message, WPARAM wparam, LP
 {
     if (m_controller) {
         intptr_t result = 0;
-        if (QuillfenViewControllerHandleTopLevelWindowProc(m_controller.get(), window, message, wparam, lparam,
-                                                           &result))
+        if (QuillfenViewControllerHandleTopLevelWindowProc(
+                m_controller.get(), window, message, wparam, lparam, &result))
             return result;
     }
     if (message == WM_FONTCHANGE && m_controller)

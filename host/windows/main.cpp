@@ -22,7 +22,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t *, int)
     EngineProject project = engineProjectOn(L"data");
     project.entryPointArguments = commandLineArguments();
     EngineWindow window(std::move(project));
-    if (!window.create(L"QUILLFEN", {10, 10}, {1280, 720}))
+    if (!window.create(L"QUILLFEN", { 10, 10 }, { 1280, 720 }))
         return 1;
     window.setQuitOnClose(true);
 

@@ -21,7 +21,7 @@ void registerWindowClass(WNDPROC procedure)
 {
     if (windowClassRegistered)
         return;
-    WNDCLASSW windowClass{};
+    WNDCLASSW windowClass {};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -77,14 +77,13 @@ bool Win32Window::create(const std::wstring &title, Point origin, Size size)
     destroy();
     registerWindowClass(windowProcedure);
 
-    const POINT target{origin.x, origin.y};
+    const POINT target { origin.x, origin.y };
     const HMONITOR monitor = MonitorFromPoint(target, MONITOR_DEFAULTTONEAREST);
     const double scale = QuillfenGetDpiForMonitor(monitor) / 96.0;
 
-    const HWND window = CreateWindowExW(0, windowClassName, title.c_str(), WS_OVERLAPPEDWINDOW,
-                                        scaled(origin.x, scale), scaled(origin.y, scale),
-                                        scaled(size.width, scale), scaled(size.height, scale), nullptr,
-                                        nullptr, GetModuleHandleW(nullptr), this);
+    const HWND window = CreateWindowExW(0, windowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, scaled(origin.x, scale),
+        scaled(origin.y, scale), scaled(size.width, scale), scaled(size.height, scale), nullptr, nullptr,
+        GetModuleHandleW(nullptr), this);
     if (!window)
         return false;
     applyTitleBarTheme(window);
@@ -117,7 +116,7 @@ void Win32Window::attachContent(HWND content)
 
 RECT Win32Window::clientRect() const
 {
-    RECT frame{};
+    RECT frame {};
     GetClientRect(m_window, &frame);
     return frame;
 }
@@ -127,7 +126,7 @@ bool Win32Window::onCreated()
     return true;
 }
 
-void Win32Window::onDestroyed() {}
+void Win32Window::onDestroyed() { }
 
 LRESULT CALLBACK Win32Window::windowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept
 {
@@ -162,7 +161,7 @@ LRESULT Win32Window::handleMessage(HWND window, UINT message, WPARAM wparam, LPA
     case WM_DPICHANGED: {
         const auto *suggested = reinterpret_cast<const RECT *>(lparam);
         SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
     case WM_SIZE:
@@ -189,7 +188,7 @@ void applyTitleBarTheme(HWND window)
     DWORD lightMode = 1;
     DWORD size = sizeof lightMode;
     if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                     L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &lightMode, &size)
+            L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &lightMode, &size)
         != ERROR_SUCCESS)
         return;
     const BOOL dark = lightMode == 0 ? TRUE : FALSE;

@@ -32,7 +32,9 @@ int g_guardedParses = 0;
 #ifdef _WIN32
 void (*g_previousHandler)(int) = SIG_DFL;
 #else
-struct sigaction g_previousAction {};
+struct sigaction g_previousAction
+{
+};
 #endif
 
 void restorePrevious()
@@ -68,7 +70,9 @@ public:
 #ifdef _WIN32
         g_previousHandler = std::signal(SIGABRT, &escapeFromAbort);
 #else
-        struct sigaction action {};
+        struct sigaction action
+        {
+        };
         action.sa_handler = &escapeFromAbort;
         sigemptyset(&action.sa_mask);
         sigaction(SIGABRT, &action, &g_previousAction);

@@ -224,12 +224,11 @@ std::unique_ptr<Tree> parse(QByteArray utf8, GumboTag context, const ParseLimits
         return tree;
     }
     // Room for gumbo's output and our nodes in one go for the usual post or chapter.
-    tree->arena().reserve(static_cast<std::size_t>(
-        std::min(tree->source.size() * 6 + 8192, limits.workBytesFor(tree->source.size()))));
+    tree->arena().reserve(
+        static_cast<std::size_t>(std::min(tree->source.size() * 6 + 8192, limits.workBytesFor(tree->source.size()))));
 
     const qint64 mebibytes = tree->source.size() >> 20;
-    ParseBudget budget { &tree->arena(),
-        static_cast<std::size_t>(limits.workBytesFor(tree->source.size())),
+    ParseBudget budget { &tree->arena(), static_cast<std::size_t>(limits.workBytesFor(tree->source.size())),
         std::chrono::steady_clock::now()
             + std::chrono::milliseconds(limits.parseMsBase + limits.parseMsPerMiB * mebibytes) };
     GumboOptions options = kGumboDefaultOptions;

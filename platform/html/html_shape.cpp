@@ -20,32 +20,33 @@ template <std::size_t N> bool isOneOf(std::string_view name, const std::array<st
 constexpr std::array<std::string_view, 19> voidElements { "area"sv, "base"sv, "basefont"sv, "bgsound"sv, "br"sv,
     "col"sv, "embed"sv, "frame"sv, "hr"sv, "img"sv, "image"sv, "input"sv, "keygen"sv, "link"sv, "meta"sv, "param"sv,
     "source"sv, "track"sv, "wbr"sv };
-constexpr std::array<std::string_view, 8> rawTextElements { "style"sv, "xmp"sv, "iframe"sv, "noembed"sv,
-    "noframes"sv, "textarea"sv, "title"sv, "script"sv };
+constexpr std::array<std::string_view, 8> rawTextElements { "style"sv, "xmp"sv, "iframe"sv, "noembed"sv, "noframes"sv,
+    "textarea"sv, "title"sv, "script"sv };
 constexpr std::array<std::string_view, 14> formattingElements { "a"sv, "b"sv, "big"sv, "code"sv, "em"sv, "font"sv,
     "i"sv, "nobr"sv, "s"sv, "small"sv, "strike"sv, "strong"sv, "tt"sv, "u"sv };
 // Start tags that end an open p element first.
-constexpr std::array<std::string_view, 39> closesParagraph { "hr"sv, "xmp"sv, "search"sv, "address"sv, "article"sv, "aside"sv, "blockquote"sv,
-    "center"sv, "details"sv, "dialog"sv, "dir"sv, "div"sv, "dl"sv, "fieldset"sv, "figcaption"sv, "figure"sv,
-    "footer"sv, "header"sv, "hgroup"sv, "main"sv, "menu"sv, "nav"sv, "ol"sv, "p"sv, "section"sv, "summary"sv,
-    "ul"sv, "h1"sv, "h2"sv, "h3"sv, "h4"sv, "h5"sv, "h6"sv, "pre"sv, "listing"sv, "form"sv, "li"sv, "dd"sv, "dt"sv };
+constexpr std::array<std::string_view, 39> closesParagraph { "hr"sv, "xmp"sv, "search"sv, "address"sv, "article"sv,
+    "aside"sv, "blockquote"sv, "center"sv, "details"sv, "dialog"sv, "dir"sv, "div"sv, "dl"sv, "fieldset"sv,
+    "figcaption"sv, "figure"sv, "footer"sv, "header"sv, "hgroup"sv, "main"sv, "menu"sv, "nav"sv, "ol"sv, "p"sv,
+    "section"sv, "summary"sv, "ul"sv, "h1"sv, "h2"sv, "h3"sv, "h4"sv, "h5"sv, "h6"sv, "pre"sv, "listing"sv, "form"sv,
+    "li"sv, "dd"sv, "dt"sv };
 // End tags that close their element through any other element in scope.
 constexpr std::array<std::string_view, 30> blockEndTags { "address"sv, "article"sv, "aside"sv, "blockquote"sv,
-    "button"sv, "center"sv, "details"sv, "dialog"sv, "dir"sv, "div"sv, "dl"sv, "fieldset"sv, "figcaption"sv,
-    "figure"sv, "footer"sv, "header"sv, "hgroup"sv, "listing"sv, "main"sv, "menu"sv, "nav"sv, "ol"sv, "pre"sv,
-    "section"sv, "summary"sv, "ul"sv, "applet"sv, "marquee"sv, "object"sv, "select"sv };
+    "button"sv, "center"sv, "details"sv, "dialog"sv, "dir"sv, "div"sv, "dl"sv, "fieldset"sv, "figcaption"sv, "figure"sv,
+    "footer"sv, "header"sv, "hgroup"sv, "listing"sv, "main"sv, "menu"sv, "nav"sv, "ol"sv, "pre"sv, "section"sv,
+    "summary"sv, "ul"sv, "applet"sv, "marquee"sv, "object"sv, "select"sv };
 constexpr std::array<std::string_view, 10> tableParts { "table"sv, "tbody"sv, "thead"sv, "tfoot"sv, "tr"sv, "td"sv,
     "th"sv, "caption"sv, "colgroup"sv, "template"sv };
 // Elements that stop the search of an end tag for an element of another name.
-constexpr std::array<std::string_view, 81> specialElements { "address"sv, "applet"sv, "area"sv, "article"sv,
-    "aside"sv, "base"sv, "basefont"sv, "bgsound"sv, "blockquote"sv, "body"sv, "br"sv, "button"sv, "caption"sv,
-    "center"sv, "col"sv, "colgroup"sv, "dd"sv, "details"sv, "dir"sv, "div"sv, "dl"sv, "dt"sv, "embed"sv,
-    "fieldset"sv, "figcaption"sv, "figure"sv, "footer"sv, "form"sv, "frame"sv, "frameset"sv, "h1"sv, "h2"sv, "h3"sv,
-    "h4"sv, "h5"sv, "h6"sv, "head"sv, "header"sv, "hgroup"sv, "hr"sv, "html"sv, "iframe"sv, "img"sv, "input"sv,
-    "keygen"sv, "li"sv, "link"sv, "listing"sv, "main"sv, "marquee"sv, "menu"sv, "meta"sv, "nav"sv, "noembed"sv,
-    "noframes"sv, "noscript"sv, "object"sv, "ol"sv, "p"sv, "param"sv, "plaintext"sv, "pre"sv, "script"sv,
-    "section"sv, "select"sv, "source"sv, "style"sv, "summary"sv, "table"sv, "tbody"sv, "td"sv, "template"sv,
-    "textarea"sv, "tfoot"sv, "th"sv, "thead"sv, "title"sv, "tr"sv, "track"sv, "ul"sv, "wbr"sv };
+constexpr std::array<std::string_view, 81> specialElements { "address"sv, "applet"sv, "area"sv, "article"sv, "aside"sv,
+    "base"sv, "basefont"sv, "bgsound"sv, "blockquote"sv, "body"sv, "br"sv, "button"sv, "caption"sv, "center"sv, "col"sv,
+    "colgroup"sv, "dd"sv, "details"sv, "dir"sv, "div"sv, "dl"sv, "dt"sv, "embed"sv, "fieldset"sv, "figcaption"sv,
+    "figure"sv, "footer"sv, "form"sv, "frame"sv, "frameset"sv, "h1"sv, "h2"sv, "h3"sv, "h4"sv, "h5"sv, "h6"sv, "head"sv,
+    "header"sv, "hgroup"sv, "hr"sv, "html"sv, "iframe"sv, "img"sv, "input"sv, "keygen"sv, "li"sv, "link"sv, "listing"sv,
+    "main"sv, "marquee"sv, "menu"sv, "meta"sv, "nav"sv, "noembed"sv, "noframes"sv, "noscript"sv, "object"sv, "ol"sv,
+    "p"sv, "param"sv, "plaintext"sv, "pre"sv, "script"sv, "section"sv, "select"sv, "source"sv, "style"sv, "summary"sv,
+    "table"sv, "tbody"sv, "td"sv, "template"sv, "textarea"sv, "tfoot"sv, "th"sv, "thead"sv, "title"sv, "tr"sv,
+    "track"sv, "ul"sv, "wbr"sv };
 // Elements that bound "in scope".
 constexpr std::array<std::string_view, 9> scopeBoundaries { "applet"sv, "caption"sv, "html"sv, "table"sv, "td"sv,
     "th"sv, "marquee"sv, "object"sv, "template"sv };
@@ -55,9 +56,9 @@ constexpr std::array<std::string_view, 6> markerElements { "applet"sv, "marquee"
 // HTML start tags that end foreign (SVG, MathML) content.
 constexpr std::array<std::string_view, 45> foreignBreakouts { "b"sv, "big"sv, "blockquote"sv, "body"sv, "br"sv,
     "center"sv, "code"sv, "dd"sv, "div"sv, "dl"sv, "dt"sv, "em"sv, "embed"sv, "h1"sv, "h2"sv, "h3"sv, "h4"sv, "h5"sv,
-    "h6"sv, "head"sv, "hr"sv, "i"sv, "img"sv, "li"sv, "listing"sv, "menu"sv, "meta"sv, "nobr"sv, "ol"sv, "p"sv,
-    "pre"sv, "ruby"sv, "s"sv, "small"sv, "span"sv, "strong"sv, "strike"sv, "sub"sv, "sup"sv, "table"sv, "tt"sv,
-    "u"sv, "ul"sv, "var"sv, "font"sv };
+    "h6"sv, "head"sv, "hr"sv, "i"sv, "img"sv, "li"sv, "listing"sv, "menu"sv, "meta"sv, "nobr"sv, "ol"sv, "p"sv, "pre"sv,
+    "ruby"sv, "s"sv, "small"sv, "span"sv, "strong"sv, "strike"sv, "sub"sv, "sup"sv, "table"sv, "tt"sv, "u"sv, "ul"sv,
+    "var"sv, "font"sv };
 constexpr std::array<std::string_view, 5> mathTextPoints { "mi"sv, "mo"sv, "mn"sv, "ms"sv, "mtext"sv };
 constexpr std::array<std::string_view, 3> svgHtmlPoints { "foreignobject"sv, "desc"sv, "title"sv };
 
@@ -296,7 +297,7 @@ private:
                 attributeName += lower(c);
                 ++at;
                 while (at < m_text.size() && !isSpace(m_text[at]) && m_text[at] != '/' && m_text[at] != '>'
-                       && m_text[at] != '=')
+                    && m_text[at] != '=')
                     attributeName += lower(m_text[at++]);
                 while (at < m_text.size() && isSpace(m_text[at]))
                     ++at;
@@ -315,7 +316,7 @@ private:
             return;
         if (!m_stack.empty() && m_stack.back().space != Space::html && !m_stack.back().htmlPoint) {
             const bool mathText = m_stack.back().space == Space::math && isOneOf(m_stack.back().name, mathTextPoints)
-                               && tag.name != "mglyph" && tag.name != "malignmark";
+                && tag.name != "mglyph" && tag.name != "malignmark";
             // gumbo's fragment parser treats these like any other tag inside foreign content.
             const bool breakout
                 = !m_fragment && isOneOf(tag.name, foreignBreakouts) && (tag.name != "font" || tag.fontStyle);
@@ -325,7 +326,7 @@ private:
             }
             if (breakout) {
                 while (!m_stack.empty() && m_stack.back().space != Space::html && !m_stack.back().htmlPoint
-                       && !(m_stack.back().space == Space::math && isOneOf(m_stack.back().name, mathTextPoints)))
+                    && !(m_stack.back().space == Space::math && isOneOf(m_stack.back().name, mathTextPoints)))
                     pop();
             }
         }
@@ -343,7 +344,7 @@ private:
             return;
         Open element { tag.name, space };
         element.htmlPoint = (space == Space::svg && isOneOf(tag.name, svgHtmlPoints))
-                         || (space == Space::math && tag.name == "annotation-xml" && tag.htmlEncoding);
+            || (space == Space::math && tag.name == "annotation-xml" && tag.htmlEncoding);
         push(std::move(element));
         // The tokenizer reads the text of foreign script and style elements as markup.
     }
@@ -351,7 +352,7 @@ private:
     [[nodiscard]] bool isOpen(std::string_view name) const
     {
         return std::any_of(m_stack.begin(), m_stack.end(),
-                           [name](const Open &open) { return open.space == Space::html && open.name == name; });
+            [name](const Open &open) { return open.space == Space::html && open.name == name; });
     }
 
     [[nodiscard]] bool inSelect() const
@@ -388,7 +389,8 @@ private:
             popToSelect();
             return true;
         }
-        if (name == "input" || name == "keygen" || name == "textarea" || (isOneOf(name, tableParts) && isOpen("table"))) {
+        if (name == "input" || name == "keygen" || name == "textarea"
+            || (isOneOf(name, tableParts) && isOpen("table"))) {
             popToSelect();
             return false;
         }
@@ -404,7 +406,7 @@ private:
             return;
         // Outside a table the parser drops the parts of one, and a form inside a form.
         if ((isOneOf(name, tableParts) && name != "table" && name != "template" && !isOpen("table")
-             && !isOpen("template"))
+                && !isOpen("template"))
             || (name == "form" && isOpen("form")))
             return;
         // A table ends an open p too, unless a document without a document type (quirks
@@ -484,7 +486,8 @@ private:
                     popTo(index);
                     return;
                 }
-                if (m_stack[index].name == "table" || m_stack[index].name == "template" || m_stack[index].name == "html")
+                if (m_stack[index].name == "table" || m_stack[index].name == "template"
+                    || m_stack[index].name == "html")
                     return;
             }
         } else if (name != "body" && name != "html" && name != "br") {
@@ -672,11 +675,12 @@ private:
             const Open &element = m_stack[index];
             if (element.space == Space::html && element.name == name) {
                 const bool blockInside = std::any_of(m_stack.begin() + std::ptrdiff_t(index) + 1, m_stack.end(),
-                                                     [](const Open &above) { return isSpecial(above); });
+                    [](const Open &above) { return isSpecial(above); });
                 if (!blockInside) {
                     const int id = element.formatting;
                     popTo(index);
-                    std::erase_if(m_formatting, [id](const Formatting &entry) { return entry.id != 0 && entry.id == id; });
+                    std::erase_if(
+                        m_formatting, [id](const Formatting &entry) { return entry.id != 0 && entry.id == id; });
                 }
                 return;
             }

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-double revealedContentY(double contentY, double viewHeight, double itemTop, double itemBottom, double minY,
-                        double maxY, double margin)
+double revealedContentY(
+    double contentY, double viewHeight, double itemTop, double itemBottom, double minY, double maxY, double margin)
 {
     const double top = itemTop - margin;
     const double bottom = itemBottom + margin;
@@ -19,8 +19,7 @@ double revealedContentY(double contentY, double viewHeight, double itemTop, doub
 
 FocusReveal::FocusReveal(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void FocusReveal::setFlickable(QQuickItem *flickable)
 {

@@ -13,8 +13,8 @@
 // The content position that shows [itemTop, itemBottom] (content coordinates) with `margin`
 // around it, moving as little as possible from `contentY`; kept between `minY` and `maxY`.
 // An item taller than the view is shown from its top.
-[[nodiscard]] double revealedContentY(double contentY, double viewHeight, double itemTop, double itemBottom,
-                                      double minY, double maxY, double margin);
+[[nodiscard]] double revealedContentY(
+    double contentY, double viewHeight, double itemTop, double itemBottom, double minY, double maxY, double margin);
 
 class FocusReveal : public QObject
 {

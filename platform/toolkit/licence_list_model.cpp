@@ -4,8 +4,7 @@
 
 LicenceListModel::LicenceListModel(QObject *parent)
     : QAbstractListModel(parent)
-{
-}
+{ }
 
 int LicenceListModel::rowCount(const QModelIndex &parent) const
 {
@@ -31,7 +30,7 @@ QVariant LicenceListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> LicenceListModel::roleNames() const
 {
-    return {{packageRole, "packageName"}, {licenceCountRole, "licenceCount"}, {countTextRole, "countText"}};
+    return { { packageRole, "packageName" }, { licenceCountRole, "licenceCount" }, { countTextRole, "countText" } };
 }
 
 void LicenceListModel::load()
@@ -83,7 +82,7 @@ QList<LicenceListModel::Package> LicenceListModel::packagesOf(const QList<Licenc
             auto row = rowOf.constFind(name);
             if (row == rowOf.constEnd()) {
                 row = rowOf.insert(name, packages.size());
-                packages.append(Package{name, {}});
+                packages.append(Package { name, {} });
             }
             packages[*row].licences.append(entry.paragraphs);
         }

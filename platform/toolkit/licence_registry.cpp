@@ -14,7 +14,7 @@ QList<LicenceSource> &sources()
 
 LicenceEntry licenceFromPlainText(QStringList packages, const QString &text)
 {
-    LicenceEntry entry{std::move(packages), {}};
+    LicenceEntry entry { std::move(packages), {} };
     QStringList lines;
     const auto finishParagraph = [&] {
         if (!lines.isEmpty())
@@ -36,7 +36,7 @@ LicenceEntry licenceFromPlainText(QStringList packages, const QString &text)
 
 LicenceEntry licenceFromDebianCopyright(QStringList packages, const QString &text)
 {
-    LicenceEntry entry{std::move(packages), {}};
+    LicenceEntry entry { std::move(packages), {} };
     QString paragraph;
     const auto finishParagraph = [&] {
         if (!paragraph.isEmpty())

@@ -189,8 +189,8 @@ bool isUnreachable(QNetworkReply::NetworkError error)
     }
 }
 
-CacheFallbackReply::CacheFallbackReply(const QNetworkRequest &request, QAbstractNetworkCache *cache, Send send,
-                                       QObject *parent)
+CacheFallbackReply::CacheFallbackReply(
+    const QNetworkRequest &request, QAbstractNetworkCache *cache, Send send, QObject *parent)
     : QNetworkReply(parent)
     , m_cache(cache)
     , m_send(std::move(send))
@@ -236,10 +236,9 @@ void CacheFallbackReply::adopt(QNetworkReply *reply)
     setUrl(reply->url());
     for (const QByteArray &name : reply->rawHeaderList())
         setRawHeader(name, reply->rawHeader(name));
-    for (const QNetworkRequest::Attribute attribute :
-         { QNetworkRequest::HttpStatusCodeAttribute, QNetworkRequest::HttpReasonPhraseAttribute,
-           QNetworkRequest::RedirectionTargetAttribute, QNetworkRequest::ConnectionEncryptedAttribute,
-           QNetworkRequest::SourceIsFromCacheAttribute }) {
+    for (const QNetworkRequest::Attribute attribute : { QNetworkRequest::HttpStatusCodeAttribute,
+             QNetworkRequest::HttpReasonPhraseAttribute, QNetworkRequest::RedirectionTargetAttribute,
+             QNetworkRequest::ConnectionEncryptedAttribute, QNetworkRequest::SourceIsFromCacheAttribute }) {
         setAttribute(attribute, reply->attribute(attribute));
     }
     if (reply->error() == NoError)

@@ -27,8 +27,8 @@ inline constexpr char pictureCacheLengthHeader[] = "X-Quillfen-Cached-Length";
 class PictureCache : public QNetworkDiskCache
 {
 public:
-    explicit PictureCache(const QString &folder, qint64 maximumBytes = defaultPictureCacheBytes,
-                          QObject *parent = nullptr);
+    explicit PictureCache(
+        const QString &folder, qint64 maximumBytes = defaultPictureCacheBytes, QObject *parent = nullptr);
 
     QNetworkCacheMetaData metaData(const QUrl &url) override;
     QIODevice *data(const QUrl &url) override;
@@ -66,8 +66,8 @@ class CacheFallbackReply : public QNetworkReply
 public:
     using Send = std::function<QNetworkReply *(const QNetworkRequest &)>;
 
-    CacheFallbackReply(const QNetworkRequest &request, QAbstractNetworkCache *cache, Send send,
-                       QObject *parent = nullptr);
+    CacheFallbackReply(
+        const QNetworkRequest &request, QAbstractNetworkCache *cache, Send send, QObject *parent = nullptr);
     ~CacheFallbackReply() override;
 
     void abort() override;

@@ -5,8 +5,7 @@
 
 PopupName::PopupName(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void PopupName::setPopup(QObject *popup)
 {

@@ -35,7 +35,6 @@ private Q_SLOTS:
     void apply();
 
 private:
-
     QPointer<QObject> m_popup;
     QString m_name;
 };

@@ -116,8 +116,8 @@ QUrl QmlUrlGuard::intercept(const QUrl &path, DataType type)
     return m_policy.allowsLoad(path, type) ? path : refusedQmlUrl();
 }
 
-QmlNetworkAccessManager::QmlNetworkAccessManager(std::shared_ptr<const QmlUrlPolicy> policy, QSslConfiguration tls,
-                                                 QObject *parent)
+QmlNetworkAccessManager::QmlNetworkAccessManager(
+    std::shared_ptr<const QmlUrlPolicy> policy, QSslConfiguration tls, QObject *parent)
     : QNetworkAccessManager(parent)
     , m_policy(std::move(policy))
     , m_tls(std::move(tls))
@@ -125,14 +125,14 @@ QmlNetworkAccessManager::QmlNetworkAccessManager(std::shared_ptr<const QmlUrlPol
     setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
-QNetworkReply *QmlNetworkAccessManager::createRequest(Operation operation, const QNetworkRequest &request,
-                                                      QIODevice *data)
+QNetworkReply *QmlNetworkAccessManager::createRequest(
+    Operation operation, const QNetworkRequest &request, QIODevice *data)
 {
     if (!m_policy->allowsRequest(request.url()))
         return new RefusedReply(operation, request, this);
     // With a cache, a picture seen before still shows when the site cannot be reached.
-    const auto loadControl = request.attribute(QNetworkRequest::CacheLoadControlAttribute,
-                                               QNetworkRequest::PreferNetwork);
+    const auto loadControl
+        = request.attribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
     if (operation == GetOperation && cache() && loadControl.toInt() == QNetworkRequest::PreferNetwork) {
         return new CacheFallbackReply(
             request, cache(), [this](const QNetworkRequest &each) { return send(GetOperation, each, nullptr); }, this);

@@ -61,8 +61,8 @@ private:
 class QmlNetworkAccessManager : public QNetworkAccessManager
 {
 public:
-    QmlNetworkAccessManager(std::shared_ptr<const QmlUrlPolicy> policy, QSslConfiguration tls,
-                            QObject *parent = nullptr);
+    QmlNetworkAccessManager(
+        std::shared_ptr<const QmlUrlPolicy> policy, QSslConfiguration tls, QObject *parent = nullptr);
 
     [[nodiscard]] const QmlUrlPolicy &policy() const { return *m_policy; }
 

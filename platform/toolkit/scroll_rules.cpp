@@ -50,15 +50,14 @@ double keyScrollDistance(ScrollKey key, double viewHeight)
 
 ScrollRules::ScrollRules(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 ScrollStep ScrollRules::keyStep(int key, int modifiers, double viewHeight)
 {
     const std::optional<ScrollKey> pressed = scrollKey(key, modifiers);
     if (!pressed)
         return {};
-    return ScrollStep{
+    return ScrollStep {
         .scrolls = true,
         .toBeginning = *pressed == ScrollKey::toBeginning,
         .toEnd = *pressed == ScrollKey::toEnd,
@@ -66,8 +65,8 @@ ScrollStep ScrollRules::keyStep(int key, int modifiers, double viewHeight)
     };
 }
 
-double ScrollRules::movedContentY(double contentY, double delta, double originY, double contentHeight,
-                                  double viewHeight)
+double ScrollRules::movedContentY(
+    double contentY, double delta, double originY, double contentHeight, double viewHeight)
 {
     const double last = originY + std::max(0.0, contentHeight - viewHeight);
     return std::clamp(contentY + delta, originY, last);

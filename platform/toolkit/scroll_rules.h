@@ -67,6 +67,6 @@ public:
     // The content position `delta` away from `contentY`, kept between the content's top
     // (`originY`) and the last position at which the content still fills the view (the top
     // when it is shorter).
-    Q_INVOKABLE static double movedContentY(double contentY, double delta, double originY, double contentHeight,
-                                            double viewHeight);
+    Q_INVOKABLE static double movedContentY(
+        double contentY, double delta, double originY, double contentHeight, double viewHeight);
 };

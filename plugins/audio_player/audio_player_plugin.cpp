@@ -24,6 +24,6 @@ std::unique_ptr<AudioPlayer> createAudioPlayer(std::chrono::milliseconds startLi
 // The app finds the player source under audioPlayerObjectName.
 void AudioPlayerPluginRegisterWithRegistrar(QuillfenPluginRegistrar *registrar)
 {
-    PluginRegistrar::fromHandle(registrar)->publish(QString::fromLatin1(audioPlayerObjectName),
-                                                    new QtAudioPlayerSource);
+    PluginRegistrar::fromHandle(registrar)->publish(
+        QString::fromLatin1(audioPlayerObjectName), new QtAudioPlayerSource);
 }

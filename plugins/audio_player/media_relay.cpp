@@ -11,7 +11,7 @@ constexpr qsizetype requestHeadLimit = 16 * 1024;
 // How much of the file may wait in memory on either side before reading pauses.
 constexpr qint64 bufferLimit = 256 * 1024;
 
-const QList<QByteArray> passedHeaders{"content-type", "content-length", "content-range", "accept-ranges"};
+const QList<QByteArray> passedHeaders { "content-type", "content-length", "content-range", "accept-ranges" };
 
 QByteArray freshToken()
 {
@@ -23,16 +23,20 @@ QByteArray freshToken()
 QString reasonFor(QNetworkReply::NetworkError error, const QString &text)
 {
     switch (error) {
-    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("TLS-Verbindung abgelehnt: ") + text;
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("TLS-Verbindung abgelehnt: ") + text;
     case QNetworkReply::OperationCanceledError:
-    case QNetworkReply::TimeoutError: return QStringLiteral("Zeitüberschreitung beim Laden der Datei");
-    default: return QStringLiteral("Netzwerkfehler: ") + text;
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("Zeitüberschreitung beim Laden der Datei");
+    default:
+        return QStringLiteral("Netzwerkfehler: ") + text;
     }
 }
 
 QByteArray emptyAnswer(int status, const QByteArray &reason)
 {
-    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+        + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
 } // namespace
@@ -137,8 +141,8 @@ private:
             return;
         while (m_upstream->bytesAvailable() > 0 && m_socket->bytesToWrite() < bufferLimit)
             m_socket->write(m_upstream->read(bufferLimit));
-        if (m_upstream->isFinished() && m_upstream->bytesAvailable() == 0 && m_upstream->error() == QNetworkReply::NoError
-            && m_socket->bytesToWrite() == 0)
+        if (m_upstream->isFinished() && m_upstream->bytesAvailable() == 0
+            && m_upstream->error() == QNetworkReply::NoError && m_socket->bytesToWrite() == 0)
             m_socket->disconnectFromHost();
     }
 

@@ -24,7 +24,7 @@ public:
     // `gapLimit`: how long the upstream may send nothing before the relay gives up; below the
     // framework's own limit, so that the relay's reason is the one reported.
     explicit MediaRelay(QSslConfiguration tls, std::chrono::milliseconds gapLimit = std::chrono::seconds(12),
-                        QObject *parent = nullptr);
+        QObject *parent = nullptr);
 
     // A loopback address through which the framework fetches `source`. Only the latest source
     // is served: the exchanges of the one before are cut, and its failure is forgotten.

@@ -41,7 +41,7 @@ QtAudioPlayer::QtAudioPlayer(milliseconds startLimit, QSslConfiguration tls)
             m_events.durationChanged(fromPlayerMs(durationMs));
     });
     connect(&m_player, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error, const QString &errorString) { onError(errorString); });
+        [this](QMediaPlayer::Error, const QString &errorString) { onError(errorString); });
 }
 
 void QtAudioPlayer::setEvents(AudioPlayerEvents events)
@@ -127,7 +127,9 @@ void QtAudioPlayer::onPositionChanged(qint64 positionMs)
     case StartPhase::seeking:
         // setPosition reports its target at once; the playback has not moved yet.
         break;
-    case StartPhase::landing: settleStart(std::nullopt); break;
+    case StartPhase::landing:
+        settleStart(std::nullopt);
+        break;
     }
 }
 
@@ -163,7 +165,7 @@ bool QtAudioPlayer::mediaLoaded() const
 {
     const QMediaPlayer::MediaStatus status = m_player.mediaStatus();
     return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferingMedia
-           || status == QMediaPlayer::BufferedMedia;
+        || status == QMediaPlayer::BufferedMedia;
 }
 
 std::optional<QString> QtAudioPlayer::pastTheEnd(const QString &what, qint64 positionMs) const
@@ -225,9 +227,12 @@ AudioPlayerState QtAudioPlayer::mappedState() const
     if (m_player.mediaStatus() == QMediaPlayer::EndOfMedia)
         return AudioPlayerState::completed;
     switch (m_player.playbackState()) {
-    case QMediaPlayer::PlayingState: return AudioPlayerState::playing;
-    case QMediaPlayer::PausedState: return AudioPlayerState::paused;
-    case QMediaPlayer::StoppedState: return AudioPlayerState::stopped;
+    case QMediaPlayer::PlayingState:
+        return AudioPlayerState::playing;
+    case QMediaPlayer::PausedState:
+        return AudioPlayerState::paused;
+    case QMediaPlayer::StoppedState:
+        return AudioPlayerState::stopped;
     }
     Q_UNREACHABLE();
 }

@@ -1,10 +1,10 @@
 #include "album_player_state.h"
 #include "album_return.h"
+#include "audio_view_support.h"
 #include "build_settings.h"
+#include "catalog_audio_player_state.h"
 #include "catalog_index.h"
 #include "catalog_parser.h"
-#include "audio_view_support.h"
-#include "catalog_audio_player_state.h"
 #include "diagnostics.h"
 #include "now_playing_bar_state.h"
 #include "playback_controls_state.h"
@@ -14,15 +14,15 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QQmlComponent>
 #include <QPainter>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QTemporaryDir>
 #include <QTest>
 
 using testsupport::audioFile;
-using testsupport::pictureGaveUp;
 using testsupport::FakeAudioPlayer;
+using testsupport::pictureGaveUp;
 using testsupport::QmlScene;
 
 Q_DECLARE_METATYPE(AlbumLayout)
@@ -86,17 +86,17 @@ AudioItem titled(AudioItem file, const QString &title)
 
 // Three files of one story; the third has no title of its own.
 const AudioItem part1 = titled(audioFile(QStringLiteral("Teil1"), 180'000,
-                                         {{0, QStringLiteral("Aufbruch")}, {60'000, QStringLiteral("Am Fluss")}}),
-                               QStringLiteral("Erster Teil"));
+                                   { { 0, QStringLiteral("Aufbruch") }, { 60'000, QStringLiteral("Am Fluss") } }),
+    QStringLiteral("Erster Teil"));
 const AudioItem part2 = titled(audioFile(QStringLiteral("Teil2"), 240'000,
-                                         {{0, QStringLiteral("Die Brücke")}, {120'000, QStringLiteral("Der Turm")}}),
-                               QStringLiteral("Zweiter Teil"));
-const AudioItem part3 = AudioItem{200'000, std::nullopt, {{0, QStringLiteral("Heimkehr")}},
-                                  QUrl(QStringLiteral("https://quillfen.example/audio/Teil%203.mp3"))};
+                                   { { 0, QStringLiteral("Die Brücke") }, { 120'000, QStringLiteral("Der Turm") } }),
+    QStringLiteral("Zweiter Teil"));
+const AudioItem part3 = AudioItem { 200'000, std::nullopt, { { 0, QStringLiteral("Heimkehr") } },
+    QUrl(QStringLiteral("https://quillfen.example/audio/Teil%203.mp3")) };
 const AudioItem foreignFile = audioFile(QStringLiteral("Fremd"), 60'000);
 
-CatalogStoryRef storyWith(QList<AudioItem> audio, std::optional<QUrl> image = std::nullopt,
-                          const QString &imageDescription = {})
+CatalogStoryRef storyWith(
+    QList<AudioItem> audio, std::optional<QUrl> image = std::nullopt, const QString &imageDescription = {})
 {
     CatalogStory story;
     story.title = QStringLiteral("Die lange Reise");
@@ -116,35 +116,40 @@ CatalogStoryRef blockEditorAlbum()
     const auto block = [&](const QString &file, const QString &caption) {
         return QStringLiteral("<figure class=\"wp-block-audio\"><audio controls src=\"%1%2\"></audio>%3</figure>\n")
             .arg(uploads, file,
-                 caption.isEmpty() ? QString()
-                                   : QStringLiteral("<figcaption class=\"wp-element-caption\">%1</figcaption>").arg(caption));
+                caption.isEmpty()
+                    ? QString()
+                    : QStringLiteral("<figcaption class=\"wp-element-caption\">%1</figcaption>").arg(caption));
     };
-    const QString content = block(QStringLiteral("quillfen-stadt-und-fluss.mp3"), QStringLiteral("Stadt &amp; Fluss (Titelsong)"))
+    const QString content
+        = block(QStringLiteral("quillfen-stadt-und-fluss.mp3"), QStringLiteral("Stadt &amp; Fluss (Titelsong)"))
         + block(QStringLiteral("quillfen-nachtzug.mp3"), QStringLiteral("Nachtzug <em>nach Norden</em>"))
         + block(QStringLiteral("Abspann%20%28instrumental%29.mp3"), QString())
         + QStringLiteral("<p>%1quillfen-nachtzug.mp3</p>").arg(uploads);
-    const auto rendered = [](const QString &text) { return QJsonObject{{QStringLiteral("rendered"), text}}; };
-    const QJsonObject post{
-        {QStringLiteral("link"), QStringLiteral("https://%1/musik/stadt-und-fluss/").arg(BuildSettings::catalogHost())},
-        {QStringLiteral("slug"), QStringLiteral("stadt-und-fluss")},
-        {QStringLiteral("title"), rendered(QStringLiteral("Stadt &amp; Fluss"))},
-        {QStringLiteral("excerpt"),
-         rendered(QStringLiteral("<p>Drei Lieder vom Fluss, vom Nachtzug und vom Abschied. %1quillfen-nachtzug.mp3</p>\n")
-                      .arg(uploads))},
-        {QStringLiteral("content"), rendered(content)},
-        {QStringLiteral("categories"), QJsonArray{1}}};
+    const auto rendered = [](const QString &text) { return QJsonObject { { QStringLiteral("rendered"), text } }; };
+    const QJsonObject post {
+        { QStringLiteral("link"),
+            QStringLiteral("https://%1/musik/stadt-und-fluss/").arg(BuildSettings::catalogHost()) },
+        { QStringLiteral("slug"), QStringLiteral("stadt-und-fluss") },
+        { QStringLiteral("title"), rendered(QStringLiteral("Stadt &amp; Fluss")) },
+        { QStringLiteral("excerpt"),
+            rendered(
+                QStringLiteral("<p>Drei Lieder vom Fluss, vom Nachtzug und vom Abschied. %1quillfen-nachtzug.mp3</p>\n")
+                    .arg(uploads)) },
+        { QStringLiteral("content"), rendered(content) }, { QStringLiteral("categories"), QJsonArray { 1 } }
+    };
     QJsonArray categories;
-    const QStringList slugs{QStringLiteral("gratismusik"), QStringLiteral("hoergeschichten"),
-                            QStringLiteral("buecheramazon"), QStringLiteral("kinder-jungendliche")};
+    const QStringList slugs { QStringLiteral("gratismusik"), QStringLiteral("hoergeschichten"),
+        QStringLiteral("buecheramazon"), QStringLiteral("kinder-jungendliche") };
     for (qsizetype i = 0; i < slugs.size(); ++i)
-        categories.append(QJsonObject{{QStringLiteral("id"), i + 1}, {QStringLiteral("slug"), slugs[i]}});
-    const Catalog catalog = parseCatalog(catalogIndex(categories), QJsonArray{post});
+        categories.append(QJsonObject { { QStringLiteral("id"), i + 1 }, { QStringLiteral("slug"), slugs[i] } });
+    const Catalog catalog = parseCatalog(catalogIndex(categories), QJsonArray { post });
     return catalog.stories(CatalogSection::music).value(0);
 }
 
 PlaybackItem foreignItem()
 {
-    return PlaybackItem{QStringLiteral("Andere Geschichte"), std::nullopt, foreignFile, std::nullopt, {foreignFile}, [] {}};
+    return PlaybackItem { QStringLiteral("Andere Geschichte"), std::nullopt, foreignFile, std::nullopt, { foreignFile },
+        [] {} };
 }
 
 } // namespace
@@ -167,8 +172,8 @@ private:
     QQuickItem *openAlbum(const CatalogStoryRef &story)
     {
         QVariant page;
-        QMetaObject::invokeMethod(root(), "openAlbum", Q_RETURN_ARG(QVariant, page),
-                                  Q_ARG(QVariant, QVariant::fromValue(*story)));
+        QMetaObject::invokeMethod(
+            root(), "openAlbum", Q_RETURN_ARG(QVariant, page), Q_ARG(QVariant, QVariant::fromValue(*story)));
         auto *item = page.value<QQuickItem *>();
         if (!item || !QTest::qWaitFor([&] { return innerPage() == item && !moving(); }, 2000))
             qWarning("The album page was not opened");
@@ -182,7 +187,7 @@ private:
 
     static QQuickItem *below(QQuickItem *page, const char *name)
     {
-        QList<QQuickItem *> open{page};
+        QList<QQuickItem *> open { page };
         while (!open.isEmpty()) {
             QQuickItem *item = open.takeFirst();
             if (item->objectName() == QLatin1String(name))
@@ -251,12 +256,10 @@ private Q_SLOTS:
         QTest::addRow("no title: the decoded file name, as the bar shows it") << part3 << QStringLiteral("Teil 3");
         QTest::addRow("a blank title counts as none")
             << titled(audioFile(QStringLiteral("Folge%20X")), QStringLiteral("  ")) << QStringLiteral("Folge X");
-        QTest::addRow("an encoded slash stays in the name")
-            << AudioItem{std::nullopt, std::nullopt, {}, QUrl(QStringLiteral("https://h/a/B%2FC.MP3"))}
-            << QStringLiteral("B/C");
-        QTest::addRow("an address without a file name: the address")
-            << AudioItem{std::nullopt, std::nullopt, {}, QUrl(QStringLiteral("https://h/a/"))}
-            << QStringLiteral("https://h/a/");
+        QTest::addRow("an encoded slash stays in the name") << AudioItem { std::nullopt, std::nullopt, {},
+            QUrl(QStringLiteral("https://h/a/B%2FC.MP3")) } << QStringLiteral("B/C");
+        QTest::addRow("an address without a file name: the address") << AudioItem { std::nullopt, std::nullopt, {},
+            QUrl(QStringLiteral("https://h/a/")) } << QStringLiteral("https://h/a/");
     }
 
     void fileLabel()
@@ -280,8 +283,8 @@ private Q_SLOTS:
     {
         QFETCH(QUrl, playing);
         QFETCH(int, index);
-        QCOMPARE(activeFileIndex({part1, part2, part3}, playing), index);
-        QCOMPARE(activeFileIndex({part2, part1, part2}, part2.url), 0);
+        QCOMPARE(activeFileIndex({ part1, part2, part3 }, playing), index);
+        QCOMPARE(activeFileIndex({ part2, part1, part2 }, part2.url), 0);
     }
 
     void layoutByWindow_data()
@@ -290,13 +293,14 @@ private Q_SLOTS:
         QTest::addColumn<double>("height");
         QTest::addColumn<AlbumLayout>("expected");
         QTest::addRow("narrow: one column, the cover leaves room below it")
-            << 800.0 << 600.0 << AlbumLayout{false, 700, 700, 240};
-        QTest::addRow("just below the side-by-side width") << 999.0 << 500.0 << AlbumLayout{false, 700, 700, 200};
+            << 800.0 << 600.0 << AlbumLayout { false, 700, 700, 240 };
+        QTest::addRow("just below the side-by-side width") << 999.0 << 500.0 << AlbumLayout { false, 700, 700, 200 };
         QTest::addRow("from 1000 px side by side, the cover at two fifths")
-            << 1000.0 << 500.0 << AlbumLayout{true, 952, 381, 452};
-        QTest::addRow("wide: the content stops at 1160 px") << 1600.0 << 800.0 << AlbumLayout{true, 1160, 464, 752};
-        QTest::addRow("a low one-column view keeps a cover to see") << 600.0 << 200.0 << AlbumLayout{false, 552, 552, 160};
-        QTest::addRow("nothing to show in") << 20.0 << 0.0 << AlbumLayout{false, 0, 0, 160};
+            << 1000.0 << 500.0 << AlbumLayout { true, 952, 381, 452 };
+        QTest::addRow("wide: the content stops at 1160 px") << 1600.0 << 800.0 << AlbumLayout { true, 1160, 464, 752 };
+        QTest::addRow("a low one-column view keeps a cover to see")
+            << 600.0 << 200.0 << AlbumLayout { false, 552, 552, 160 };
+        QTest::addRow("nothing to show in") << 20.0 << 0.0 << AlbumLayout { false, 0, 0, 160 };
     }
 
     void layoutByWindow()
@@ -331,11 +335,14 @@ private Q_SLOTS:
         QVERIFY2(shell, qPrintable(m_scene->errors()));
         auto *pages = shell->property("pageStack").value<QQuickItem *>();
         QVERIFY(pages);
-        const CatalogStoryRef story = storyWith({part1, part2, part3}, coverPicture(), QStringLiteral("Ein Fluss im Abendlicht"));
+        const CatalogStoryRef story
+            = storyWith({ part1, part2, part3 }, coverPicture(), QStringLiteral("Ein Fluss im Abendlicht"));
         QJSValue stack = m_scene->engine().toScriptValue(pages);
-        stack.property(QStringLiteral("push")).callWithInstance(stack,
-            {QJSValue(QStringLiteral("qrc:/Quillfen/Audio/AlbumPlayer.qml")),
-             m_scene->engine().toScriptValue(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(*story)}})});
+        stack.property(QStringLiteral("push"))
+            .callWithInstance(stack,
+                { QJSValue(QStringLiteral("qrc:/Quillfen/Audio/AlbumPlayer.qml")),
+                    m_scene->engine().toScriptValue(
+                        QVariantMap { { QStringLiteral("story"), QVariant::fromValue(*story) } }) });
         QTRY_VERIFY(pages->property("depth").toInt() == 2 && !pages->property("busy").toBool());
         auto *album = pages->property("currentItem").value<QQuickItem *>();
         QQuickItem *cover = below(album, "cover");
@@ -366,7 +373,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("imageDescription");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("the story's own") << QStringLiteral("Ein Fluss im Abendlicht") << QStringLiteral("Ein Fluss im Abendlicht");
+        QTest::addRow("the story's own") << QStringLiteral("Ein Fluss im Abendlicht")
+                                         << QStringLiteral("Ein Fluss im Abendlicht");
         QTest::addRow("empty") << QString() << QStringLiteral("Cover von Die lange Reise");
     }
 
@@ -374,14 +382,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, imageDescription);
         QFETCH(QString, expected);
-        QCOMPARE(::coverDescription(*storyWith({part1}, std::nullopt, imageDescription)), expected);
-        QQuickItem *page = openAlbum(storyWith({part1}, std::nullopt, imageDescription));
+        QCOMPARE(::coverDescription(*storyWith({ part1 }, std::nullopt, imageDescription)), expected);
+        QQuickItem *page = openAlbum(storyWith({ part1 }, std::nullopt, imageDescription));
         QCOMPARE(below(page, "cover")->property("description").toString(), expected);
     }
 
     void oneFileShowsNoChooser()
     {
-        QQuickItem *page = openAlbum(storyWith({part1}));
+        QQuickItem *page = openAlbum(storyWith({ part1 }));
         QVERIFY(below(page, "legalMenuButton"));
         QVERIFY(!below(page, "chooser")->isVisible());
         QVERIFY(below(page, "playButton"));
@@ -389,17 +397,17 @@ private Q_SLOTS:
 
     void chooserListsTheFiles()
     {
-        QQuickItem *page = openAlbum(storyWith({part1, part2, part3}));
+        QQuickItem *page = openAlbum(storyWith({ part1, part2, part3 }));
         QQuickItem *chooser = below(page, "chooser");
         QVERIFY(chooser->isVisible());
         QCOMPARE(chooser->property("model").toStringList(),
-                 (QStringList{QStringLiteral("Erster Teil"), QStringLiteral("Zweiter Teil"), QStringLiteral("Teil 3")}));
+            (QStringList { QStringLiteral("Erster Teil"), QStringLiteral("Zweiter Teil"), QStringLiteral("Teil 3") }));
         QCOMPARE(chooser->property("currentIndex").toInt(), 0);
     }
 
     void choosingGivesAFreshBlockAndPlaysNothing()
     {
-        QQuickItem *page = openAlbum(storyWith({part1, part2, part3}));
+        QQuickItem *page = openAlbum(storyWith({ part1, part2, part3 }));
         QPointer<PlaybackControlsState> first = blockOn(page);
         QVERIFY(first);
         playerOn(page)->setSelected(2);
@@ -419,11 +427,11 @@ private Q_SLOTS:
         QQuickItem *page = openAlbum(story);
         QVERIFY(page);
         QCOMPARE(below(page, "summary")->property("text").toString(),
-                 QStringLiteral("Drei Lieder vom Fluss, vom Nachtzug und vom Abschied."));
+            QStringLiteral("Drei Lieder vom Fluss, vom Nachtzug und vom Abschied."));
         QQuickItem *chooser = below(page, "chooser");
         QCOMPARE(chooser->property("model").toStringList(),
-                 (QStringList{QStringLiteral("Stadt & Fluss (Titelsong)"), QStringLiteral("Nachtzug nach Norden"),
-                              QStringLiteral("Abspann (instrumental)")}));
+            (QStringList { QStringLiteral("Stadt & Fluss (Titelsong)"), QStringLiteral("Nachtzug nach Norden"),
+                QStringLiteral("Abspann (instrumental)") }));
 
         // The chooser opens with a click; the keys pick the file without a caption.
         QVERIFY(m_scene->click(chooser));
@@ -436,7 +444,7 @@ private Q_SLOTS:
         popupBackground->property("layer").value<QObject *>()->setProperty("enabled", false);
         QVERIFY(m_scene->waitForFrames(2));
         QVERIFY(!m_scene->screenshot(QStringLiteral("album_captioned_files")).isEmpty()
-                || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
+            || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
         m_scene->key(Qt::Key_Down);
         m_scene->key(Qt::Key_Down);
         m_scene->key(Qt::Key_Return);
@@ -446,18 +454,19 @@ private Q_SLOTS:
         // The bar names the file as the chooser does.
         QVERIFY(m_scene->click(below(page, "playButton")));
         QTRY_COMPARE(m_world->item(QStringLiteral("title"))->property("text").toString(),
-                     QStringLiteral("Abspann (instrumental)"));
+            QStringLiteral("Abspann (instrumental)"));
         QCOMPARE(m_world->item(QStringLiteral("title"))->property("text").toString(),
-                 chooser->property("displayText").toString());
+            chooser->property("displayText").toString());
         QVERIFY(m_scene->waitForFrames(2));
         QVERIFY(!m_scene->screenshot(QStringLiteral("album_captioned_files_playing")).isEmpty()
-                || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
+            || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
     }
 
     void opensOnThePlayingFileAndFollowsASkipIntoTheThird()
     {
-        const CatalogStoryRef story = storyWith({part1, part2, part3});
-        runTask(m_playback->play(PlaybackItem{story->title, std::nullopt, part2, std::nullopt, story->audio, [] {}}, 130'000));
+        const CatalogStoryRef story = storyWith({ part1, part2, part3 });
+        runTask(m_playback->play(
+            PlaybackItem { story->title, std::nullopt, part2, std::nullopt, story->audio, [] {} }, 130'000));
         QQuickItem *page = openAlbum(story);
         CatalogAudioPlayerState *player = playerOn(page);
         QCOMPARE(player->selected(), 1);
@@ -475,7 +484,7 @@ private Q_SLOTS:
 
     void anotherStorysFileLeavesTheChoice()
     {
-        QQuickItem *page = openAlbum(storyWith({part1, part2, part3}));
+        QQuickItem *page = openAlbum(storyWith({ part1, part2, part3 }));
         CatalogAudioPlayerState *player = playerOn(page);
         player->setSelected(2);
         runTask(m_playback->play(foreignItem()));
@@ -486,7 +495,7 @@ private Q_SLOTS:
 
     void takesTheStorysAudioListAsQmlHandsItOn()
     {
-        const CatalogStoryRef story = storyWith({part1, part2, part3});
+        const CatalogStoryRef story = storyWith({ part1, part2, part3 });
         QQuickItem *slot = m_scene->loadText(R"(
 import QtQuick
 import Quillfen.Audio
@@ -502,11 +511,13 @@ Item {
         files: story.audio
     }
 }
-)", {{QStringLiteral("story"), QVariant::fromValue(*story)}});
+)",
+            { { QStringLiteral("story"), QVariant::fromValue(*story) } });
         QVERIFY2(slot, qPrintable(m_scene->errors()));
-        auto *player = m_world->item(QStringLiteral("slotPlayer"))->property("playerState").value<CatalogAudioPlayerState *>();
-        QCOMPARE(player->labels(), (QStringList{QStringLiteral("Erster Teil"), QStringLiteral("Zweiter Teil"),
-                                                QStringLiteral("Teil 3")}));
+        auto *player
+            = m_world->item(QStringLiteral("slotPlayer"))->property("playerState").value<CatalogAudioPlayerState *>();
+        QCOMPARE(player->labels(),
+            (QStringList { QStringLiteral("Erster Teil"), QStringLiteral("Zweiter Teil"), QStringLiteral("Teil 3") }));
         QVERIFY(m_scene->click(m_world->item(QStringLiteral("playButton"))));
         QCOMPARE(m_playback->current()->audio, part1);
         QCOMPARE(m_playback->current()->files, story->audio);
@@ -517,7 +528,7 @@ Item {
 
     void albumAreaReturnsToTheAlbumPage()
     {
-        QQuickItem *album = openAlbum(storyWith({part1, part2}));
+        QQuickItem *album = openAlbum(storyWith({ part1, part2 }));
         QVERIFY(m_scene->click(below(album, "playButton")));
         QVERIFY(m_playback->current());
         QMetaObject::invokeMethod(root(), "pushOther");
@@ -536,7 +547,7 @@ Item {
 
     void albumAreaOpensANewPageAfterTheOldOneClosedAndReturnsToIt()
     {
-        const CatalogStoryRef story = storyWith({part1, part2});
+        const CatalogStoryRef story = storyWith({ part1, part2 });
         QPointer<QQuickItem> album = openAlbum(story);
         QVERIFY(m_scene->click(below(album, "playButton")));
         QMetaObject::invokeMethod(root(), "closeInnerPage");
@@ -566,7 +577,7 @@ Item {
 
     void coverWithoutPictureIsASixteenByNinePlaceholder()
     {
-        QQuickItem *page = openAlbum(storyWith({part1}));
+        QQuickItem *page = openAlbum(storyWith({ part1 }));
         QQuickItem *cover = below(page, "cover");
         QTRY_VERIFY(cover->width() > 0);
         QVERIFY(!cover->property("showsPicture").toBool());
@@ -575,7 +586,8 @@ Item {
 
     void aPictureThatFailsToLoadGivesThePlaceholder()
     {
-        QQuickItem *page = openAlbum(storyWith({part1}, QUrl::fromLocalFile(m_pictures.filePath(QStringLiteral("fehlt.png")))));
+        QQuickItem *page
+            = openAlbum(storyWith({ part1 }, QUrl::fromLocalFile(m_pictures.filePath(QStringLiteral("fehlt.png")))));
         QQuickItem *cover = below(page, "cover");
         QTRY_VERIFY(cover->width() > 0);
         QTRY_VERIFY(pictureGaveUp(cover));
@@ -598,11 +610,14 @@ Item {
         QCOMPARE(m_scene->find(QStringLiteral("slot-now-playing"))->height(), 0.0);
 
         // The album page as a story card pushes it.
-        const CatalogStoryRef story = storyWith({part1, part2, part3}, coverPicture(), QStringLiteral("Ein Fluss im Abendlicht"));
+        const CatalogStoryRef story
+            = storyWith({ part1, part2, part3 }, coverPicture(), QStringLiteral("Ein Fluss im Abendlicht"));
         QJSValue stack = m_scene->engine().toScriptValue(pages);
-        stack.property(QStringLiteral("push")).callWithInstance(stack,
-            {QJSValue(QStringLiteral("qrc:/Quillfen/Audio/AlbumPlayer.qml")),
-             m_scene->engine().toScriptValue(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(*story)}})});
+        stack.property(QStringLiteral("push"))
+            .callWithInstance(stack,
+                { QJSValue(QStringLiteral("qrc:/Quillfen/Audio/AlbumPlayer.qml")),
+                    m_scene->engine().toScriptValue(
+                        QVariantMap { { QStringLiteral("story"), QVariant::fromValue(*story) } }) });
         QTRY_COMPARE(depth(), 2);
         QTRY_VERIFY(settled());
         QPointer<QQuickItem> album = topPage();
@@ -648,7 +663,7 @@ Item {
         };
         QTRY_VERIFY(timesClearOfTheSlider());
         QVERIFY(!m_scene->screenshot(QStringLiteral("album_player")).isEmpty()
-                || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
+            || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
     }
 
     // Leaving the album page for the main menu and coming back through the bar, again and again:
@@ -663,11 +678,13 @@ Item {
         const auto topPage = [pages] { return pages->property("currentItem").value<QQuickItem *>(); };
         const auto settled = [pages] { return !pages->property("busy").toBool(); };
 
-        const CatalogStoryRef story = storyWith({part1, part2});
+        const CatalogStoryRef story = storyWith({ part1, part2 });
         QJSValue stack = m_scene->engine().toScriptValue(pages);
-        stack.property(QStringLiteral("push")).callWithInstance(stack,
-            {QJSValue(QStringLiteral("qrc:/Quillfen/Audio/AlbumPlayer.qml")),
-             m_scene->engine().toScriptValue(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(*story)}})});
+        stack.property(QStringLiteral("push"))
+            .callWithInstance(stack,
+                { QJSValue(QStringLiteral("qrc:/Quillfen/Audio/AlbumPlayer.qml")),
+                    m_scene->engine().toScriptValue(
+                        QVariantMap { { QStringLiteral("story"), QVariant::fromValue(*story) } }) });
         QTRY_COMPARE(depth(), 2);
         QTRY_VERIFY(settled());
         QPointer<QQuickItem> album = topPage();
@@ -704,15 +721,15 @@ Item {
         QObject object;
         QTest::addRow("text") << QVariant(QStringLiteral("Jugend-Geschichten")) << true;
         QTest::addRow("number") << QVariant(3) << true;
-        QTest::addRow("a story value") << QVariant::fromValue(Story{}) << true;
-        QTest::addRow("a catalog story") << QVariant::fromValue(storyWith({part1})) << true;
-        QTest::addRow("a list of texts") << QVariant(QVariantList{QStringLiteral("a"), 2}) << true;
+        QTest::addRow("a story value") << QVariant::fromValue(Story {}) << true;
+        QTest::addRow("a catalog story") << QVariant::fromValue(storyWith({ part1 })) << true;
+        QTest::addRow("a list of texts") << QVariant(QVariantList { QStringLiteral("a"), 2 }) << true;
         QTest::addRow("an object") << QVariant::fromValue(&object) << false;
         QTest::addRow("a component") << QVariant::fromValue(static_cast<QQmlComponent *>(nullptr)) << false;
         QTest::addRow("a script value") << QVariant::fromValue(QJSValue(1)) << false;
         QTest::addRow("an object inside a map")
-            << QVariant(QVariantMap{{QStringLiteral("menu"), QVariant::fromValue(&object)}}) << false;
-        QTest::addRow("an object inside a list") << QVariant(QVariantList{1, QVariant::fromValue(&object)}) << false;
+            << QVariant(QVariantMap { { QStringLiteral("menu"), QVariant::fromValue(&object) } }) << false;
+        QTest::addRow("an object inside a list") << QVariant(QVariantList { 1, QVariant::fromValue(&object) }) << false;
     }
 
     void pagePropertiesKeepPlainDataOnly()
@@ -722,12 +739,14 @@ Item {
         QCOMPARE(isPlainPageData(value), plain);
         QStringList lines;
         const DiagnosticSink previous = setDiagnosticSink([&](const QString &line) { lines.append(line); });
-        const QVariantMap kept = plainPageProperties({{QStringLiteral("story"), QStringLiteral("reise")},
-                                                      {QStringLiteral("entry"), value}});
+        const QVariantMap kept = plainPageProperties(
+            { { QStringLiteral("story"), QStringLiteral("reise") }, { QStringLiteral("entry"), value } });
         setDiagnosticSink(previous);
         QCOMPARE(kept.contains(QStringLiteral("entry")), plain);
         QCOMPARE(kept.value(QStringLiteral("story")).toString(), QStringLiteral("reise"));
-        QCOMPARE(lines, plain ? QStringList() : QStringList{QStringLiteral("Seiteneigenschaft ohne reine Daten nicht gemerkt: entry")});
+        QCOMPARE(lines,
+            plain ? QStringList()
+                  : QStringList { QStringLiteral("Seiteneigenschaft ohne reine Daten nicht gemerkt: entry") });
     }
 
     void theStoryPagesPlayerLeadsBackToANewStoryPage()
@@ -744,12 +763,14 @@ Item {
         story.title = QStringLiteral("Der Leuchtturm");
         story.slug = QStringLiteral("der-leuchtturm");
         story.epub = QStringLiteral("https://quillfen.example/buch/leuchtturm.epub");
-        story.audio = {part1, part2};
+        story.audio = { part1, part2 };
         QJSValue stack = m_scene->engine().toScriptValue(pages);
-        stack.property(QStringLiteral("push")).callWithInstance(stack,
-            {QJSValue(QStringLiteral("qrc:/Quillfen/Screens/StoryPage.qml")),
-             m_scene->engine().toScriptValue(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(story)},
-                                                         {QStringLiteral("backLabel"), QStringLiteral("Jugend-Geschichten")}})});
+        stack.property(QStringLiteral("push"))
+            .callWithInstance(stack,
+                { QJSValue(QStringLiteral("qrc:/Quillfen/Screens/StoryPage.qml")),
+                    m_scene->engine().toScriptValue(
+                        QVariantMap { { QStringLiteral("story"), QVariant::fromValue(story) },
+                            { QStringLiteral("backLabel"), QStringLiteral("Jugend-Geschichten") } }) });
         QTRY_COMPARE(depth(), 2);
         QTRY_VERIFY(settled());
         QPointer<QQuickItem> storyPage = topPage();
@@ -769,7 +790,7 @@ Item {
         QCOMPARE(reopened->property("story").value<Story>().title, story.title);
         QTRY_COMPARE(blockOn(reopened)->playText(), QStringLiteral("Pause"));
         QVERIFY(!m_scene->screenshot(QStringLiteral("story_page_audio")).isEmpty()
-                || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
+            || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
     }
 };
 

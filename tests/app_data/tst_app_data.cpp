@@ -14,9 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using testsupport::fileContent;
 using testsupport::runTask;
 using testsupport::runTaskExpecting;
-using testsupport::fileContent;
 
 namespace {
 
@@ -32,8 +32,7 @@ QStringList folderEntries(const QString &path)
 }
 
 // Runs `work` in a forked child and returns how the child ended (waitpid status).
-template<typename F>
-int inChild(F work)
+template <typename F> int inChild(F work)
 {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -57,8 +56,8 @@ private Q_SLOTS:
     void init()
     {
         m_saved.clear();
-        for (const char *name : {"LOCALAPPDATA", "HOME", "USERPROFILE", "localappdata", "home"})
-            m_saved.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+        for (const char *name : { "LOCALAPPDATA", "HOME", "USERPROFILE", "localappdata", "home" })
+            m_saved.append({ name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt });
     }
 
     void cleanup()
@@ -77,34 +76,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
 
         const QByteArray windowsLocal = "C:\\Users\\A\\AppData\\Local";
-        QTest::addRow("LOCALAPPDATA wins over HOME and USERPROFILE")
-            << QList<Variable>{{"LOCALAPPDATA", windowsLocal}, {"HOME", "/home/a"}, {"USERPROFILE", "C:\\Users\\B"}}
-            << QStringLiteral("C:\\Users\\A\\AppData\\Local/QUILLFEN");
-        QTest::addRow("USERPROFILE when HOME is absent")
-            << QList<Variable>{{"LOCALAPPDATA", {}}, {"HOME", {}}, {"USERPROFILE", "C:\\Users\\A"}}
-            << QStringLiteral("C:\\Users\\A/AppData/Local/QUILLFEN");
-        QTest::addRow("HOME wins over USERPROFILE")
-            << QList<Variable>{{"LOCALAPPDATA", {}}, {"HOME", "/home/a"}, {"USERPROFILE", "C:\\Users\\B"}}
-            << QStringLiteral("/home/a/AppData/Local/QUILLFEN");
-        QTest::addRow("empty LOCALAPPDATA counts as set")
-            << QList<Variable>{{"LOCALAPPDATA", QByteArray("")}, {"HOME", "/home/a"}}
-            << QStringLiteral("/QUILLFEN");
+        QTest::addRow("LOCALAPPDATA wins over HOME and USERPROFILE") << QList<Variable> {
+            { "LOCALAPPDATA", windowsLocal }, { "HOME", "/home/a" }, { "USERPROFILE", "C:\\Users\\B" }
+        } << QStringLiteral("C:\\Users\\A\\AppData\\Local/QUILLFEN");
+        QTest::addRow("USERPROFILE when HOME is absent") << QList<Variable> { { "LOCALAPPDATA", {} }, { "HOME", {} },
+            { "USERPROFILE", "C:\\Users\\A" } } << QStringLiteral("C:\\Users\\A/AppData/Local/QUILLFEN");
+        QTest::addRow("HOME wins over USERPROFILE") << QList<Variable> { { "LOCALAPPDATA", {} }, { "HOME", "/home/a" },
+            { "USERPROFILE", "C:\\Users\\B" } } << QStringLiteral("/home/a/AppData/Local/QUILLFEN");
+        QTest::addRow("empty LOCALAPPDATA counts as set") << QList<Variable> { { "LOCALAPPDATA", QByteArray("") },
+            { "HOME", "/home/a" } } << QStringLiteral("/QUILLFEN");
         QTest::addRow("empty HOME counts as set")
-            << QList<Variable>{{"LOCALAPPDATA", {}}, {"HOME", QByteArray("")}, {"USERPROFILE", "C:\\Users\\B"}}
+            << QList<Variable> { { "LOCALAPPDATA", {} }, { "HOME", QByteArray("") }, { "USERPROFILE", "C:\\Users\\B" } }
             << QStringLiteral("/AppData/Local/QUILLFEN");
         QTest::addRow("trailing separator is kept")
-            << QList<Variable>{{"LOCALAPPDATA", QByteArray("/data/")}}
-            << QStringLiteral("/data//QUILLFEN");
-        QTest::addRow("names without regard to case")
-            << QList<Variable>{{"LOCALAPPDATA", {}}, {"HOME", {}}, {"localappdata", "/lower"}}
-            << QStringLiteral("/lower/QUILLFEN");
+            << QList<Variable> { { "LOCALAPPDATA", QByteArray("/data/") } } << QStringLiteral("/data//QUILLFEN");
+        QTest::addRow("names without regard to case") << QList<Variable> { { "LOCALAPPDATA", {} }, { "HOME", {} },
+            { "localappdata", "/lower" } } << QStringLiteral("/lower/QUILLFEN");
     }
 
     void directoryFromEnvironment()
     {
         QFETCH(QList<Variable>, environment);
         QFETCH(QString, expected);
-        for (const char *name : {"LOCALAPPDATA", "HOME", "USERPROFILE", "localappdata", "home"})
+        for (const char *name : { "LOCALAPPDATA", "HOME", "USERPROFILE", "localappdata", "home" })
             qunsetenv(name);
         for (const Variable &variable : environment) {
             if (variable.value)
@@ -125,7 +119,7 @@ private Q_SLOTS:
 
     void directoryWithoutAnyVariableFails()
     {
-        for (const char *name : {"LOCALAPPDATA", "HOME", "USERPROFILE", "localappdata", "home"})
+        for (const char *name : { "LOCALAPPDATA", "HOME", "USERPROFILE", "localappdata", "home" })
             qunsetenv(name);
         try {
             (void)appDataDirectory();
@@ -143,7 +137,7 @@ private Q_SLOTS:
         runTask(saveAppFile(target, "{\"categories\":[]}"));
         QCOMPARE(fileContent(target), QByteArray("{\"categories\":[]}"));
         QCOMPARE(folderEntries(root.path() + QStringLiteral("/QUILLFEN/Katalog")),
-                 QStringList{QStringLiteral("wordpress.json")});
+            QStringList { QStringLiteral("wordpress.json") });
     }
 
     void saveIntoAFolderWhoseNameLooksLikeAFormat()
@@ -152,7 +146,7 @@ private Q_SLOTS:
         const QString target = root.path() + QStringLiteral("/a%1b%2/x.json");
         runTask(saveAppFile(target, "{}"));
         QCOMPARE(fileContent(target), QByteArray("{}"));
-        QCOMPARE(folderEntries(root.path() + QStringLiteral("/a%1b%2")), QStringList{QStringLiteral("x.json")});
+        QCOMPARE(folderEntries(root.path() + QStringLiteral("/a%1b%2")), QStringList { QStringLiteral("x.json") });
     }
 
     void saveReplacesTheTarget()
@@ -164,7 +158,7 @@ private Q_SLOTS:
         QCOMPARE(fileContent(target), QByteArray("short"));
         runTask(saveAppFile(target, QByteArray()));
         QCOMPARE(fileContent(target), QByteArray());
-        QCOMPARE(folderEntries(root.path()), QStringList{QStringLiteral("book.epub")});
+        QCOMPARE(folderEntries(root.path()), QStringList { QStringLiteral("book.epub") });
     }
 
     void saveFailsWhenTheFolderCannotBeCreated()
@@ -179,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(error->message(), QStringLiteral("Ordner konnte nicht angelegt werden"));
         QCOMPARE(error->path(), blocker);
-        QCOMPARE(folderEntries(root.path()), QStringList{QStringLiteral("Lesestand")});
+        QCOMPARE(folderEntries(root.path()), QStringList { QStringLiteral("Lesestand") });
     }
 
     void failedWriteKeepsTheOldContentAndCleansUp()
@@ -189,7 +183,9 @@ private Q_SLOTS:
         runTask(saveAppFile(target, "old"));
 
         // A file-size limit makes the write itself fail, as a full disk would.
-        struct rlimit previous {};
+        struct rlimit previous
+        {
+        };
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
         const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit small = previous;
@@ -203,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE(error->message(), QStringLiteral("Datei konnte nicht geschrieben werden"));
         QVERIFY(error->path().endsWith(QStringLiteral("/datei")));
         QCOMPARE(fileContent(target), QByteArray("old"));
-        QCOMPARE(folderEntries(root.path()), QStringList{QStringLiteral("wordpress.json")});
+        QCOMPARE(folderEntries(root.path()), QStringList { QStringLiteral("wordpress.json") });
     }
 
     void processKilledDuringTheWriteLosesNothing()
@@ -216,7 +212,9 @@ private Q_SLOTS:
         // its write, before any rename.
         const int status = inChild([&] {
             std::signal(SIGXFSZ, SIG_DFL);
-            struct rlimit small {};
+            struct rlimit small
+            {
+            };
             getrlimit(RLIMIT_FSIZE, &small);
             small.rlim_cur = 4096;
             setrlimit(RLIMIT_FSIZE, &small);
@@ -229,7 +227,7 @@ private Q_SLOTS:
 
         runTask(saveAppFile(target, "new"));
         QCOMPARE(fileContent(target), QByteArray("new"));
-        QCOMPARE(folderEntries(root.path()), QStringList{QStringLiteral("wordpress.json")});
+        QCOMPARE(folderEntries(root.path()), QStringList { QStringLiteral("wordpress.json") });
     }
 
     void processKilledAtAnyMomentLeavesOldOrNewContent()
@@ -253,7 +251,7 @@ private Q_SLOTS:
             QVERIFY2(content == first || content == second, qPrintable(QStringLiteral("round %1").arg(round)));
         }
         runTask(saveAppFile(target, "done"));
-        QCOMPARE(folderEntries(root.path()), QStringList{QStringLiteral("book.epub")});
+        QCOMPARE(folderEntries(root.path()), QStringList { QStringLiteral("book.epub") });
     }
 
 private:

@@ -17,9 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSet>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QTemporaryDir>
@@ -84,7 +84,7 @@ void TestAppStart::init()
     QVERIFY(m_folder->isValid());
     writeAsset(fontLicenceAsset, "Copyright 2022 The Bricolage Grotesque Project Authors\n\nSIL OPEN FONT LICENSE\n");
     writeAsset(QStringLiteral("assets/licences/index.json"),
-               R"([{"package": "libzip4", "text": "libzip4.txt", "libraries": ["libzip.so.4"]}])");
+        R"([{"package": "libzip4", "text": "libzip4.txt", "libraries": ["libzip.so.4"]}])");
     writeAsset(QStringLiteral("assets/licences/libzip4.txt"), "Files: *\nLicense: BSD-3-clause\n");
     qputenv("LOCALAPPDATA", m_folder->filePath(QStringLiteral("data")).toLocal8Bit());
     registerQmlModules();
@@ -95,7 +95,8 @@ void TestAppStart::init()
 StartOptions TestAppStart::options() const
 {
     const QUrl site = testsupport::unreachableApiBase();
-    return { appRootComponent, [site] { return WordPressCatalog(site, WordPressCatalog::quillfen().cacheFile()); }, {} };
+    return { appRootComponent, [site] { return WordPressCatalog(site, WordPressCatalog::quillfen().cacheFile()); },
+        {} };
 }
 
 void TestAppStart::cleanup()
@@ -213,7 +214,8 @@ void TestAppStart::theFirstFrameShowsTheWholeMainMenu()
         const QRectF tile = place.value();
         QVERIFY2(tile.top() >= 0 && tile.top() + 120 <= 720, qPrintable(place.key()));
         const QRect picture = QRectF(tile.x() + 4, tile.y() + 4, tile.width() - 8, 100).toRect();
-        QVERIFY2(showsPicture(first, QRect(picture.topLeft() * scale, picture.size() * scale)), qPrintable(place.key()));
+        QVERIFY2(
+            showsPicture(first, QRect(picture.topLeft() * scale, picture.size() * scale)), qPrintable(place.key()));
     }
 
     // The catalog's first refresh and the update check run after that frame and fail here;
@@ -239,11 +241,11 @@ void TestAppStart::licencesAreReadOnlyWhenRegistryIsRead()
     writeAsset(fontLicenceAsset, "Copyright 2022\nThe Authors\n\nPREAMBLE\r\nThe goals\n");
     const QList<LicenceEntry> entries = LicenceRegistry::entries();
     QCOMPARE(entries.size(), 2);
-    QCOMPARE(entries.front().packages, QStringList{QStringLiteral("Bricolage Grotesque")});
-    QCOMPARE(entries.front().paragraphs, (QStringList{"Copyright 2022\nThe Authors", "PREAMBLE\nThe goals"}));
+    QCOMPARE(entries.front().packages, QStringList { QStringLiteral("Bricolage Grotesque") });
+    QCOMPARE(entries.front().paragraphs, (QStringList { "Copyright 2022\nThe Authors", "PREAMBLE\nThe goals" }));
     // The shipped packages follow the font.
-    QCOMPARE(entries.back().packages, QStringList{QStringLiteral("libzip4")});
-    QCOMPARE(entries.back().paragraphs, QStringList{QStringLiteral("Files: *\nLicense: BSD-3-clause")});
+    QCOMPARE(entries.back().packages, QStringList { QStringLiteral("libzip4") });
+    QCOMPARE(entries.back().paragraphs, QStringList { QStringLiteral("Files: *\nLicense: BSD-3-clause") });
 
     QVERIFY(QFile::remove(m_folder->filePath(fontLicenceAsset)));
     QVERIFY_THROWS_EXCEPTION(FileSystemError, static_cast<void>(LicenceRegistry::entries()));
@@ -264,7 +266,7 @@ void TestAppStart::audioPlayerComesFromThePlugin()
     QVERIFY(dynamic_cast<SilentPlayer *>(player.get()));
     QCOMPARE(source->made, 1);
     // The player fetches with the app's trust, not a configuration of its own.
-    QCOMPARE(source->trusted, QList<QSslCertificate>{FakeSite::testCaCertificate()});
+    QCOMPARE(source->trusted, QList<QSslCertificate> { FakeSite::testCaCertificate() });
 }
 
 void TestAppStart::appStateOwnsTheStartedCatalog()

@@ -41,7 +41,7 @@ AssetReader assetsOf(QMap<QString, QByteArray> assets)
 
 AssetReader appManifest(QByteArray text)
 {
-    return assetsOf({{QStringLiteral("assets/app_manifest.yaml"), std::move(text)}});
+    return assetsOf({ { QStringLiteral("assets/app_manifest.yaml"), std::move(text) } });
 }
 
 QString describe(const std::optional<AppUpdate> &update)
@@ -76,7 +76,7 @@ QList<FakeChunk> piecesOf(const QByteArray &body, qsizetype pieceSize)
 {
     QList<FakeChunk> chunks;
     for (qsizetype at = 0; at < body.size(); at += pieceSize)
-        chunks.append({body.mid(at, pieceSize), 1ms});
+        chunks.append({ body.mid(at, pieceSize), 1ms });
     return chunks;
 }
 
@@ -109,9 +109,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::optional<AppRelease>>("release");
         QTest::addColumn<QString>("line");
-        QTest::addRow("version and date") << std::optional(AppRelease{QStringLiteral("07.03.2025"), QStringLiteral("1.4.2")})
-                                          << QStringLiteral("Version 1.4.2 · Release 07.03.2025");
-        QTest::addRow("version only") << std::optional(AppRelease{std::nullopt, QStringLiteral("1.4.2")})
+        QTest::addRow("version and date")
+            << std::optional(AppRelease { QStringLiteral("07.03.2025"), QStringLiteral("1.4.2") })
+            << QStringLiteral("Version 1.4.2 · Release 07.03.2025");
+        QTest::addRow("version only") << std::optional(AppRelease { std::nullopt, QStringLiteral("1.4.2") })
                                       << QStringLiteral("Version 1.4.2");
         QTest::addRow("release not known") << std::optional<AppRelease>() << QString();
     }
@@ -136,17 +137,17 @@ private Q_SLOTS:
         QTest::addRow("pre-release tag ignored") << QByteArray("version: 2.0.0-beta.1\n") << "2.0.0 / no date";
         QTest::addRow("no blank after the key") << QByteArray("version:1.2.3") << "1.2.3 / no date";
         QTest::addRow("tab after the key") << QByteArray("version:\t 10.20.30\n") << "10.20.30 / no date";
-        QTest::addRow("first of two version lines") << QByteArray("version: 1.1.1\nversion: 2.2.2\n")
-                                                    << "1.1.1 / no date";
-        QTest::addRow("version after an indented one") << QByteArray("  version: 9.9.9\nversion: 1.2.3\n")
-                                                       << "1.2.3 / no date";
+        QTest::addRow("first of two version lines")
+            << QByteArray("version: 1.1.1\nversion: 2.2.2\n") << "1.1.1 / no date";
+        QTest::addRow("version after an indented one")
+            << QByteArray("  version: 9.9.9\nversion: 1.2.3\n") << "1.2.3 / no date";
         QTest::addRow("date line before the version line")
             << QByteArray("quillfen_release_date: 2024-11-02\nversion: 1.2.3\n") << "1.2.3 / 02.11.2024";
         QTest::addRow("CRLF lines, blanks and tabs after the date")
             << QByteArray("version: 1.4.2\r\nquillfen_release_date: 2025-03-07 \t \r\nother: x\r\n")
             << "1.4.2 / 07.03.2025";
-        QTest::addRow("date at the very end") << QByteArray("version: 1.4.2\nquillfen_release_date: 2025-03-07")
-                                              << "1.4.2 / 07.03.2025";
+        QTest::addRow("date at the very end")
+            << QByteArray("version: 1.4.2\nquillfen_release_date: 2025-03-07") << "1.4.2 / 07.03.2025";
         QTest::addRow("date not checked as a calendar date")
             << QByteArray("version: 1.4.2\nquillfen_release_date: 2025-13-45\n") << "1.4.2 / 45.13.2025";
         QTest::addRow("date with a trailing comment")
@@ -157,8 +158,8 @@ private Q_SLOTS:
                                        << "1.4.2 / no date";
         QTest::addRow("date with two carriage returns")
             << QByteArray("version: 1.4.2\nquillfen_release_date: 2025-03-07\r\r\n") << "1.4.2 / no date";
-        QTest::addRow("date with a two-digit year") << QByteArray("version: 1.4.2\nquillfen_release_date: 25-03-07\n")
-                                                    << "1.4.2 / no date";
+        QTest::addRow("date with a two-digit year")
+            << QByteArray("version: 1.4.2\nquillfen_release_date: 25-03-07\n") << "1.4.2 / no date";
         QTest::addRow("date with non-ASCII digits")
             << QString::fromUtf8("version: 1.4.2\nquillfen_release_date: \u0662\u0660\u0662\u0665-03-07\n").toUtf8()
             << "1.4.2 / no date";
@@ -206,27 +207,40 @@ private Q_SLOTS:
         QCOMPARE(release->version, QStringLiteral(QUILLFEN_PROJECT_VERSION));
         QVERIFY(release->dateLabel);
         QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d\d\.\d\d\.\d{4}$)")).match(*release->dateLabel).hasMatch(),
-                 qPrintable(*release->dateLabel));
+            qPrintable(*release->dateLabel));
     }
 
     void versionPartsOfStrictVersions_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("plain") << "1.4.2" << "1 4 2";
-        QTest::addRow("leading zeros") << "01.004.000002" << "1 4 2";
-        QTest::addRow("six digits each") << "999999.0.123456" << "999999 0 123456";
-        QTest::addRow("four components") << "1.4.2.0" << "none";
-        QTest::addRow("two components") << "1.4" << "none";
-        QTest::addRow("leading v") << "v1.4.2" << "none";
-        QTest::addRow("seven digits") << "1.4.1000000" << "none";
-        QTest::addRow("build suffix") << "1.4.2+7" << "none";
-        QTest::addRow("empty component") << "1..2" << "none";
-        QTest::addRow("blank before") << " 1.4.2" << "none";
-        QTest::addRow("blank after") << "1.4.2 " << "none";
-        QTest::addRow("final line break") << "1.4.2\n" << "none";
+        QTest::addRow("plain") << "1.4.2"
+                               << "1 4 2";
+        QTest::addRow("leading zeros") << "01.004.000002"
+                                       << "1 4 2";
+        QTest::addRow("six digits each") << "999999.0.123456"
+                                         << "999999 0 123456";
+        QTest::addRow("four components") << "1.4.2.0"
+                                         << "none";
+        QTest::addRow("two components") << "1.4"
+                                        << "none";
+        QTest::addRow("leading v") << "v1.4.2"
+                                   << "none";
+        QTest::addRow("seven digits") << "1.4.1000000"
+                                      << "none";
+        QTest::addRow("build suffix") << "1.4.2+7"
+                                      << "none";
+        QTest::addRow("empty component") << "1..2"
+                                         << "none";
+        QTest::addRow("blank before") << " 1.4.2"
+                                      << "none";
+        QTest::addRow("blank after") << "1.4.2 "
+                                     << "none";
+        QTest::addRow("final line break") << "1.4.2\n"
+                                          << "none";
         QTest::addRow("non-ASCII digit") << QString::fromUtf8("1.4.\u0662") << "none";
-        QTest::addRow("empty") << "" << "none";
+        QTest::addRow("empty") << ""
+                               << "none";
     }
 
     void versionPartsOfStrictVersions()
@@ -244,8 +258,9 @@ private Q_SLOTS:
         const QString folder = QStringLiteral("linux");
 #endif
         QCOMPARE(releaseFolder(), folder);
-        QCOMPARE(publicManifest(), QUrl(QStringLiteral("https://") + BuildSettings::downloadsHost()
-                                        + QStringLiteral("/app/") + folder + QStringLiteral("/latest.json")));
+        QCOMPARE(publicManifest(),
+            QUrl(QStringLiteral("https://") + BuildSettings::downloadsHost() + QStringLiteral("/app/") + folder
+                + QStringLiteral("/latest.json")));
         QVERIFY(!publicManifest().hasQuery());
     }
 
@@ -255,16 +270,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("download");
         QTest::addColumn<bool>("announced");
-        QTest::addRow("Windows installer for Windows") << "windows" << "QUILLFEN-1.5.0-win.zip" << true;
-        QTest::addRow("Windows setup program for Windows") << "windows" << "QUILLFEN-1.5.0.exe" << true;
-        QTest::addRow("Linux package not for Windows") << "windows" << "QUILLFEN-1.5.0-linux-x86_64.tar.gz" << false;
-        QTest::addRow("Linux package for Linux") << "linux" << "QUILLFEN-1.5.0-linux-x86_64.tar.gz" << true;
-        QTest::addRow("Linux package in other letter case") << "linux" << "quillfen-1.5.0.TAR.GZ" << true;
-        QTest::addRow("Windows installer not for Linux") << "linux" << "QUILLFEN-1.5.0-win.zip" << false;
-        QTest::addRow("Windows setup program not for Linux") << "linux" << "QUILLFEN-1.5.0.exe" << false;
-        QTest::addRow("bare archive not for Linux") << "linux" << "QUILLFEN-1.5.0.gz" << false;
-        QTest::addRow("nothing before the extension") << "linux" << "QUILLFEN-.tar.gz" << false;
-        QTest::addRow("Linux package in a subfolder") << "linux" << "sub/QUILLFEN-1.5.0.tar.gz" << false;
+        QTest::addRow("Windows installer for Windows") << "windows"
+                                                       << "QUILLFEN-1.5.0-win.zip" << true;
+        QTest::addRow("Windows setup program for Windows") << "windows"
+                                                           << "QUILLFEN-1.5.0.exe" << true;
+        QTest::addRow("Linux package not for Windows") << "windows"
+                                                       << "QUILLFEN-1.5.0-linux-x86_64.tar.gz" << false;
+        QTest::addRow("Linux package for Linux") << "linux"
+                                                 << "QUILLFEN-1.5.0-linux-x86_64.tar.gz" << true;
+        QTest::addRow("Linux package in other letter case") << "linux"
+                                                            << "quillfen-1.5.0.TAR.GZ" << true;
+        QTest::addRow("Windows installer not for Linux") << "linux"
+                                                         << "QUILLFEN-1.5.0-win.zip" << false;
+        QTest::addRow("Windows setup program not for Linux") << "linux"
+                                                             << "QUILLFEN-1.5.0.exe" << false;
+        QTest::addRow("bare archive not for Linux") << "linux"
+                                                    << "QUILLFEN-1.5.0.gz" << false;
+        QTest::addRow("nothing before the extension") << "linux"
+                                                      << "QUILLFEN-.tar.gz" << false;
+        QTest::addRow("Linux package in a subfolder") << "linux"
+                                                      << "sub/QUILLFEN-1.5.0.tar.gz" << false;
     }
 
     void downloadsOfTheManifestsPlatformOnly()
@@ -296,50 +321,78 @@ private Q_SLOTS:
                                                  << "1.05.0 " + folder + "QUILLFEN-1.5.0.zip";
         QTest::addRow("name in other letter case") << manifestOf("1.5.0", "quillfen-1.5.0.ZIP") << "1.4.2"
                                                    << "1.5.0 " + folder + "quillfen-1.5.0.ZIP";
-        QTest::addRow("other keys ignored")
-            << QStringLiteral(R"({"notes": ["x"], "version": "1.5.0", "size": 12, "download": "QUILLFEN-1.5.0-win.zip"})")
-            << "1.4.2" << "1.5.0 " + folder + "QUILLFEN-1.5.0-win.zip";
+        QTest::addRow("other keys ignored") << QStringLiteral(
+            R"({"notes": ["x"], "version": "1.5.0", "size": 12, "download": "QUILLFEN-1.5.0-win.zip"})")
+                                            << "1.4.2"
+                                            << "1.5.0 " + folder + "QUILLFEN-1.5.0-win.zip";
 
-        QTest::addRow("same version") << manifestOf("1.4.2", "QUILLFEN-1.4.2.zip") << "1.4.2" << "none";
-        QTest::addRow("same version with leading zero") << manifestOf("01.4.2", "QUILLFEN-1.4.2.zip") << "1.4.2" << "none";
+        QTest::addRow("same version") << manifestOf("1.4.2", "QUILLFEN-1.4.2.zip") << "1.4.2"
+                                      << "none";
+        QTest::addRow("same version with leading zero") << manifestOf("01.4.2", "QUILLFEN-1.4.2.zip") << "1.4.2"
+                                                        << "none";
         QTest::addRow("older patch, higher number elsewhere") << manifestOf("1.3.99", "QUILLFEN-1.3.99.zip") << "1.4.2"
                                                               << "none";
-        QTest::addRow("older major") << manifestOf("0.99.99", "QUILLFEN-0.zip") << "1.0.0" << "none";
+        QTest::addRow("older major") << manifestOf("0.99.99", "QUILLFEN-0.zip") << "1.0.0"
+                                     << "none";
 
-        QTest::addRow("four components") << manifestOf("1.5.0.1", "QUILLFEN-1.5.0.zip") << "1.4.2" << "none";
-        QTest::addRow("leading v") << manifestOf("v1.5.0", "QUILLFEN-1.5.0.zip") << "1.4.2" << "none";
-        QTest::addRow("two components") << manifestOf("1.5", "QUILLFEN-1.5.zip") << "1.4.2" << "none";
-        QTest::addRow("seven-digit component") << manifestOf("1.5.1000000", "QUILLFEN-1.5.0.zip") << "1.4.2" << "none";
-        QTest::addRow("version as a number") << QStringLiteral(R"({"version": 1.5, "download": "QUILLFEN-1.5.0.zip"})")
-                                             << "1.4.2" << "none";
+        QTest::addRow("four components") << manifestOf("1.5.0.1", "QUILLFEN-1.5.0.zip") << "1.4.2"
+                                         << "none";
+        QTest::addRow("leading v") << manifestOf("v1.5.0", "QUILLFEN-1.5.0.zip") << "1.4.2"
+                                   << "none";
+        QTest::addRow("two components") << manifestOf("1.5", "QUILLFEN-1.5.zip") << "1.4.2"
+                                        << "none";
+        QTest::addRow("seven-digit component") << manifestOf("1.5.1000000", "QUILLFEN-1.5.0.zip") << "1.4.2"
+                                               << "none";
+        QTest::addRow("version as a number")
+            << QStringLiteral(R"({"version": 1.5, "download": "QUILLFEN-1.5.0.zip"})") << "1.4.2"
+            << "none";
         QTest::addRow("version null") << QStringLiteral(R"({"version": null, "download": "QUILLFEN-1.5.0.zip"})")
-                                      << "1.4.2" << "none";
-        QTest::addRow("version missing") << QStringLiteral(R"({"download": "QUILLFEN-1.5.0.zip"})") << "1.4.2" << "none";
-        QTest::addRow("download missing") << QStringLiteral(R"({"version": "1.5.0"})") << "1.4.2" << "none";
+                                      << "1.4.2"
+                                      << "none";
+        QTest::addRow("version missing") << QStringLiteral(R"({"download": "QUILLFEN-1.5.0.zip"})") << "1.4.2"
+                                         << "none";
+        QTest::addRow("download missing") << QStringLiteral(R"({"version": "1.5.0"})") << "1.4.2"
+                                          << "none";
         QTest::addRow("download as an object")
-            << QStringLiteral(R"({"version": "1.5.0", "download": {"name": "QUILLFEN-1.5.0.zip"}})") << "1.4.2" << "none";
+            << QStringLiteral(R"({"version": "1.5.0", "download": {"name": "QUILLFEN-1.5.0.zip"}})") << "1.4.2"
+            << "none";
 
-        QTest::addRow("name without anything after the hyphen") << manifestOf("1.5.0", "QUILLFEN-.zip") << "1.4.2" << "none";
-        QTest::addRow("other extension") << manifestOf("1.5.0", "QUILLFEN-1.5.0.msi") << "1.4.2" << "none";
-        QTest::addRow("extension not at the end") << manifestOf("1.5.0", "QUILLFEN-1.5.0.zip.txt") << "1.4.2" << "none";
-        QTest::addRow("other product") << manifestOf("1.5.0", "OTHER-1.5.0.zip") << "1.4.2" << "none";
-        QTest::addRow("name in a subfolder") << manifestOf("1.5.0", "sub/QUILLFEN-1.5.0.zip") << "1.4.2" << "none";
-        QTest::addRow("parent folder") << manifestOf("1.5.0", "../QUILLFEN-1.5.0.zip") << "1.4.2" << "none";
+        QTest::addRow("name without anything after the hyphen") << manifestOf("1.5.0", "QUILLFEN-.zip") << "1.4.2"
+                                                                << "none";
+        QTest::addRow("other extension") << manifestOf("1.5.0", "QUILLFEN-1.5.0.msi") << "1.4.2"
+                                         << "none";
+        QTest::addRow("extension not at the end") << manifestOf("1.5.0", "QUILLFEN-1.5.0.zip.txt") << "1.4.2"
+                                                  << "none";
+        QTest::addRow("other product") << manifestOf("1.5.0", "OTHER-1.5.0.zip") << "1.4.2"
+                                       << "none";
+        QTest::addRow("name in a subfolder") << manifestOf("1.5.0", "sub/QUILLFEN-1.5.0.zip") << "1.4.2"
+                                             << "none";
+        QTest::addRow("parent folder") << manifestOf("1.5.0", "../QUILLFEN-1.5.0.zip") << "1.4.2"
+                                       << "none";
         QTest::addRow("absolute URL") << manifestOf("1.5.0", "https://elsewhere.example/QUILLFEN-1.5.0.zip") << "1.4.2"
                                       << "none";
-        QTest::addRow("absolute path") << manifestOf("1.5.0", "/QUILLFEN-1.5.0.zip") << "1.4.2" << "none";
-        QTest::addRow("query") << manifestOf("1.5.0", "QUILLFEN-1.5.0.zip?mirror=1") << "1.4.2" << "none";
-        QTest::addRow("blank in the name") << manifestOf("1.5.0", "QUILLFEN-1 5.zip") << "1.4.2" << "none";
-        QTest::addRow("final line break") << manifestOf("1.5.0", "QUILLFEN-1.5.0.zip\\n") << "1.4.2" << "none";
+        QTest::addRow("absolute path") << manifestOf("1.5.0", "/QUILLFEN-1.5.0.zip") << "1.4.2"
+                                       << "none";
+        QTest::addRow("query") << manifestOf("1.5.0", "QUILLFEN-1.5.0.zip?mirror=1") << "1.4.2"
+                               << "none";
+        QTest::addRow("blank in the name") << manifestOf("1.5.0", "QUILLFEN-1 5.zip") << "1.4.2"
+                                           << "none";
+        QTest::addRow("final line break") << manifestOf("1.5.0", "QUILLFEN-1.5.0.zip\\n") << "1.4.2"
+                                          << "none";
         QTest::addRow("Kelvin sign for a k") << manifestOf("1.5.0", QString::fromUtf8("QUILLFEN-\u212A.zip")) << "1.4.2"
                                              << "none";
 
-        QTest::addRow("array at the top") << QStringLiteral(R"([{"version": "1.5.0", "download": "QUILLFEN-1.5.0.zip"}])")
-                                          << "1.4.2" << "none";
-        QTest::addRow("string at the top") << QStringLiteral(R"("1.5.0")") << "1.4.2" << "none";
-        QTest::addRow("installed with a seven-digit component") << manifestOf("1.5.0", "QUILLFEN-1.5.0.zip")
-                                                                << "1.4.1000000" << "none";
-        QTest::addRow("installed unusable, text not even read") << "not json" << "" << "none";
+        QTest::addRow("array at the top")
+            << QStringLiteral(R"([{"version": "1.5.0", "download": "QUILLFEN-1.5.0.zip"}])") << "1.4.2"
+            << "none";
+        QTest::addRow("string at the top") << QStringLiteral(R"("1.5.0")") << "1.4.2"
+                                           << "none";
+        QTest::addRow("installed with a seven-digit component")
+            << manifestOf("1.5.0", "QUILLFEN-1.5.0.zip") << "1.4.1000000"
+            << "none";
+        QTest::addRow("installed unusable, text not even read") << "not json"
+                                                                << ""
+                                                                << "none";
     }
 
     void updateFromManifestText()
@@ -379,11 +432,11 @@ private Q_SLOTS:
         const FakeRequest &request = m_site->requests().first();
         QCOMPARE(request.method, QByteArray("GET"));
         QCOMPARE(request.target(), manifestPath);
-        QCOMPARE(request.headerValues("cache-control"), QList<QByteArray>{"no-cache"});
-        QCOMPARE(request.headerValues("accept"), QList<QByteArray>{"application/json"});
+        QCOMPARE(request.headerValues("cache-control"), QList<QByteArray> { "no-cache" });
+        QCOMPARE(request.headerValues("accept"), QList<QByteArray> { "application/json" });
         // Whatever else goes out is the client's own, never a header of the app.
-        const QList<QByteArray> clientsOwn{"host", "connection", "accept-encoding", "accept-language", "user-agent",
-                                           "cache-control", "accept"};
+        const QList<QByteArray> clientsOwn { "host", "connection", "accept-encoding", "accept-language", "user-agent",
+            "cache-control", "accept" };
         for (const auto &[name, value] : request.headers)
             QVERIFY2(clientsOwn.contains(name.toLower()), name.constData());
         // The client is closed, not kept for the next check.
@@ -402,7 +455,7 @@ private Q_SLOTS:
     void statusOtherThan200GivesNone_data()
     {
         QTest::addColumn<int>("status");
-        for (int status : {201, 203, 206, 301, 302, 303, 307, 308, 404, 500})
+        for (int status : { 201, 203, 206, 301, 302, 303, 307, 308, 404, 500 })
             QTest::addRow("%d", status) << status;
     }
 
@@ -411,7 +464,7 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         FakeResponse response = FakeResponse::withStatus(status, validManifest);
-        response.headers.append({QByteArray("Location"), m_site->url("/moved/latest.json").toEncoded()});
+        response.headers.append({ QByteArray("Location"), m_site->url("/moved/latest.json").toEncoded() });
         m_site->serve(manifestPath, response);
         m_site->serve("/moved/latest.json", FakeResponse::ok(validManifest, "application/json"));
         testsupport::DiagnosticCapture diagnostics;
@@ -425,13 +478,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("valid with an umlaut elsewhere")
-            << QByteArray(R"({"notes": "Fehlerbehebungen für Hörbücher", "version": "1.5.0", "download": "QUILLFEN-1.5.0.zip"})")
-            << "1.5.0";
-        QTest::addRow("stray 0xFF byte")
-            << QByteArray("{\"notes\": \"\xFF\", \"version\": \"1.5.0\", \"download\": \"QUILLFEN-1.5.0.zip\"}") << "none";
+        QTest::addRow("valid with an umlaut elsewhere") << QByteArray(
+            R"({"notes": "Fehlerbehebungen für Hörbücher", "version": "1.5.0", "download": "QUILLFEN-1.5.0.zip"})")
+                                                        << "1.5.0";
+        QTest::addRow("stray 0xFF byte") << QByteArray(
+            "{\"notes\": \"\xFF\", \"version\": \"1.5.0\", \"download\": \"QUILLFEN-1.5.0.zip\"}")
+                                         << "none";
         QTest::addRow("overlong encoding")
-            << QByteArray("{\"notes\": \"\xC0\xAF\", \"version\": \"1.5.0\", \"download\": \"QUILLFEN-1.5.0.zip\"}") << "none";
+            << QByteArray("{\"notes\": \"\xC0\xAF\", \"version\": \"1.5.0\", \"download\": \"QUILLFEN-1.5.0.zip\"}")
+            << "none";
         QTest::addRow("encoded surrogate")
             << QByteArray("{\"notes\": \"\xED\xA0\x80\", \"version\": \"1.5.0\", \"download\": \"QUILLFEN-1.5.0.zip\"}")
             << "none";
@@ -463,7 +518,7 @@ private Q_SLOTS:
 
         FakeResponse whole = FakeResponse::ok(exact, "application/json");
         QTest::addRow("exactly the cap") << whole << "1.5.0";
-        whole.chunks = {{over, 0ms}};
+        whole.chunks = { { over, 0ms } };
         QTest::addRow("one byte over") << whole << "none";
 
         FakeResponse pieces;
@@ -494,7 +549,7 @@ private Q_SLOTS:
     {
         FakeResponse endless;
         endless.length = FakeResponse::Length::chunked;
-        endless.chunks = {{validManifest.first(validManifest.size() - 1), 0ms}, {QByteArray(1024, ' '), 1ms}};
+        endless.chunks = { { validManifest.first(validManifest.size() - 1), 0ms }, { QByteArray(1024, ' '), 1ms } };
         endless.repeatLastChunk = true;
         m_site->serve(manifestPath, endless);
         testsupport::DiagnosticCapture diagnostics;
@@ -511,17 +566,17 @@ private Q_SLOTS:
 
         FakeResponse noHead = FakeResponse::ok(validManifest);
         noHead.stallBeforeHead = true;
-        QTest::addRow("no head") << noHead << HttpLimits{5s, 5s, 150ms, 5s};
+        QTest::addRow("no head") << noHead << HttpLimits { 5s, 5s, 150ms, 5s };
 
         FakeResponse headOnly;
         headOnly.length = FakeResponse::Length::fixed;
         headOnly.contentLength = validManifest.size();
         headOnly.ending = FakeResponse::Ending::stall;
-        QTest::addRow("head, then nothing") << headOnly << HttpLimits{5s, 5s, 5s, 150ms};
+        QTest::addRow("head, then nothing") << headOnly << HttpLimits { 5s, 5s, 5s, 150ms };
 
         FakeResponse halfBody = headOnly;
-        halfBody.chunks = {{validManifest.first(10), 0ms}};
-        QTest::addRow("half the body, then nothing") << halfBody << HttpLimits{5s, 5s, 5s, 150ms};
+        halfBody.chunks = { { validManifest.first(10), 0ms } };
+        QTest::addRow("half the body, then nothing") << halfBody << HttpLimits { 5s, 5s, 5s, 150ms };
     }
 
     void stalledServerGivesNone()
@@ -540,7 +595,8 @@ private Q_SLOTS:
         testsupport::SilentServer silent;
         QVERIFY(silent.listen());
         const QUrl url = silent.url(QStringLiteral("/app/windows/latest.json"));
-        QCOMPARE(describe(runTask(fetchAppUpdate(url, "1.4.2", HttpLimits{150ms, 5s, 5s, 5s}))), QStringLiteral("none"));
+        QCOMPARE(
+            describe(runTask(fetchAppUpdate(url, "1.4.2", HttpLimits { 150ms, 5s, 5s, 5s }))), QStringLiteral("none"));
     }
 
     void brokenConnectionGivesNone_data()
@@ -571,7 +627,7 @@ private Q_SLOTS:
         } else {
             url.setPort(m_site->port());
             FakeResponse cut;
-            cut.chunks = {{validManifest.first(20), 0ms}};
+            cut.chunks = { { validManifest.first(20), 0ms } };
             cut.length = FakeResponse::Length::fixed;
             cut.contentLength = validManifest.size();
             cut.ending = FakeResponse::Ending::close;
@@ -579,8 +635,8 @@ private Q_SLOTS:
         }
         testsupport::DiagnosticCapture diagnostics;
         // Limits beyond the task runner's own: a none that only a time-out brought fails the test.
-        const HttpLimits beyondTheRunner{2 * testsupport::taskLimit, 2 * testsupport::taskLimit,
-                                         2 * testsupport::taskLimit, 2 * testsupport::taskLimit};
+        const HttpLimits beyondTheRunner { 2 * testsupport::taskLimit, 2 * testsupport::taskLimit,
+            2 * testsupport::taskLimit, 2 * testsupport::taskLimit };
         QCOMPARE(describe(runTask(fetchAppUpdate(url, "1.4.2", beyondTheRunner))), QStringLiteral("none"));
         QCOMPARE(diagnostics.lines(), QStringList());
     }
@@ -591,7 +647,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("requests");
         QTest::addRow("older installed") << QByteArray("version: 1.4.2+7\n") << "1.5.0" << 1;
-        QTest::addRow("same installed") << QByteArray("version: 1.5.0\nquillfen_release_date: 2025-03-07\n") << "none" << 1;
+        QTest::addRow("same installed") << QByteArray("version: 1.5.0\nquillfen_release_date: 2025-03-07\n") << "none"
+                                        << 1;
         QTest::addRow("installed with a seven-digit component") << QByteArray("version: 1.4.1000000\n") << "none" << 1;
         QTest::addRow("no version line") << QByteArray("quillfen_release_date: 2025-03-07\n") << "none" << 0;
         QTest::addRow("indented version line") << QByteArray("  version: 1.4.2\n") << "none" << 0;

@@ -18,9 +18,9 @@
 using std::chrono::microseconds;
 using testsupport::DiagnosticCapture;
 using testsupport::makeMp3;
-using testsupport::useNullAudioOutput;
 using testsupport::runTask;
 using testsupport::runTaskExpecting;
+using testsupport::useNullAudioOutput;
 
 namespace {
 
@@ -29,8 +29,8 @@ constexpr int eventLimitMs = 10'000;
 
 PlaybackItem itemFor(const QUrl &url, std::optional<qint64> catalogDurationMs = std::nullopt)
 {
-    const AudioItem audio{catalogDurationMs, std::nullopt, {}, url};
-    return PlaybackItem{QStringLiteral("Album"), std::nullopt, audio, std::nullopt, {audio}, [] {}};
+    const AudioItem audio { catalogDurationMs, std::nullopt, {}, url };
+    return PlaybackItem { QStringLiteral("Album"), std::nullopt, audio, std::nullopt, { audio }, [] {} };
 }
 
 bool hasRangeRequest(const FakeSite &site, const QByteArray &path)
@@ -59,11 +59,12 @@ bool reportsFrom(Playback &playback, qint64 ms)
 }
 
 // The log line of a start or seek at or after the end of a file of about `lengthMs`.
-void verifyPastTheEndLine(const QString &line, const QString &what, qint64 positionMs, qint64 lengthMs, const QUrl &file)
+void verifyPastTheEndLine(
+    const QString &line, const QString &what, qint64 positionMs, qint64 lengthMs, const QUrl &file)
 {
-    const QRegularExpression pattern(
-        QStringLiteral("^QUILLFEN-Audioplayer: %1 (\\d+) ms liegt nicht vor dem Ende der Datei bei (\\d+) ms, uri = %2$")
-            .arg(what, QRegularExpression::escape(file.toString())));
+    const QRegularExpression pattern(QStringLiteral(
+        "^QUILLFEN-Audioplayer: %1 (\\d+) ms liegt nicht vor dem Ende der Datei bei (\\d+) ms, uri = %2$")
+                                         .arg(what, QRegularExpression::escape(file.toString())));
     const QRegularExpressionMatch match = pattern.match(line);
     QVERIFY2(match.hasMatch() && match.capturedEnd() == line.size(), qPrintable(line));
     QCOMPARE(match.captured(1).toLongLong(), positionMs);
@@ -80,7 +81,7 @@ class TestAudioPlayerPlugin : public QObject
 private:
     QTemporaryDir m_folder;
     // Over TLS with the test CA, which the media framework's own fetching would not trust.
-    FakeSite m_site{FakeSite::Transport::tls};
+    FakeSite m_site { FakeSite::Transport::tls };
 
     [[nodiscard]] QUrl url(const char *path) const { return m_site.url(QString::fromLatin1(path)); }
 
@@ -191,13 +192,11 @@ private Q_SLOTS:
                                       << QStringLiteral("Server antwortet mit HTTP 404");
         QTest::addRow("server failure") << QByteArray("/broken/tone.mp3") << std::optional<qint64>()
                                         << QStringLiteral("Server antwortet mit HTTP 500");
-        QTest::addRow("server without range requests, start inside the file")
-            << QByteArray("/whole/tone.mp3") << std::optional<qint64>(1'500)
-            << QStringLiteral("Server does not support seeking.");
+        QTest::addRow("server without range requests, start inside the file") << QByteArray(
+            "/whole/tone.mp3") << std::optional<qint64>(1'500) << QStringLiteral("Server does not support seeking.");
         // Plays, but can never reach the start; it must not play on from the beginning.
-        QTest::addRow("stream without length, start inside the file")
-            << QByteArray("/stream/tone.mp3") << std::optional<qint64>(1'500)
-            << QStringLiteral("Datei erlaubt keinen Sprung");
+        QTest::addRow("stream without length, start inside the file") << QByteArray(
+            "/stream/tone.mp3") << std::optional<qint64>(1'500) << QStringLiteral("Datei erlaubt keinen Sprung");
     }
 
     void failedStarts()
@@ -217,7 +216,7 @@ private Q_SLOTS:
         QVERIFY(!playback.current());
         QVERIFY(!playback.busy());
         const QString line = QStringLiteral("QUILLFEN-Audioplayer: %1, uri = %2").arg(reason, failing.toString());
-        QCOMPARE(log.lines(), QStringList{line});
+        QCOMPARE(log.lines(), QStringList { line });
         // The framework's follow-up errors of the same failure neither log nor move the blame.
         QTest::qWait(200);
         QCOMPARE(log.lines().size(), 1);
@@ -295,8 +294,9 @@ private Q_SLOTS:
         runTask(playback.seek(2'500));
 
         QTRY_COMPARE_WITH_TIMEOUT(playback.failedFile(), item.audio.url, eventLimitMs);
-        QCOMPARE(log.lines(), QStringList{QStringLiteral("QUILLFEN-Audioplayer: Server does not support seeking., uri = ")
-                                          + item.audio.url.toString()});
+        QCOMPARE(log.lines(),
+            QStringList { QStringLiteral("QUILLFEN-Audioplayer: Server does not support seeking., uri = ")
+                + item.audio.url.toString() });
         QTRY_COMPARE_WITH_TIMEOUT(playback.state(), AudioPlayerState::stopped, eventLimitMs);
         QVERIFY(playback.current());
         QTest::qWait(200);
@@ -321,8 +321,9 @@ private Q_SLOTS:
         runTask(playback.seek(2'500));
 
         QCOMPARE(playback.failedFile(), item.audio.url);
-        QCOMPARE(log.lines(), QStringList{QStringLiteral("QUILLFEN-Audioplayer: Datei erlaubt keinen Sprung, uri = ")
-                                          + item.audio.url.toString()});
+        QCOMPARE(log.lines(),
+            QStringList { QStringLiteral("QUILLFEN-Audioplayer: Datei erlaubt keinen Sprung, uri = ")
+                + item.audio.url.toString() });
         QVERIFY(!playback.busy());
     }
 
@@ -338,7 +339,8 @@ private Q_SLOTS:
             = runTaskExpecting<AudioPlayerError>(player->play(address, microseconds(0)));
 
         QVERIFY(failure);
-        QVERIFY2(failure->message().startsWith(QStringLiteral("TLS-Verbindung abgelehnt: ")), qPrintable(failure->message()));
+        QVERIFY2(failure->message().startsWith(QStringLiteral("TLS-Verbindung abgelehnt: ")),
+            qPrintable(failure->message()));
         QVERIFY2(failure->message().endsWith(QStringLiteral(", uri = ") + address), qPrintable(failure->message()));
         QCOMPARE(player->state(), AudioPlayerState::stopped);
         QCOMPARE(m_site.requestCount("/ranges/tone.mp3"), 0);
@@ -351,7 +353,7 @@ private Q_SLOTS:
             = runTaskExpecting<AudioPlayerError>(player->play(url("/stalled/tone.mp3").toString(), microseconds(0)));
         QVERIFY(failure);
         QVERIFY2(failure->message().startsWith(QStringLiteral("Zeitüberschreitung beim Start der Wiedergabe, uri = ")),
-                 qPrintable(failure->message()));
+            qPrintable(failure->message()));
         QCOMPARE(player->state(), AudioPlayerState::stopped);
     }
 

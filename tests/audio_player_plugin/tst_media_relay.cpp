@@ -28,8 +28,8 @@ Answer fetch(const QUrl &url, const QByteArray &range = {})
     if (!finished.wait(10'000))
         return {};
     reply->deleteLater();
-    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
-            reply->rawHeader("content-range"), reply->rawHeader("accept-ranges")};
+    return { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+        reply->rawHeader("content-range"), reply->rawHeader("accept-ranges") };
 }
 
 QByteArray fileBytes()
@@ -102,8 +102,8 @@ private Q_SLOTS:
 
         QTest::addRow("missing file") << QStringLiteral("/missing.mp3") << true << 404
                                       << QStringLiteral("Server antwortet mit HTTP 404");
-        QTest::addRow("untrusted certificate") << QStringLiteral("/file.mp3") << false << 502
-                                               << QStringLiteral("TLS-Verbindung abgelehnt: ");
+        QTest::addRow("untrusted certificate")
+            << QStringLiteral("/file.mp3") << false << 502 << QStringLiteral("TLS-Verbindung abgelehnt: ");
     }
 
     void failuresUpstreamAreKept()
@@ -126,7 +126,7 @@ private Q_SLOTS:
     }
 
 private:
-    FakeSite m_site{FakeSite::Transport::tls};
+    FakeSite m_site { FakeSite::Transport::tls };
 };
 
 QTEST_GUILESS_MAIN(TestMediaRelay)

@@ -7,8 +7,8 @@
 #include "test_files.h"
 
 #include <QDir>
-#include <QSignalSpy>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,28 +16,28 @@
 
 using namespace std::chrono_literals;
 using testsupport::DiagnosticCapture;
+using testsupport::fileContent;
 using testsupport::runTask;
 using testsupport::runTaskExpecting;
-using testsupport::fileContent;
 using testsupport::writeTestFile;
 
 namespace {
 
-constexpr HttpLimits shortLimits{2s, 2s, 2s, 200ms};
+constexpr HttpLimits shortLimits { 2s, 2s, 2s, 200ms };
 
 QList<FakeChunk> inChunks(const QByteArray &bytes, int count, std::chrono::milliseconds delay = 30ms)
 {
     QList<FakeChunk> chunks;
     const qsizetype size = (bytes.size() + count - 1) / count;
     for (qsizetype offset = 0; offset < bytes.size(); offset += size)
-        chunks.append({bytes.mid(offset, size), delay});
+        chunks.append({ bytes.mid(offset, size), delay });
     return chunks;
 }
 
 FakeResponse epubResponse(const QByteArray &bytes, int chunks = 1)
 {
     FakeResponse response;
-    response.headers = {{QByteArray("Content-Type"), QByteArray("application/epub+zip")}};
+    response.headers = { { QByteArray("Content-Type"), QByteArray("application/epub+zip") } };
     response.chunks = inChunks(bytes, chunks);
     return response;
 }
@@ -85,7 +85,7 @@ private Q_SLOTS:
         m_site->serve("/buch.epub", epubResponse(m_book, 3));
         Opened opened;
         opened.chapters = runTask(m_cache->open(QStringLiteral("der-weg"), m_site->url(QStringLiteral("/buch.epub")),
-                                                [&](std::optional<double> f) { opened.progress.append(f); }));
+            [&](std::optional<double> f) { opened.progress.append(f); }));
         QVERIFY(!opened.chapters.isEmpty());
         QCOMPARE(opened.progress.first(), std::nullopt);
         QCOMPARE(opened.progress.last(), std::optional<double>(1.0));
@@ -140,11 +140,11 @@ private Q_SLOTS:
     void downloadFollowsARedirect()
     {
         FakeResponse moved = FakeResponse::withStatus(301);
-        moved.headers.append({QByteArray("Location"), m_site->url(QStringLiteral("/neu.epub")).toEncoded()});
+        moved.headers.append({ QByteArray("Location"), m_site->url(QStringLiteral("/neu.epub")).toEncoded() });
         m_site->serve("/alt.epub", moved);
         m_site->serve("/neu.epub", epubResponse(m_book));
-        QVERIFY(!runTask(m_cache->open(QStringLiteral("der-weg"), m_site->url(QStringLiteral("/alt.epub")), {}))
-                     .isEmpty());
+        QVERIFY(
+            !runTask(m_cache->open(QStringLiteral("der-weg"), m_site->url(QStringLiteral("/alt.epub")), {})).isEmpty());
         QCOMPARE(m_site->requestCount("/neu.epub"), 1);
         QCOMPARE(fileContent(m_cache->fileFor(QStringLiteral("der-weg"))), m_book);
     }
@@ -154,8 +154,7 @@ private Q_SLOTS:
         QVERIFY(writeTestFile(m_cache->fileFor(QStringLiteral("der-weg")), m_book));
         int progressCalls = 0;
         const QList<Chapter> chapters = runTask(m_cache->open(QStringLiteral("der-weg"),
-                                                              m_site->url(QStringLiteral("/buch.epub")),
-                                                              [&](std::optional<double>) { ++progressCalls; }));
+            m_site->url(QStringLiteral("/buch.epub")), [&](std::optional<double>) { ++progressCalls; }));
         QVERIFY(!chapters.isEmpty());
         QCOMPARE(progressCalls, 0);
         QCOMPARE(m_site->requests().size(), 0);
@@ -168,10 +167,10 @@ private Q_SLOTS:
         DiagnosticCapture log;
         QList<std::optional<double>> progress;
         runTask(m_cache->open(QStringLiteral("der-weg"), m_site->url(QStringLiteral("/buch.epub")),
-                              [&](std::optional<double> f) { progress.append(f); }));
+            [&](std::optional<double> f) { progress.append(f); }));
         QCOMPARE(log.lines().size(), 1);
         QVERIFY2(log.lines().first().startsWith(QStringLiteral("Lokale EPUB-Kopie wird erneut geladen: ")),
-                 qPrintable(log.lines().first()));
+            qPrintable(log.lines().first()));
         QCOMPARE(progress.first(), std::nullopt);
         QCOMPARE(m_site->requestCount("/buch.epub"), 1);
         QCOMPARE(fileContent(m_cache->fileFor(QStringLiteral("der-weg"))), m_book);
@@ -184,10 +183,10 @@ private Q_SLOTS:
         response.chunks = inChunks(QByteArray(4000, 'x'), 4, 150ms);
         m_site->serve("/buch.epub", response);
         QList<std::optional<double>> progress;
-        const QByteArray bytes = runTask(m_cache->download(m_site->url(QStringLiteral("/buch.epub")),
-                                                           [&](std::optional<double> f) { progress.append(f); }));
+        const QByteArray bytes = runTask(m_cache->download(
+            m_site->url(QStringLiteral("/buch.epub")), [&](std::optional<double> f) { progress.append(f); }));
         QCOMPARE(bytes.size(), 4000);
-        QCOMPARE(progress, (QList<std::optional<double>>{0.25, 0.5, 0.75, 1.0}));
+        QCOMPARE(progress, (QList<std::optional<double>> { 0.25, 0.5, 0.75, 1.0 }));
     }
 
     void withoutContentLengthNoFractionsAreReported()
@@ -197,8 +196,8 @@ private Q_SLOTS:
         m_site->serve("/buch.epub", response);
         QList<std::optional<double>> progress;
         runTask(m_cache->open(QStringLiteral("der-weg"), m_site->url(QStringLiteral("/buch.epub")),
-                              [&](std::optional<double> f) { progress.append(f); }));
-        QCOMPARE(progress, QList<std::optional<double>>{std::nullopt});
+            [&](std::optional<double> f) { progress.append(f); }));
+        QCOMPARE(progress, QList<std::optional<double>> { std::nullopt });
         QCOMPARE(fileContent(m_cache->fileFor(QStringLiteral("der-weg"))), m_book);
     }
 
@@ -207,11 +206,12 @@ private Q_SLOTS:
         QTest::addColumn<FakeResponse>("response");
         QTest::addColumn<QString>("message");
 
-        QTest::addRow("not found") << FakeResponse::withStatus(404, "nope") << QStringLiteral("EPUB-Download: HTTP 404");
+        QTest::addRow("not found") << FakeResponse::withStatus(404, "nope")
+                                   << QStringLiteral("EPUB-Download: HTTP 404");
         QTest::addRow("server error") << FakeResponse::withStatus(500) << QStringLiteral("EPUB-Download: HTTP 500");
 
         FakeResponse cut;
-        cut.chunks = {{QByteArray(600, 'x'), 0ms}};
+        cut.chunks = { { QByteArray(600, 'x'), 0ms } };
         cut.length = FakeResponse::Length::fixed;
         cut.contentLength = 1000;
         cut.ending = FakeResponse::Ending::close;
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QTest::addRow("empty without length") << emptyUnsized << QStringLiteral("Unvollständiger EPUB-Download");
 
         FakeResponse stall;
-        stall.chunks = {{QByteArray(100, 'x'), 0ms}};
+        stall.chunks = { { QByteArray(100, 'x'), 0ms } };
         stall.length = FakeResponse::Length::fixed;
         stall.contentLength = 1000;
         stall.ending = FakeResponse::Ending::stall;
@@ -263,7 +263,7 @@ private Q_SLOTS:
             m_cache->open(QStringLiteral("der-weg"), m_site->url(QStringLiteral("/buch.epub")), {})));
         QCOMPARE(fileContent(m_cache->fileFor(QStringLiteral("der-weg"))), olderCopy);
         QCOMPARE(QDir(m_cache->directory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("der-weg.epub")});
+            QStringList { QStringLiteral("der-weg.epub") });
         QCOMPARE(log.lines().size(), 1);
         QVERIFY(log.lines().first().startsWith(QStringLiteral("Lokale EPUB-Kopie wird erneut geladen: ")));
     }
@@ -288,16 +288,16 @@ private Q_SLOTS:
             Opened first;
             Opened second;
             const QUrl address = m_site->url(QStringLiteral("/buch.epub"));
-            auto a = m_cache->open(QStringLiteral("der-weg"), address,
-                                   [&first](std::optional<double> f) { first.progress.append(f); });
+            auto a = m_cache->open(
+                QStringLiteral("der-weg"), address, [&first](std::optional<double> f) { first.progress.append(f); });
             const bool joined = m_cache->isPending(QStringLiteral("der-weg"));
-            auto b = m_cache->open(QStringLiteral("der-weg"), address,
-                                   [&second](std::optional<double> f) { second.progress.append(f); });
+            auto b = m_cache->open(
+                QStringLiteral("der-weg"), address, [&second](std::optional<double> f) { second.progress.append(f); });
             first.chapters = co_await std::move(a);
             second.chapters = co_await std::move(b);
             if (!joined)
                 first.chapters.clear();
-            co_return std::pair{first, second};
+            co_return std::pair { first, second };
         };
         const auto [first, second] = runTask(both());
         QVERIFY(!first.chapters.isEmpty());
@@ -316,7 +316,7 @@ private Q_SLOTS:
             auto a = m_cache->open(QStringLiteral("buch-a"), m_site->url(QStringLiteral("/a.epub")), {});
             auto b = m_cache->open(QStringLiteral("buch-b"), m_site->url(QStringLiteral("/b.epub")), {});
             auto first = co_await std::move(a);
-            co_return std::pair{first, co_await std::move(b)};
+            co_return std::pair { first, co_await std::move(b) };
         };
         runTask(both());
         QCOMPARE(fileContent(m_cache->fileFor(QStringLiteral("buch-a"))), m_book);
@@ -350,8 +350,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, key);
         m_site->serve("/buch.epub", epubResponse(m_book));
-        const auto error = runTaskExpecting<FormatError>(
-            m_cache->open(key, m_site->url(QStringLiteral("/buch.epub")), {}));
+        const auto error
+            = runTaskExpecting<FormatError>(m_cache->open(key, m_site->url(QStringLiteral("/buch.epub")), {}));
         QVERIFY(error);
         QCOMPARE(error->message(), QStringLiteral("Ungültiger Buchschlüssel: ") + key);
         QCOMPARE(m_site->requests().size(), 0);

@@ -39,7 +39,8 @@ QString dataUri(const QString &mediaType, const QByteArray &bytes)
     return QStringLiteral("data:") + mediaType + QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64());
 }
 
-QString embedded(const QString &mediaType, const QByteArray &bytes, const QString &alt = QStringLiteral("Buchillustration"))
+QString embedded(
+    const QString &mediaType, const QByteArray &bytes, const QString &alt = QStringLiteral("Buchillustration"))
 {
     return QStringLiteral("<img src=\"%1\" alt=\"%2\">").arg(dataUri(mediaType, bytes), alt);
 }
@@ -70,8 +71,7 @@ QStringList idsOf(const QList<Chapter> &chapters)
 }
 
 // The error that parseEpub raised, as its dynamic type's name and its text.
-template<typename Parse>
-std::optional<std::pair<QString, QString>> failureOf(Parse parse)
+template <typename Parse> std::optional<std::pair<QString, QString>> failureOf(Parse parse)
 {
     try {
         parse();
@@ -104,40 +104,44 @@ private Q_SLOTS:
 
         QTest::addRow("section with a heading and three paragraphs")
             << "<section><h2>Der Anfang</h2><p>Eins</p><p>Zwei</p><p>Drei</p></section>"
-            << QStringList{"<h2>Der Anfang</h2>", "<p>Eins</p>", "<p>Zwei</p>", "<p>Drei</p>"} << "Der Anfang";
+            << QStringList { "<h2>Der Anfang</h2>", "<p>Eins</p>", "<p>Zwei</p>", "<p>Drei</p>" } << "Der Anfang";
         QTest::addRow("two sibling sections stay whole")
             << "<section><h1>A</h1><p>a</p></section><section><p>b</p></section>"
-            << QStringList{"<section><h1>A</h1><p>a</p></section>", "<section><p>b</p></section>"} << "A";
+            << QStringList { "<section><h1>A</h1><p>a</p></section>", "<section><p>b</p></section>" } << "A";
         QTest::addRow("one div holding everything")
-            << "<div><h1>Titel</h1><p>a</p><p>b</p></div>" << QStringList{"<div><h1>Titel</h1><p>a</p><p>b</p></div>"}
-            << "Titel";
-        QTest::addRow("article unwrapped") << "<article><p>a</p><p>b</p></article>"
-                                           << QStringList{"<p>a</p>", "<p>b</p>"} << "Abschnitt 1";
+            << "<div><h1>Titel</h1><p>a</p><p>b</p></div>"
+            << QStringList { "<div><h1>Titel</h1><p>a</p><p>b</p></div>" } << "Titel";
+        QTest::addRow("article unwrapped")
+            << "<article><p>a</p><p>b</p></article>" << QStringList { "<p>a</p>", "<p>b</p>" } << "Abschnitt 1";
         QTest::addRow("only one level unwrapped") << "<section><section><p>a</p></section></section>"
-                                                  << QStringList{"<section><p>a</p></section>"} << "Abschnitt 1";
-        QTest::addRow("loose text beside the one section") << "Vorwort <section><p>a</p></section> Nachwort"
-                                                           << QStringList{"<p>a</p>"} << "Abschnitt 1";
-        QTest::addRow("loose text dropped") << "Vorwort<p>a</p>Zwischentext<p>b</p>Nachwort"
-                                            << QStringList{"<p>a</p>", "<p>b</p>"} << "Abschnitt 1";
+                                                  << QStringList { "<section><p>a</p></section>" } << "Abschnitt 1";
+        QTest::addRow("loose text beside the one section")
+            << "Vorwort <section><p>a</p></section> Nachwort" << QStringList { "<p>a</p>" } << "Abschnitt 1";
+        QTest::addRow("loose text dropped")
+            << "Vorwort<p>a</p>Zwischentext<p>b</p>Nachwort" << QStringList { "<p>a</p>", "<p>b</p>" } << "Abschnitt 1";
         QTest::addRow("attributes and inline markup kept")
             << "<p class=\"erster\" id=\"p1\">Ein <em>kleiner</em> &amp; feiner Satz</p>"
-            << QStringList{"<p class=\"erster\" id=\"p1\">Ein <em>kleiner</em> &amp; feiner Satz</p>"} << "Abschnitt 1";
-        QTest::addRow("heading of white space only") << "<h1>  \n </h1><p>a</p>" << QStringList{"<h1>  \n </h1>", "<p>a</p>"}
-                                                     << "";
-        QTest::addRow("heading text joined and trimmed") << "<h1>\n  Kapitel <em>eins</em>  </h1>"
-                                                         << QStringList{"<h1>\n  Kapitel <em>eins</em>  </h1>"} << "Kapitel eins";
-        QTest::addRow("first of h1 and h2 in the document") << "<div><h2>Zwei</h2></div><h1>Eins</h1>"
-                                                            << QStringList{"<div><h2>Zwei</h2></div>", "<h1>Eins</h1>"} << "Zwei";
-        QTest::addRow("h3 is no heading") << "<h3>Klein</h3><p>a</p>" << QStringList{"<h3>Klein</h3>", "<p>a</p>"}
-                                          << "Abschnitt 1";
+            << QStringList { "<p class=\"erster\" id=\"p1\">Ein <em>kleiner</em> &amp; feiner Satz</p>" }
+            << "Abschnitt 1";
+        QTest::addRow("heading of white space only")
+            << "<h1>  \n </h1><p>a</p>" << QStringList { "<h1>  \n </h1>", "<p>a</p>" } << "";
+        QTest::addRow("heading text joined and trimmed")
+            << "<h1>\n  Kapitel <em>eins</em>  </h1>" << QStringList { "<h1>\n  Kapitel <em>eins</em>  </h1>" }
+            << "Kapitel eins";
+        QTest::addRow("first of h1 and h2 in the document")
+            << "<div><h2>Zwei</h2></div><h1>Eins</h1>" << QStringList { "<div><h2>Zwei</h2></div>", "<h1>Eins</h1>" }
+            << "Zwei";
+        QTest::addRow("h3 is no heading")
+            << "<h3>Klein</h3><p>a</p>" << QStringList { "<h3>Klein</h3>", "<p>a</p>" } << "Abschnitt 1";
         QTest::addRow("active and media content removed")
             << "<p>a<script>alert(1)</script></p><style>p { color: red }</style>"
                "<div><iframe src=\"x.html\"></iframe><object data=\"o.swf\"><p>alt</p></object>b</div>"
-               "<video src=\"v.mp4\"><source src=\"v.webm\"/></video><audio controls=\"\"><source src=\"a.mp3\"/></audio>"
+               "<video src=\"v.mp4\"><source src=\"v.webm\"/></video><audio controls=\"\"><source "
+               "src=\"a.mp3\"/></audio>"
                "<link rel=\"stylesheet\" href=\"s.css\"/><p>c</p>"
-            << QStringList{"<p>a</p>", "<div>b</div>", "<p>c</p>"} << "Abschnitt 1";
-        QTest::addRow("heading taken before removals") << "<h1>Vor<script>x</script>her</h1>"
-                                                       << QStringList{"<h1>Vorher</h1>"} << "Vorxher";
+            << QStringList { "<p>a</p>", "<div>b</div>", "<p>c</p>" } << "Abschnitt 1";
+        QTest::addRow("heading taken before removals")
+            << "<h1>Vor<script>x</script>her</h1>" << QStringList { "<h1>Vorher</h1>" } << "Vorxher";
     }
 
     void blocksAndTitle()
@@ -164,8 +168,8 @@ private Q_SLOTS:
             .chapter(QStringLiteral("c3"), QStringLiteral("<h2>Drittes</h2>"))
             .chapter(QStringLiteral("c4"), QStringLiteral("<p>wieder ohne</p>"));
         const QList<Chapter> chapters = parseEpub(fixture.build());
-        QCOMPARE(idsOf(chapters), (QStringList{"c1", "c2", "c3", "c4"}));
-        QCOMPARE(titlesOf(chapters), (QStringList{"Erstes", "Abschnitt 2", "Drittes", "Abschnitt 4"}));
+        QCOMPARE(idsOf(chapters), (QStringList { "c1", "c2", "c3", "c4" }));
+        QCOMPARE(titlesOf(chapters), (QStringList { "Erstes", "Abschnitt 2", "Drittes", "Abschnitt 4" }));
     }
 
     // DocBook tool chains declare one item per section, each pointing into the file of its part.
@@ -175,21 +179,22 @@ private Q_SLOTS:
         const QString type = QStringLiteral("application/xhtml+xml");
         const auto item = [&](const char *id, const char *href, const QString &body = {}) {
             fixture.items.append(EpubItem(QString::fromLatin1(id), QString::fromLatin1(href), type,
-                                          body.isEmpty() ? QByteArray() : testsupport::xhtmlDocument(body)));
+                body.isEmpty() ? QByteArray() : testsupport::xhtmlDocument(body)));
             fixture.spine.append(EpubSpineRef(QString::fromLatin1(id)));
         };
         item("pre", "pre.xhtml", QStringLiteral("<h1>Vorwort</h1>"));
         item("part2", "part2.xhtml#part2",
-             QStringLiteral("<h1>Teil 2</h1><div id=\"s1\"><p>Eins</p></div><div id=\"s2\"><p>Zwei</p></div>"));
+            QStringLiteral("<h1>Teil 2</h1><div id=\"s1\"><p>Eins</p></div><div id=\"s2\"><p>Zwei</p></div>"));
         item("s1", "part2.xhtml#s1");
         item("s2", "part2.xhtml#s2");
         item("post", "post.xhtml", QStringLiteral("<h1>Nachwort</h1>"));
 
         const QList<Chapter> chapters = parseEpub(fixture.build());
-        QCOMPARE(idsOf(chapters), (QStringList{"pre", "part2", "post"}));
-        QCOMPARE(titlesOf(chapters), (QStringList{"Vorwort", "Teil 2", "Nachwort"}));
-        QCOMPARE(chapters[1].paragraphs, (QStringList{"<h1>Teil 2</h1>", "<div id=\"s1\"><p>Eins</p></div>",
-                                                      "<div id=\"s2\"><p>Zwei</p></div>"}));
+        QCOMPARE(idsOf(chapters), (QStringList { "pre", "part2", "post" }));
+        QCOMPARE(titlesOf(chapters), (QStringList { "Vorwort", "Teil 2", "Nachwort" }));
+        QCOMPARE(chapters[1].paragraphs,
+            (QStringList {
+                "<h1>Teil 2</h1>", "<div id=\"s1\"><p>Eins</p></div>", "<div id=\"s2\"><p>Zwei</p></div>" }));
     }
 
     void documentTypeWithInternalSubset_data()
@@ -197,7 +202,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("doctype");
         QTest::addRow("entity declaration") << "<!DOCTYPE html [ <!ENTITY t \"x\"> ]>";
         QTest::addRow("public identifier, comment and quotes holding > and ]")
-            << "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\" [\n"
+            << "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\" "
+               "[\n"
                "  <!-- a > b ]> c -->\n  <!ENTITY t 'x ]> y'>\n  <!ENTITY u \"<p>z</p>\">\n]>";
         QTest::addRow("lower-case keyword, no space before the subset") << "<!doctype html[<!ENTITY t \"x\">]>";
         QTest::addRow("no subset") << "<!-- [a] --><!DOCTYPE html>";
@@ -209,15 +215,15 @@ private Q_SLOTS:
     {
         QFETCH(QString, doctype);
         const QString chapter = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + doctype
-                              + QStringLiteral("\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
-                                               "<head><title>&t;</title></head>\n<body><p>Text &t;</p></body>\n</html>\n");
+            + QStringLiteral("\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
+                             "<head><title>&t;</title></head>\n<body><p>Text &t;</p></body>\n</html>\n");
         EpubFixture fixture;
         fixture.items.append(EpubItem(QStringLiteral("c1"), QStringLiteral("c1.xhtml"),
-                                      QStringLiteral("application/xhtml+xml"), chapter.toUtf8()));
+            QStringLiteral("application/xhtml+xml"), chapter.toUtf8()));
         fixture.spine.append(EpubSpineRef(QStringLiteral("c1")));
         const QList<Chapter> chapters = parseEpub(fixture.build());
         QCOMPARE(chapters.size(), 1);
-        QCOMPARE(chapters[0].paragraphs, QStringList{"<p>Text &amp;t;</p>"});
+        QCOMPARE(chapters[0].paragraphs, QStringList { "<p>Text &amp;t;</p>" });
         QCOMPARE(chapters[0].title, QStringLiteral("Abschnitt 1"));
     }
 
@@ -226,7 +232,7 @@ private Q_SLOTS:
         EpubFixture fixture;
         fixture.chapter(QStringLiteral("Nav"), QStringLiteral("<p>Großes N</p>"))
             .chapter(QStringLiteral("c1"), QStringLiteral("<p>a</p>"), QStringLiteral("No"));
-        QCOMPARE(idsOf(parseEpub(fixture.build())), (QStringList{"Nav", "c1"}));
+        QCOMPARE(idsOf(parseEpub(fixture.build())), (QStringList { "Nav", "c1" }));
     }
 
     void pictures_data()
@@ -236,76 +242,80 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("paragraphs");
         QTest::addColumn<QString>("title");
 
-        const Picture jpeg{"a", "Images/a.jpg", "image/jpeg", jpegBytes};
-        const Picture png{"b", "Images/b.png", "image/png", pngBytes};
+        const Picture jpeg { "a", "Images/a.jpg", "image/jpeg", jpegBytes };
+        const Picture png { "b", "Images/b.png", "image/png", pngBytes };
         const QString jpegImg = embedded("image/jpeg", jpegBytes);
         const QString svgOpen = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
                                                "xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 600 800\">");
 
         QTest::addRow("img of a declared JPEG loses its other attributes")
             << "<p>Bild: <img src=\"../Images/a.jpg\" class=\"bild\" width=\"300\" style=\"float:left\"/></p>"
-            << QList<Picture>{jpeg} << QStringList{"<p>Bild: " + jpegImg + "</p>"} << "Cover";
-        QTest::addRow("own alt text kept") << "<p><img src=\"../Images/b.png\" alt=\"Der Drache\"/></p>" << QList<Picture>{png}
-                                           << QStringList{"<p>" + embedded("image/png", pngBytes, "Der Drache") + "</p>"}
-                                           << "Cover";
-        QTest::addRow("empty alt text kept") << "<p><img src=\"../Images/a.jpg\" alt=\"\"/></p>" << QList<Picture>{jpeg}
-                                             << QStringList{"<p>" + embedded("image/jpeg", jpegBytes, "") + "</p>"} << "Cover";
+            << QList<Picture> { jpeg } << QStringList { "<p>Bild: " + jpegImg + "</p>" } << "Cover";
+        QTest::addRow("own alt text kept")
+            << "<p><img src=\"../Images/b.png\" alt=\"Der Drache\"/></p>" << QList<Picture> { png }
+            << QStringList { "<p>" + embedded("image/png", pngBytes, "Der Drache") + "</p>" } << "Cover";
+        QTest::addRow("empty alt text kept")
+            << "<p><img src=\"../Images/a.jpg\" alt=\"\"/></p>" << QList<Picture> { jpeg }
+            << QStringList { "<p>" + embedded("image/jpeg", jpegBytes, "") + "</p>" } << "Cover";
         QTest::addRow("gif") << "<p><img src=\"../Images/c.gif\"/></p>"
-                             << QList<Picture>{{"c", "Images/c.gif", "image/gif", "GIF89a"}}
-                             << QStringList{"<p>" + embedded("image/gif", "GIF89a") + "</p>"} << "Cover";
+                             << QList<Picture> { { "c", "Images/c.gif", "image/gif", "GIF89a" } }
+                             << QStringList { "<p>" + embedded("image/gif", "GIF89a") + "</p>" } << "Cover";
         QTest::addRow("webp") << "<p><img src=\"../Images/d.webp\"/></p>"
-                              << QList<Picture>{{"d", "Images/d.webp", "image/webp", "RIFFWEBP"}}
-                              << QStringList{"<p>" + embedded("image/webp", "RIFFWEBP") + "</p>"} << "Cover";
-        QTest::addRow("img with href") << "<p><img href=\"../Images/a.jpg\"/></p>" << QList<Picture>{jpeg}
-                                       << QStringList{"<p>" + jpegImg + "</p>"} << "Cover";
+                              << QList<Picture> { { "d", "Images/d.webp", "image/webp", "RIFFWEBP" } }
+                              << QStringList { "<p>" + embedded("image/webp", "RIFFWEBP") + "</p>" } << "Cover";
+        QTest::addRow("img with href") << "<p><img href=\"../Images/a.jpg\"/></p>" << QList<Picture> { jpeg }
+                                       << QStringList { "<p>" + jpegImg + "</p>" } << "Cover";
         QTest::addRow("svg cover wrapped in a div")
             << "<div>" + svgOpen + "<image width=\"600\" height=\"800\" xlink:href=\"../Images/a.jpg\"/></svg></div>"
-            << QList<Picture>{jpeg} << QStringList{"<div>" + jpegImg + "</div>"} << "Cover";
+            << QList<Picture> { jpeg } << QStringList { "<div>" + jpegImg + "</div>" } << "Cover";
         QTest::addRow("svg cover directly in the body")
-            << svgOpen + "<image xlink:href=\"../Images/a.jpg\"/></svg>" << QList<Picture>{jpeg} << QStringList{jpegImg}
-            << "Cover";
+            << svgOpen + "<image xlink:href=\"../Images/a.jpg\"/></svg>" << QList<Picture> { jpeg }
+            << QStringList { jpegImg } << "Cover";
         // The rest of the drawing goes with the SVG element, which the reader does not render.
         QTest::addRow("svg image in a group replaces the group")
-            << "<svg><g><image href=\"../Images/a.jpg\"/></g><rect width=\"1\" height=\"1\"/></svg>" << QList<Picture>{jpeg}
-            << QStringList{jpegImg} << "Cover";
+            << "<svg><g><image href=\"../Images/a.jpg\"/></g><rect width=\"1\" height=\"1\"/></svg>"
+            << QList<Picture> { jpeg } << QStringList { jpegImg } << "Cover";
         QTest::addRow("several images in one svg each become an img")
             << "<div><svg><image xlink:href=\"../Images/a.jpg\"/><image xlink:href=\"../Images/b.png\"/></svg></div>"
-            << QList<Picture>{jpeg, png} << QStringList{"<div>" + jpegImg + embedded("image/png", pngBytes) + "</div>"}
-            << "Cover";
+            << QList<Picture> { jpeg, png }
+            << QStringList { "<div>" + jpegImg + embedded("image/png", pngBytes) + "</div>" } << "Cover";
         QTest::addRow("a later image shows when the first cannot")
-            << "<div><svg><image xlink:href=\"https://example.org/x.jpg\"/><image xlink:href=\"../Images/a.jpg\"/></svg></div>"
-            << QList<Picture>{jpeg} << QStringList{"<div>" + jpegImg + "</div>"} << "Cover";
+            << "<div><svg><image xlink:href=\"https://example.org/x.jpg\"/><image "
+               "xlink:href=\"../Images/a.jpg\"/></svg></div>"
+            << QList<Picture> { jpeg } << QStringList { "<div>" + jpegImg + "</div>" } << "Cover";
         QTest::addRow("svg without a picture that can be shown goes")
-            << "<div>Text<svg><image xlink:href=\"../Images/none.jpg\"/></svg></div><p>a</p>" << QList<Picture>{jpeg}
-            << QStringList{"<div>Text</div>", "<p>a</p>"} << "Abschnitt 1";
+            << "<div>Text<svg><image xlink:href=\"../Images/none.jpg\"/></svg></div><p>a</p>" << QList<Picture> { jpeg }
+            << QStringList { "<div>Text</div>", "<p>a</p>" } << "Abschnitt 1";
         QTest::addRow("escaped name") << "<p><img src=\"../Images/Bild%201.jpg\"/></p>"
-                                      << QList<Picture>{{"e", "Images/Bild%201.jpg", "image/jpeg", jpegBytes}}
-                                      << QStringList{"<p>" + jpegImg + "</p>"} << "Cover";
-        QTest::addRow("escaped capital umlaut") << "<p><img src=\"../Images/%C3%84pfel.jpg\"/></p>"
-                                                << QList<Picture>{{"e", "Images/Äpfel.jpg", "image/jpeg", jpegBytes}}
-                                                << QStringList{"<p>" + jpegImg + "</p>"} << "Cover";
-        QTest::addRow("other letter case, query and fragment") << "<p><img src=\"../IMAGES/A.JPG?x=1#oben\"/></p>"
-                                                               << QList<Picture>{jpeg} << QStringList{"<p>" + jpegImg + "</p>"}
-                                                               << "Cover";
-        QTest::addRow("dot segments") << "<p><img src=\"./../Images/./a.jpg\"/></p>" << QList<Picture>{jpeg}
-                                      << QStringList{"<p>" + jpegImg + "</p>"} << "Cover";
+                                      << QList<Picture> { { "e", "Images/Bild%201.jpg", "image/jpeg", jpegBytes } }
+                                      << QStringList { "<p>" + jpegImg + "</p>" } << "Cover";
+        QTest::addRow("escaped capital umlaut")
+            << "<p><img src=\"../Images/%C3%84pfel.jpg\"/></p>"
+            << QList<Picture> { { "e", "Images/Äpfel.jpg", "image/jpeg", jpegBytes } }
+            << QStringList { "<p>" + jpegImg + "</p>" } << "Cover";
+        QTest::addRow("other letter case, query and fragment")
+            << "<p><img src=\"../IMAGES/A.JPG?x=1#oben\"/></p>" << QList<Picture> { jpeg }
+            << QStringList { "<p>" + jpegImg + "</p>" } << "Cover";
+        QTest::addRow("dot segments") << "<p><img src=\"./../Images/./a.jpg\"/></p>" << QList<Picture> { jpeg }
+                                      << QStringList { "<p>" + jpegImg + "</p>" } << "Cover";
 
         const auto removed = [&](const char *name, const QString &source, const QList<Picture> &pictures) {
             QTest::addRow("%s is removed", name) << "<p>Vor<img src=\"" + source + "\" alt=\"x\"/>nach</p>" << pictures
-                                                 << QStringList{"<p>Vornach</p>"} << "Abschnitt 1";
+                                                 << QStringList { "<p>Vornach</p>" } << "Abschnitt 1";
         };
-        removed("web address", "https://example.org/Images/a.jpg", {jpeg});
-        removed("address without scheme", "//example.org/Images/a.jpg", {jpeg});
-        removed("data URI", dataUri("image/jpeg", jpegBytes), {jpeg});
-        removed("file missing from the archive", "../Images/none.jpg", {jpeg});
-        removed("declared SVG picture", "../Images/s.svg", {{"s", "Images/s.svg", "image/svg+xml", "<svg/>"}});
-        removed("declared with another type", "../Images/a.jpg", {{"a", "Images/a.jpg", "application/octet-stream", jpegBytes}});
-        removed("absolute path", "/OEBPS/Images/a.jpg", {jpeg});
-        removed("path climbing above the root", "../../../Images/a.jpg", {jpeg});
-        removed("empty reference", "", {jpeg});
-        removed("fragment only", "#a", {jpeg});
-        QTest::addRow("img without any reference is removed") << "<p>a<img/></p>" << QList<Picture>{}
-                                                              << QStringList{"<p>a</p>"} << "Abschnitt 1";
+        removed("web address", "https://example.org/Images/a.jpg", { jpeg });
+        removed("address without scheme", "//example.org/Images/a.jpg", { jpeg });
+        removed("data URI", dataUri("image/jpeg", jpegBytes), { jpeg });
+        removed("file missing from the archive", "../Images/none.jpg", { jpeg });
+        removed("declared SVG picture", "../Images/s.svg", { { "s", "Images/s.svg", "image/svg+xml", "<svg/>" } });
+        removed("declared with another type", "../Images/a.jpg",
+            { { "a", "Images/a.jpg", "application/octet-stream", jpegBytes } });
+        removed("absolute path", "/OEBPS/Images/a.jpg", { jpeg });
+        removed("path climbing above the root", "../../../Images/a.jpg", { jpeg });
+        removed("empty reference", "", { jpeg });
+        removed("fragment only", "#a", { jpeg });
+        QTest::addRow("img without any reference is removed")
+            << "<p>a<img/></p>" << QList<Picture> {} << QStringList { "<p>a</p>" } << "Abschnitt 1";
     }
 
     void pictures()
@@ -325,15 +335,16 @@ private Q_SLOTS:
         EpubFixture fixture;
         fixture.chapter(QStringLiteral("c1"), QStringLiteral("<p>a<img src=\"../Images/a.jpg\"/></p>"));
         fixture.extraEntries.append(testsupport::ZipEntry(QStringLiteral("OEBPS/Images/a.jpg"), jpegBytes));
-        QCOMPARE(parseEpub(fixture.build())[0].paragraphs, QStringList{QStringLiteral("<p>a</p>")});
+        QCOMPARE(parseEpub(fixture.build())[0].paragraphs, QStringList { QStringLiteral("<p>a</p>") });
     }
 
     void chapterTextThatIsNotUtf8()
     {
         EpubFixture fixture;
-        fixture.items.append(EpubItem(QStringLiteral("c1"), QStringLiteral("Text/c1.xhtml"),
-                                      QStringLiteral("application/xhtml+xml"),
-                                      "<html><body><h1>Gr\xfc\xdf" "e</h1><p>ok \xff</p></body></html>"));
+        fixture.items.append(
+            EpubItem(QStringLiteral("c1"), QStringLiteral("Text/c1.xhtml"), QStringLiteral("application/xhtml+xml"),
+                "<html><body><h1>Gr\xfc\xdf"
+                "e</h1><p>ok \xff</p></body></html>"));
         fixture.spine.append(EpubSpineRef(QStringLiteral("c1")));
         const QList<Chapter> chapters = parseEpub(fixture.build());
         QCOMPARE(chapters[0].title, QStringLiteral("Gr\ufffd\ufffde"));
@@ -344,11 +355,11 @@ private Q_SLOTS:
     {
         EpubFixture fixture;
         fixture.items.append(EpubItem(QStringLiteral("c1"), QStringLiteral("c1.html"), QStringLiteral("text/html"),
-                                      QByteArray("<html><body><p>abc\xC3")));
+            QByteArray("<html><body><p>abc\xC3")));
         fixture.spine.append(EpubSpineRef(QStringLiteral("c1")));
         const QList<Chapter> chapters = parseEpub(fixture.build());
         QCOMPARE(chapters.size(), 1);
-        QCOMPARE(chapters.first().paragraphs, QStringList{QStringLiteral("<p>abc\uFFFD</p>")});
+        QCOMPARE(chapters.first().paragraphs, QStringList { QStringLiteral("<p>abc\uFFFD</p>") });
     }
 
     void failures_data()
@@ -375,14 +386,15 @@ private Q_SLOTS:
             fixture.spine.append(EpubSpineRef(QStringLiteral("c1")));
         }) << typeid(FormatError).name() << "Leeres EPUB";
         QTest::addRow("frameset chapter") << book([](EpubFixture &fixture) {
-            fixture.items.append(EpubItem(QStringLiteral("c1"), QStringLiteral("Text/c1.html"), QStringLiteral("text/html"),
-                                          "<html><head><title>F</title></head><frameset cols=\"50%,50%\">"
-                                          "<frame src=\"a.html\"/><frame src=\"b.html\"/></frameset></html>"));
+            fixture.items.append(
+                EpubItem(QStringLiteral("c1"), QStringLiteral("Text/c1.html"), QStringLiteral("text/html"),
+                    "<html><head><title>F</title></head><frameset cols=\"50%,50%\">"
+                    "<frame src=\"a.html\"/><frame src=\"b.html\"/></frameset></html>"));
             fixture.spine.append(EpubSpineRef(QStringLiteral("c1")));
         }) << typeid(FormatError).name() << "EPUB-Kapitel ohne body: OEBPS/Text/c1.html";
         QTest::addRow("chapter the HTML parser gives up on") << book([](EpubFixture &fixture) {
-            fixture.items.append(EpubItem(QStringLiteral("c1"), QStringLiteral("Text/c1.html"), QStringLiteral("text/html"),
-                                          "<p>a</p><table><math><td><mi><select></table>"));
+            fixture.items.append(EpubItem(QStringLiteral("c1"), QStringLiteral("Text/c1.html"),
+                QStringLiteral("text/html"), "<p>a</p><table><math><td><mi><select></table>"));
             fixture.spine.append(EpubSpineRef(QStringLiteral("c1")));
         }) << typeid(FormatError).name() << "EPUB-Kapitel nicht lesbar: OEBPS/Text/c1.html";
         QTest::addRow("not a ZIP") << QByteArray("plain text") << typeid(ZipError).name()
@@ -409,40 +421,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QStringList>("paragraphs");
         QTest::addRow("event handlers") << "<p onclick=\"x()\" onmouseover=\"y()\" class=\"c\">a</p>"
-                                        << QStringList{"<p class=\"c\">a</p>"};
+                                        << QStringList { "<p class=\"c\">a</p>" };
         QTest::addRow("javascript link keeps its text")
             << "<p><a href=\" JavaScript:alert(1)\">Link</a> <a href=\"java&#9;script:x\">Zwei</a></p>"
-            << QStringList{"<p><a>Link</a> <a>Zwei</a></p>"};
+            << QStringList { "<p><a>Link</a> <a>Zwei</a></p>" };
         QTest::addRow("web, mail and book links stay")
-            << "<p><a href=\"https://example.org/\">w</a><a href=\"mailto:a@b.example\">m</a><a href=\"c2.xhtml#s\">b</a></p>"
-            << QStringList{"<p><a href=\"https://example.org/\">w</a><a href=\"mailto:a@b.example\">m</a>"
-                           "<a href=\"c2.xhtml#s\">b</a></p>"};
+            << "<p><a href=\"https://example.org/\">w</a><a href=\"mailto:a@b.example\">m</a><a "
+               "href=\"c2.xhtml#s\">b</a></p>"
+            << QStringList { "<p><a href=\"https://example.org/\">w</a><a href=\"mailto:a@b.example\">m</a>"
+                             "<a href=\"c2.xhtml#s\">b</a></p>" };
         QTest::addRow("style with url") << "<p style=\"background:url(https://t.example/p.png)\">a</p>"
-                                        << QStringList{"<p>a</p>"};
+                                        << QStringList { "<p>a</p>" };
         QTest::addRow("background attribute") << "<table background=\"https://t.example/b.png\" border=\"1\"><tr>"
                                                  "<td background=\"x.png\" colspan=\"2\">z</td></tr></table>"
-                                              << QStringList{"<table border=\"1\"><tbody><tr><td colspan=\"2\">z</td>"
-                                                             "</tr></tbody></table>"};
+                                              << QStringList { "<table border=\"1\"><tbody><tr><td colspan=\"2\">z</td>"
+                                                               "</tr></tbody></table>" };
         QTest::addRow("svg use, feImage and a with remote references")
             << "<div><svg><use href=\"https://t.example/s.svg#a\"/><filter><feImage href=\"https://t.example/i.png\"/>"
                "</filter><a href=\"https://t.example/\"><text>Bild</text></a></svg></div>"
-            << QStringList{"<div>Bild</div>"};
+            << QStringList { "<div>Bild</div>" };
         QTest::addRow("embed, form, input and button")
             << "<div><embed src=\"https://t.example/e.swf\"/><form action=\"https://t.example/f\">Name "
                "<input src=\"https://t.example/i.png\" type=\"image\"/><button formaction=\"https://t.example/\">"
                "Los</button></form></div>"
-            << QStringList{"<div>Name Los</div>"};
+            << QStringList { "<div>Name Los</div>" };
         QTest::addRow("meta and base") << "<base href=\"https://t.example/\"/><meta http-equiv=\"refresh\" "
                                           "content=\"0;url=https://t.example/\"/><p>a</p>"
-                                       << QStringList{"<p>a</p>"};
+                                       << QStringList { "<p>a</p>" };
         QTest::addRow("unknown elements keep their text")
             << "<p><blink>b</blink><marquee>m</marquee><font color=\"red\">f</font></p>"
-            << QStringList{"<p>bmf</p>"};
-        QTest::addRow("comments go") << "<p>a<!-- <img src=x> -->b</p>" << QStringList{"<p>ab</p>"};
+            << QStringList { "<p>bmf</p>" };
+        QTest::addRow("comments go") << "<p>a<!-- <img src=x> -->b</p>" << QStringList { "<p>ab</p>" };
         QTest::addRow("text structure stays")
             << "<h2 id=\"k\" align=\"center\">T</h2><ol start=\"3\"><li value=\"4\"><em>e</em><sup>1</sup></li></ol>"
-            << QStringList{"<h2 id=\"k\" align=\"center\">T</h2>", "<ol start=\"3\"><li value=\"4\"><em>e</em>"
-                                                                     "<sup>1</sup></li></ol>"};
+            << QStringList { "<h2 id=\"k\" align=\"center\">T</h2>",
+                   "<ol start=\"3\"><li value=\"4\"><em>e</em>"
+                   "<sup>1</sup></li></ol>" };
     }
 
     void activeContentLeavesTheChapter()
@@ -468,26 +482,29 @@ private Q_SLOTS:
             << testsupport::bookWithBody(testsupport::reopenedFormatting(100)) << QString();
         QTest::addRow("divs then stray paragraph ends")
             << testsupport::bookWithBody(testsupport::misnestedBlocks(600)) << unreadable;
-        QTest::addRow("nesting beyond the limit") << testsupport::bookWithBody(testsupport::nestedBlocks(600)) << unreadable;
-        QTest::addRow("nesting within the limit") << testsupport::bookWithBody(testsupport::nestedBlocks(400)) << QString();
+        QTest::addRow("nesting beyond the limit")
+            << testsupport::bookWithBody(testsupport::nestedBlocks(600)) << unreadable;
+        QTest::addRow("nesting within the limit")
+            << testsupport::bookWithBody(testsupport::nestedBlocks(400)) << QString();
         QTest::addRow("one picture shown a thousand times")
             << testsupport::bookWithRepeatedPicture(64 * 1024, 1000) << tooLarge;
-        QTest::addRow("one picture shown a few times") << testsupport::bookWithRepeatedPicture(64 * 1024, 10) << QString();
+        QTest::addRow("one picture shown a few times")
+            << testsupport::bookWithRepeatedPicture(64 * 1024, 10) << QString();
         QTest::addRow("a text node far beyond any chapter")
             << testsupport::bookWithTextNode(16 * 1024 * 1024) << tooLarge;
         QTest::addRow("a long chapter") << testsupport::bookWithTextNode(2 * 1024 * 1024) << QString();
-        QTest::addRow("an element with thousands of attributes")
-            << testsupport::bookWithCrowdedElement(2000) << QStringLiteral("XmlError(message: more than 256 attributes");
+        QTest::addRow("an element with thousands of attributes") << testsupport::bookWithCrowdedElement(
+            2000) << QStringLiteral("XmlError(message: more than 256 attributes");
         QTest::addRow("an element with many attributes") << testsupport::bookWithCrowdedElement(200) << QString();
         // Within every limit of one element, beyond what the whole document may cost.
         QTest::addRow("many attributes on every tag of a long chapter")
             << testsupport::bookWithBody(testsupport::crowdedTags(17000, 127)) << unreadable;
         QTest::addRow("many attributes on the tags of a short chapter")
             << testsupport::bookWithBody(testsupport::crowdedTags(200, 127)) << QString();
-        QTest::addRow("a table of a million cells") << testsupport::bookWithBody(testsupport::wideTable(1000, 1000))
-                                                    << unreadable;
-        QTest::addRow("a table of ten thousand cells") << testsupport::bookWithBody(testsupport::wideTable(100, 100))
-                                                       << QString();
+        QTest::addRow("a table of a million cells")
+            << testsupport::bookWithBody(testsupport::wideTable(1000, 1000)) << unreadable;
+        QTest::addRow("a table of ten thousand cells")
+            << testsupport::bookWithBody(testsupport::wideTable(100, 100)) << QString();
         QTest::addRow("thousands of manifest items with hundreds of attributes")
             << testsupport::bookWithCrowdedManifest(8000, 253)
             << QStringLiteral("XmlError(message: more than 65536 elements and attributes in one document");
@@ -516,14 +533,16 @@ private Q_SLOTS:
     {
         QString block = QStringLiteral("<div>");
         for (int i = 0; i < 500; ++i) {
-            block += QStringLiteral("<p>Satz %1 &amp; <b>fett</b>, <i>schräg</i> &lt;und&gt; weiter&nbsp;so. </p>").arg(i);
+            block += QStringLiteral("<p>Satz %1 &amp; <b>fett</b>, <i>schräg</i> &lt;und&gt; weiter&nbsp;so. </p>")
+                         .arg(i);
             if (i % 100 == 0)
                 block += QStringLiteral("<p><img src=\"../Images/a.jpg\" alt=\"Karte &amp; Plan %1\"/></p>").arg(i);
         }
         block += QStringLiteral("</div>");
         const QString body = QStringLiteral("<p>Kurz</p>") + block + QStringLiteral("<p>") + QString(40000, u'x')
-                             + QStringLiteral("</p>");
-        const QList<Chapter> chapters = parseEpub(bookWithChapter(body, {{"a", "Images/a.jpg", "image/jpeg", jpegBytes}}));
+            + QStringLiteral("</p>");
+        const QList<Chapter> chapters
+            = parseEpub(bookWithChapter(body, { { "a", "Images/a.jpg", "image/jpeg", jpegBytes } }));
         QCOMPARE(chapters.size(), 1);
         const Chapter &chapter = chapters[0];
         QCOMPARE(chapter.paragraphs.size(), 3);
@@ -569,7 +588,8 @@ private Q_SLOTS:
         constexpr int blocks = 300;
         QString body = QStringLiteral("<div>");
         for (int block = 0; block < blocks; ++block)
-            body += QStringLiteral("<div>").repeated(depth) + QStringLiteral("innen") + QStringLiteral("</div>").repeated(depth);
+            body += QStringLiteral("<div>").repeated(depth) + QStringLiteral("innen")
+                + QStringLiteral("</div>").repeated(depth);
         body += QStringLiteral("</div>");
         const QByteArray epub = bookWithChapter(body);
 
@@ -610,8 +630,8 @@ private Q_SLOTS:
         QVERIFY(cover.contains(u"alt=\"Buchillustration\">"));
         QVERIFY(!cover.contains(u"<svg"));
 
-        const auto introduction = std::find_if(chapters.cbegin(), chapters.cend(),
-                                               [](const Chapter &chapter) { return chapter.id == u"introduction"; });
+        const auto introduction = std::find_if(
+            chapters.cbegin(), chapters.cend(), [](const Chapter &chapter) { return chapter.id == u"introduction"; });
         QVERIFY(introduction != chapters.cend());
         QCOMPARE(introduction->title, QStringLiteral("Introduction"));
         QVERIFY(introduction->paragraphs.size() > 3);

@@ -9,7 +9,7 @@ namespace {
 
 Chapter chapter(const QString &id, const QString &title, const QStringList &paragraphs)
 {
-    return Chapter{id, paragraphs, title};
+    return Chapter { id, paragraphs, title };
 }
 
 QString marked(const FindHit &hit)
@@ -56,9 +56,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("folded");
         QTest::addRow("capitals") << QStringLiteral("MEER und Wind") << QStringLiteral("meer und wind");
-        QTest::addRow("umlauts lose their dots") << QStringLiteral("Möwe ÜBER Äpfeln") << QStringLiteral("mowe uber apfeln");
-        QTest::addRow("sharp s") << QStringLiteral("Straße STRASSE Grüße ẞ") << QStringLiteral("strasse strasse grusse ss");
-        QTest::addRow("accents") << QStringLiteral("Café Crème naïve Ångström") << QStringLiteral("cafe creme naive angstrom");
+        QTest::addRow("umlauts lose their dots")
+            << QStringLiteral("Möwe ÜBER Äpfeln") << QStringLiteral("mowe uber apfeln");
+        QTest::addRow("sharp s") << QStringLiteral("Straße STRASSE Grüße ẞ")
+                                 << QStringLiteral("strasse strasse grusse ss");
+        QTest::addRow("accents") << QStringLiteral("Café Crème naïve Ångström")
+                                 << QStringLiteral("cafe creme naive angstrom");
         QTest::addRow("decomposed marks") << QStringLiteral("Mo\u0308we") << QStringLiteral("mowe");
         QTest::addRow("twice decomposed") << QStringLiteral("\u01D6") << QStringLiteral("u");
         QTest::addRow("letters without a base") << QStringLiteral("Øre łódź Æsop") << QStringLiteral("ore lodz aesop");
@@ -82,8 +85,8 @@ private Q_SLOTS:
     void foldsLikeTheCatalogSearch_data()
     {
         QTest::addColumn<QString>("word");
-        for (const char *word : {"Brücke", "STRASSE", "Straße", "Grüße", "Ångström", "naïve", "Mo\u0308we", "Øre",
-                                 "ÉCOLE", "Łódź", "Fußgänger", "ǖber", "Æsop", "Œuvre", "\uFB01ne", "Þór", "Đorđe"})
+        for (const char *word : { "Brücke", "STRASSE", "Straße", "Grüße", "Ångström", "naïve", "Mo\u0308we", "Øre",
+                 "ÉCOLE", "Łódź", "Fußgänger", "ǖber", "Æsop", "Œuvre", "\uFB01ne", "Þór", "Đorđe" })
             QTest::addRow("%s", word) << QString::fromUtf8(word);
     }
     void foldsLikeTheCatalogSearch()
@@ -101,31 +104,38 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("found");
         QTest::addRow("case and umlaut") << QStringLiteral("<p>Die MÖWE und die möwe und die Mowe.</p>")
                                          << QStringLiteral("Möwe")
-                                         << QStringList{QStringLiteral("MÖWE"), QStringLiteral("möwe"), QStringLiteral("Mowe")};
-        QTest::addRow("query without diacritics") << QStringLiteral("<p>Ein Café, noch ein CAFÉ.</p>") << QStringLiteral("cafe")
-                                                  << QStringList{QStringLiteral("Café"), QStringLiteral("CAFÉ")};
-        QTest::addRow("sharp s after an expansion") << QStringLiteral("<p>Große Straße, großer Fuß.</p>")
-                                                    << QStringLiteral("strasse") << QStringList{QStringLiteral("Straße")};
-        QTest::addRow("offsets after an earlier ß") << QStringLiteral("<p>Fuß und Fuss und fuß</p>") << QStringLiteral("FUSS")
-                                                    << QStringList{QStringLiteral("Fuß"), QStringLiteral("Fuss"), QStringLiteral("fuß")};
-        QTest::addRow("one s inside ß is one hit") << QStringLiteral("<p>ß</p>") << QStringLiteral("s")
-                                                   << QStringList{QStringLiteral("ß")};
+                                         << QStringList { QStringLiteral("MÖWE"), QStringLiteral("möwe"),
+                                                QStringLiteral("Mowe") };
+        QTest::addRow("query without diacritics")
+            << QStringLiteral("<p>Ein Café, noch ein CAFÉ.</p>") << QStringLiteral("cafe")
+            << QStringList { QStringLiteral("Café"), QStringLiteral("CAFÉ") };
+        QTest::addRow("sharp s after an expansion")
+            << QStringLiteral("<p>Große Straße, großer Fuß.</p>") << QStringLiteral("strasse")
+            << QStringList { QStringLiteral("Straße") };
+        QTest::addRow("offsets after an earlier ß")
+            << QStringLiteral("<p>Fuß und Fuss und fuß</p>") << QStringLiteral("FUSS")
+            << QStringList { QStringLiteral("Fuß"), QStringLiteral("Fuss"), QStringLiteral("fuß") };
+        QTest::addRow("one s inside ß is one hit")
+            << QStringLiteral("<p>ß</p>") << QStringLiteral("s") << QStringList { QStringLiteral("ß") };
         QTest::addRow("decomposed text") << QStringLiteral("<p>Die Mo\u0308we</p>") << QStringLiteral("möwe")
-                                         << QStringList{QStringLiteral("Mo\u0308we")};
-        QTest::addRow("across inline markup") << QStringLiteral("<p>Die M<b>ö</b>we &amp; das Meer</p>")
-                                              << QStringLiteral("möwe & das") << QStringList{QStringLiteral("Möwe & das")};
+                                         << QStringList { QStringLiteral("Mo\u0308we") };
+        QTest::addRow("across inline markup")
+            << QStringLiteral("<p>Die M<b>ö</b>we &amp; das Meer</p>") << QStringLiteral("möwe & das")
+            << QStringList { QStringLiteral("Möwe & das") };
         QTest::addRow("no overlaps") << QStringLiteral("<p>aaaa</p>") << QStringLiteral("aa")
-                                     << QStringList{QStringLiteral("aa"), QStringLiteral("aa")};
-        QTest::addRow("blank query finds nothing") << QStringLiteral("<p>Meer</p>") << QStringLiteral("   ") << QStringList{};
-        QTest::addRow("markup is not text") << QStringLiteral("<p><a href=\"meer.html\">Wasser</a></p>")
-                                            << QStringLiteral("meer") << QStringList{};
+                                     << QStringList { QStringLiteral("aa"), QStringLiteral("aa") };
+        QTest::addRow("blank query finds nothing")
+            << QStringLiteral("<p>Meer</p>") << QStringLiteral("   ") << QStringList {};
+        QTest::addRow("markup is not text")
+            << QStringLiteral("<p><a href=\"meer.html\">Wasser</a></p>") << QStringLiteral("meer") << QStringList {};
     }
     void matchesMapBackToTheOriginal()
     {
         QFETCH(QString, paragraph);
         QFETCH(QString, query);
         QFETCH(QStringList, found);
-        const PreparedChapter prepared = prepareChapter(chapter(QStringLiteral("c"), QStringLiteral("T"), {paragraph}), foldForFind);
+        const PreparedChapter prepared
+            = prepareChapter(chapter(QStringLiteral("c"), QStringLiteral("T"), { paragraph }), foldForFind);
         const QList<FindHit> hits = findInChapter(prepared, 3, foldQuery(query, foldForFind), 100);
         QStringList matched;
         for (const FindHit &hit : hits) {
@@ -143,8 +153,8 @@ private Q_SLOTS:
         const PreparedChapter prepared = prepareChapter(book[0], foldForFind);
         const QList<FindHit> hits = findInChapter(prepared, 0, foldQuery(QStringLiteral("MOWE"), foldForFind), 100);
         QCOMPARE(hits.size(), 4);
-        QCOMPARE((QList<int>{hits[0].paragraph, hits[1].paragraph, hits[2].paragraph, hits[3].paragraph}),
-                 (QList<int>{0, 3, 6, 9}));
+        QCOMPARE((QList<int> { hits[0].paragraph, hits[1].paragraph, hits[2].paragraph, hits[3].paragraph }),
+            (QList<int> { 0, 3, 6, 9 }));
         QCOMPARE(findInChapter(prepared, 0, QStringLiteral("mowe"), 2).size(), 2);
     }
 
@@ -157,14 +167,14 @@ private Q_SLOTS:
             "Am frühen Morgen lag der Nebel noch tief über den Wiesen, als die Fischer zum Hafen gingen und die "
             "Boote bereit machten, denn die Möwe hatte schon gerufen, lange bevor die Sonne über den Deich stieg "
             "und das Wasser im Priel zu glänzen begann.");
-        QTest::addRow("short paragraph whole") << QStringLiteral("Die Möwe rief.") << QStringLiteral("Möwe")
-                                               << QStringLiteral("Die Möwe rief.");
+        QTest::addRow("short paragraph whole")
+            << QStringLiteral("Die Möwe rief.") << QStringLiteral("Möwe") << QStringLiteral("Die Möwe rief.");
         QTest::addRow("long paragraph cut at spaces")
             << longText << QStringLiteral("Möwe")
             << QStringLiteral("…und die Boote bereit machten, denn die Möwe hatte schon gerufen, lange bevor die Sonne "
                               "über den Deich stieg…");
-        QTest::addRow("breaks become spaces") << QStringLiteral("Titel\u2029Die Möwe") << QStringLiteral("Möwe")
-                                              << QStringLiteral("Titel Die Möwe");
+        QTest::addRow("breaks become spaces")
+            << QStringLiteral("Titel\u2029Die Möwe") << QStringLiteral("Möwe") << QStringLiteral("Titel Die Möwe");
     }
     void contextLine()
     {
@@ -246,7 +256,7 @@ private Q_SLOTS:
         QFETCH(int, paragraph);
         QFETCH(bool, backwards);
         QFETCH(int, hit);
-        const QList<FindHit> hits = hitsAt({{0, 5}, {1, 0}, {1, 8}, {3, 2}});
+        const QList<FindHit> hits = hitsAt({ { 0, 5 }, { 1, 0 }, { 1, 8 }, { 3, 2 } });
         QCOMPARE(hitFromPosition(hits, chapter, paragraph, backwards), hit);
         QCOMPARE(hitFromPosition({}, chapter, paragraph, backwards), -1);
     }
@@ -326,12 +336,13 @@ private Q_SLOTS:
 
     void swappedFolding()
     {
-        const QList<Chapter> book{chapter(QStringLiteral("c"), QString(), {QStringLiteral("<p>Äpfel und äpfel</p>")})};
+        const QList<Chapter> book { chapter(
+            QStringLiteral("c"), QString(), { QStringLiteral("<p>Äpfel und äpfel</p>") }) };
         BookFinder folding;
         BookFinder keepingCase;
         // A folding that keeps every character as it is: the finder uses what it is given.
         keepingCase.setFolding([](QStringView c) { return c.toString(); });
-        for (BookFinder *finder : {&folding, &keepingCase}) {
+        for (BookFinder *finder : { &folding, &keepingCase }) {
             finder->setChapters(book);
             QSignalSpy finished(finder, &BookFinder::finished);
             finder->setQuery(QStringLiteral("äpfel"));

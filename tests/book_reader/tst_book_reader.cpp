@@ -1,14 +1,14 @@
 #include "book_cache.h"
 #include "book_opener.h"
 #include "book_reader_state.h"
-#include "paragraph_text.h"
 #include "diagnostic_capture.h"
 #include "epub_fixture.h"
 #include "fake_site.h"
+#include "paragraph_text.h"
 #include "qml_scene.h"
 #include "story.h"
-#include "test_app_state.h"
 #include "task_runner.h"
+#include "test_app_state.h"
 #include "test_files.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -19,9 +19,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlComponent>
-#include <QScopeGuard>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,8 +39,8 @@ using testsupport::runTask;
 namespace {
 
 const QByteArray bookPath("/buch.epub");
-const ReadingPosition probe{QStringLiteral("probe"), 99};
-constexpr HttpLimits testLimits{2s, 2s, 2s, 2s};
+const ReadingPosition probe { QStringLiteral("probe"), 99 };
+constexpr HttpLimits testLimits { 2s, 2s, 2s, 2s };
 
 // The reader is pushed onto a page stack, as the story page does.
 const char *stackQml = R"(
@@ -104,13 +104,14 @@ QByteArray bookOf(int chapters, int paragraphs)
 {
     EpubFixture fixture;
     fixture.resource(QStringLiteral("pic"), QStringLiteral("images/leuchtturm.png"), QStringLiteral("image/png"),
-                     pictureBytes(1000, 460));
+        pictureBytes(1000, 460));
     for (int c = 1; c <= chapters; ++c) {
         QString body = QStringLiteral("<h1>%1. Kapitel</h1>").arg(c);
         for (int p = 1; p < paragraphs; ++p) {
             body += paragraphText(c, p);
             if (c == 1 && p == 2)
-                body += QStringLiteral("<p><img src=\"../images/leuchtturm.png\" alt=\"Ein Leuchtturm in der Dämmerung\"/></p>");
+                body += QStringLiteral(
+                    "<p><img src=\"../images/leuchtturm.png\" alt=\"Ein Leuchtturm in der Dämmerung\"/></p>");
         }
         fixture.chapter(QStringLiteral("ch%1").arg(c), body);
     }
@@ -156,15 +157,15 @@ private:
 
     QQuickItem *pushReader(const QString &startChapter = QStringLiteral("ch1"))
     {
-        const QVariantMap properties{
-            {QStringLiteral("title"), QStringLiteral("Der Leuchtturm")},
-            {QStringLiteral("loader"), QVariant::fromValue(m_loader.get())},
-            {QStringLiteral("startChapter"), startChapter},
-            {QStringLiteral("progress"), QVariant::fromValue(m_progress.get())},
+        const QVariantMap properties {
+            { QStringLiteral("title"), QStringLiteral("Der Leuchtturm") },
+            { QStringLiteral("loader"), QVariant::fromValue(m_loader.get()) },
+            { QStringLiteral("startChapter"), startChapter },
+            { QStringLiteral("progress"), QVariant::fromValue(m_progress.get()) },
         };
         QVariant page;
-        QMetaObject::invokeMethod(m_stack, "pushReader", Q_RETURN_ARG(QVariant, page),
-                                  Q_ARG(QVariant, QVariant(properties)));
+        QMetaObject::invokeMethod(
+            m_stack, "pushReader", Q_RETURN_ARG(QVariant, page), Q_ARG(QVariant, QVariant(properties)));
         return qobject_cast<QQuickItem *>(page.value<QObject *>());
     }
 
@@ -194,8 +195,7 @@ private:
     }
 
     // The first visible item below `root` in the visual tree that `matches`.
-    template<typename Matches>
-    static QQuickItem *findItem(QQuickItem *root, Matches matches)
+    template <typename Matches> static QQuickItem *findItem(QQuickItem *root, Matches matches)
     {
         for (QQuickItem *item : root->childItems()) {
             if (!item->isVisible())
@@ -253,7 +253,8 @@ private:
         const double top = listView->property("contentY").toDouble();
         int first = -1;
         for (auto [index, item] : delegates(listView).asKeyValueRange()) {
-            if (item->y() + item->height() > top && item->y() < top + listView->height() && (first < 0 || index < first))
+            if (item->y() + item->height() > top && item->y() < top + listView->height()
+                && (first < 0 || index < first))
                 first = index;
         }
         return first;
@@ -283,16 +284,14 @@ private:
         const QPoint at = centreOf(target);
         for (int i = 0; i < steps; ++i) {
             QWheelEvent wheel(at, m_window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
+                Qt::NoScrollPhase, false);
             QGuiApplication::sendEvent(m_window, &wheel);
             QTest::qWait(10);
         }
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-    }
+    void initTestCase() { }
 
     void init()
     {
@@ -340,11 +339,11 @@ private Q_SLOTS:
         QFETCH(bool, lengthKnown);
         const QByteArray book = bookOf(2, 8);
         FakeResponse response;
-        response.headers = {{"Content-Type", "application/epub+zip"}};
+        response.headers = { { "Content-Type", "application/epub+zip" } };
         response.headDelay = 400ms;
         const qsizetype quarter = (book.size() + 3) / 4;
         for (qsizetype offset = 0; offset < book.size(); offset += quarter)
-            response.chunks.append({book.mid(offset, quarter), 150ms});
+            response.chunks.append({ book.mid(offset, quarter), 150ms });
         if (!lengthKnown) {
             response.length = FakeResponse::Length::absent;
             response.ending = FakeResponse::Ending::close;
@@ -368,10 +367,9 @@ private Q_SLOTS:
             BookReaderState *state = stateOf(page);
             QQuickItem *spinner = child(page, "spinner");
             QQuickItem *fraction = child(page, "fraction");
-            frames.append({child(page, "loadingLabel")->property("text").toString(),
-                           spinner->isVisible() && spinner->property("running").toBool(),
-                           fraction->isVisible(), child(page, "progressRing")->property("value").toDouble(),
-                           state->readingShown()});
+            frames.append({ child(page, "loadingLabel")->property("text").toString(),
+                spinner->isVisible() && spinner->property("running").toBool(), fraction->isVisible(),
+                child(page, "progressRing")->property("value").toDouble(), state->readingShown() });
         });
         page = pushReader();
         BookReaderState *state = stateOf(page);
@@ -422,7 +420,8 @@ private Q_SLOTS:
         QVERIFY(listView);
 
         // Only the lower part of paragraph 7 stays in view.
-        QMetaObject::invokeMethod(listView, "positionViewAtIndex", Q_ARG(int, 7), Q_ARG(int, 0 /* ListView.Beginning */));
+        QMetaObject::invokeMethod(
+            listView, "positionViewAtIndex", Q_ARG(int, 7), Q_ARG(int, 0 /* ListView.Beginning */));
         settle();
         QQuickItem *seventh = delegates(listView).value(7);
         QVERIFY(seventh);
@@ -430,11 +429,11 @@ private Q_SLOTS:
         settle();
         QCOMPARE(topParagraph(listView), 7);
         QMetaObject::invokeMethod(listView, "scrollEnded");
-        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({"ch2", 7}));
+        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({ "ch2", 7 }));
 
         closeReader();
         settle();
-        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({"ch2", 7}));
+        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({ "ch2", 7 }));
 
         page = openedReader();
         QVERIFY(page);
@@ -509,7 +508,7 @@ private Q_SLOTS:
         settle();
         const std::optional<ReadingPosition> stored = storedPosition();
         QVERIFY2(stored != probe, "the end of the scroll wrote nothing");
-        QCOMPARE(stored, std::optional<ReadingPosition>({"ch1", topParagraph(listView)}));
+        QCOMPARE(stored, std::optional<ReadingPosition>({ "ch1", topParagraph(listView) }));
         if (how == u"home")
             QCOMPARE(stored->paragraph, 0);
         else if (how != u"down")
@@ -549,8 +548,9 @@ private Q_SLOTS:
             QCOMPARE(stateOf(page)->chapterIndex(), shown - 1);
         }
         QCOMPARE(QAccessible::queryAccessibleInterface(previous)->text(QAccessible::Name),
-                 QStringLiteral("Vorheriges Kapitel"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(next)->text(QAccessible::Name), QStringLiteral("Nächstes Kapitel"));
+            QStringLiteral("Vorheriges Kapitel"));
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(next)->text(QAccessible::Name), QStringLiteral("Nächstes Kapitel"));
     }
 
     void tooltipsNameTheChevrons()
@@ -562,8 +562,8 @@ private Q_SLOTS:
         settle();
         const auto shownTip = [this](const QString &text) {
             return findItem(m_window->contentItem(), [&text](QQuickItem *item) {
-                       return item->inherits("QQuickText") && item->property("text").toString() == text;
-                   }) != nullptr;
+                return item->inherits("QQuickText") && item->property("text").toString() == text;
+            }) != nullptr;
         };
         QTest::mouseMove(m_window, centreOf(child(page, "nextButton")));
         QTRY_VERIFY(shownTip(QStringLiteral("Nächstes Kapitel")));
@@ -575,7 +575,7 @@ private Q_SLOTS:
     void choosingAChapterSavesItsStartAtOnce()
     {
         cacheBook(bookOf(3, 20));
-        writePosition({QStringLiteral("ch1"), 6});
+        writePosition({ QStringLiteral("ch1"), 6 });
         QQuickItem *page = openedReader();
         QVERIFY(page);
         QQuickItem *box = child(page, "chapterBox");
@@ -586,11 +586,11 @@ private Q_SLOTS:
         QVERIFY(popupList);
         QQuickItem *third = nullptr;
         QTRY_VERIFY((third = findItem(popupList, [](QQuickItem *item) {
-                         return item->inherits("QQuickItemDelegate") && item->property("text").toString() == u"3. Kapitel";
-                     })) != nullptr);
+            return item->inherits("QQuickItemDelegate") && item->property("text").toString() == u"3. Kapitel";
+        })) != nullptr);
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(third));
         QTRY_COMPARE(stateOf(page)->chapterIndex(), 2);
-        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({"ch3", 0}));
+        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({ "ch3", 0 }));
         settle();
         QCOMPARE(topParagraph(list(page)), 0);
         QCOMPARE(box->property("displayText").toString(), QStringLiteral("3. Kapitel"));
@@ -609,8 +609,8 @@ private Q_SLOTS:
         auto *popupList = popup->property("contentItem").value<QQuickItem *>();
         QQuickItem *second = nullptr;
         QTRY_VERIFY((second = findItem(popupList, [](QQuickItem *item) {
-                         return item->inherits("QQuickItemDelegate") && item->property("text").toString() == u"2. Kapitel";
-                     })) != nullptr);
+            return item->inherits("QQuickItemDelegate") && item->property("text").toString() == u"2. Kapitel";
+        })) != nullptr);
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(second));
         QTRY_COMPARE(stateOf(page)->chapterIndex(), 1);
         QTRY_VERIFY(!popup->property("visible").toBool());
@@ -639,17 +639,19 @@ private Q_SLOTS:
     void scrollingBackToTheSavedPlaceWritesNothing()
     {
         cacheBook(bookOf(1, 40));
-        writePosition({QStringLiteral("ch1"), 12});
+        writePosition({ QStringLiteral("ch1"), 12 });
         QQuickItem *page = openedReader();
         QVERIFY(page);
         QQuickItem *listView = list(page);
         QCOMPARE(topParagraph(listView), 12);
         writePosition(probe);
 
-        QMetaObject::invokeMethod(listView, "positionViewAtIndex", Q_ARG(int, 20), Q_ARG(int, 0 /* ListView.Beginning */));
+        QMetaObject::invokeMethod(
+            listView, "positionViewAtIndex", Q_ARG(int, 20), Q_ARG(int, 0 /* ListView.Beginning */));
         settle();
         QCOMPARE(topParagraph(listView), 20);
-        QMetaObject::invokeMethod(listView, "positionViewAtIndex", Q_ARG(int, 12), Q_ARG(int, 0 /* ListView.Beginning */));
+        QMetaObject::invokeMethod(
+            listView, "positionViewAtIndex", Q_ARG(int, 12), Q_ARG(int, 0 /* ListView.Beginning */));
         settle();
         QMetaObject::invokeMethod(listView, "scrollEnded");
         QCOMPARE(storedPosition(), probe);
@@ -666,15 +668,15 @@ private Q_SLOTS:
         QFETCH(bool, saved);
         cacheBook(bookOf(3, 20));
         if (saved)
-            writePosition({QStringLiteral("ch3"), 5});
+            writePosition({ QStringLiteral("ch3"), 5 });
         QQuickItem *page = openedReader(QStringLiteral("ch2"));
         QVERIFY(page);
         if (saved)
             writePosition(probe);
         QVERIFY(!QFile::exists(positionFile()) || saved);
         closeReader();
-        QCOMPARE(storedPosition(), saved ? std::optional<ReadingPosition>(probe)
-                                         : std::optional<ReadingPosition>({"ch2", 0}));
+        QCOMPARE(storedPosition(),
+            saved ? std::optional<ReadingPosition>(probe) : std::optional<ReadingPosition>({ "ch2", 0 }));
     }
 
     void failedSaveShowsTheNoteUntilAGoodOne()
@@ -691,12 +693,12 @@ private Q_SLOTS:
         QTest::keyClick(m_window, Qt::Key_PageDown);
         QTRY_VERIFY(note->isVisible());
         QCOMPARE(note->property("text").toString(),
-                 QStringLiteral("Der Lesestand konnte nicht gespeichert oder gelesen werden."));
+            QStringLiteral("Der Lesestand konnte nicht gespeichert oder gelesen werden."));
 
         QVERIFY(QFile::remove(blocker));
         QTest::keyClick(m_window, Qt::Key_PageDown);
         QTRY_VERIFY(!note->isVisible());
-        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({"ch1", topParagraph(list(page))}));
+        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({ "ch1", topParagraph(list(page)) }));
     }
 
     void failedOpeningOffersARetry()
@@ -713,7 +715,7 @@ private Q_SLOTS:
         QCOMPARE(log.lines().size(), 1);
         QVERIFY2(log.lines().constFirst().startsWith(
                      QStringLiteral("EPUB konnte nicht geöffnet werden: EPUB-Download: HTTP 404")),
-                 qPrintable(log.lines().constFirst()));
+            qPrintable(log.lines().constFirst()));
         QVERIFY(log.lines().constFirst().contains(QStringLiteral("\n#0 ")));
         saveScreenshot(QStringLiteral("book_reader_failure"));
         QQuickItem *retry = child(page, "retryButton");
@@ -729,14 +731,15 @@ private Q_SLOTS:
     {
         const QString remote = m_site->url(QStringLiteral("/")).toString();
         const QString chapter = QStringLiteral(
-                                    "<h1>Fremde Bilder</h1>"
-                                    "<p>Ein Bild aus dem Netz: <img src=\"%1remote.png\" alt=\"fern\"/></p>"
-                                    "<p style=\"background-image: url(%1style.png)\">Hintergrund aus einer Angabe.</p>"
-                                    "<table background=\"%1table.png\"><tr><td background=\"%1cell.png\">Zelle</td></tr></table>"
-                                    "<div style=\"background: url('%1div.png')\"><p>Noch einer, mit <a href=\"%1link\">Verweis</a>.</p></div>")
+            "<h1>Fremde Bilder</h1>"
+            "<p>Ein Bild aus dem Netz: <img src=\"%1remote.png\" alt=\"fern\"/></p>"
+            "<p style=\"background-image: url(%1style.png)\">Hintergrund aus einer Angabe.</p>"
+            "<table background=\"%1table.png\"><tr><td background=\"%1cell.png\">Zelle</td></tr></table>"
+            "<div style=\"background: url('%1div.png')\"><p>Noch einer, mit <a href=\"%1link\">Verweis</a>.</p></div>")
                                     .arg(remote);
         EpubFixture fixture;
-        fixture.chapter(QStringLiteral("ch1"), chapter + QStringLiteral("<style>p { background: url(%1css.png) }</style>").arg(remote));
+        fixture.chapter(QStringLiteral("ch1"),
+            chapter + QStringLiteral("<style>p { background: url(%1css.png) }</style>").arg(remote));
         cacheBook(fixture.build());
         QQuickItem *page = openedReader();
         QVERIFY(page);
@@ -751,12 +754,11 @@ private Q_SLOTS:
         // The probe would see it: Qt's own rich text fetches the same markup's pictures (in an
         // engine without the app's network policy, which refuses these addresses as well).
         QQmlEngine unguarded;
-        auto *plain = qobject_cast<QQuickItem *>(
-            [&] {
-                QQmlComponent component(&unguarded);
-                component.setData("import QtQuick\nText { textFormat: Text.RichText; width: 400 }", QUrl());
-                return component.create();
-            }());
+        auto *plain = qobject_cast<QQuickItem *>([&] {
+            QQmlComponent component(&unguarded);
+            component.setData("import QtQuick\nText { textFormat: Text.RichText; width: 400 }", QUrl());
+            return component.create();
+        }());
         QVERIFY(plain);
         plain->setParentItem(m_window->contentItem());
         plain->setProperty("text", chapter);
@@ -788,7 +790,7 @@ private Q_SLOTS:
             });
             QVERIFY2(ring, qPrintable(focused->objectName()));
         }
-        for (const char *name : {"pageHeaderBack", "previousButton", "chapterBox", "nextButton", "paragraphListHost"})
+        for (const char *name : { "pageHeaderBack", "previousButton", "chapterBox", "nextButton", "paragraphListHost" })
             QVERIFY2(reached.contains(QString::fromLatin1(name)), qPrintable(reached.join(u' ')));
 
         // Space and Enter on a focused chevron turn the page and leave the focus where it was.
@@ -828,8 +830,10 @@ private Q_SLOTS:
 
         // Into the middle of the first piece, of one in the middle, and near the end of the last.
         const int pieces = stateOf(page)->paragraphs()->rowCount();
-        for (const auto &[piece, at] : {std::pair{0, 0.5}, std::pair{pieces / 2, 0.5}, std::pair{pieces - 1, 0.9}}) {
-            QMetaObject::invokeMethod(listView, "positionViewAtIndex", Q_ARG(int, piece), Q_ARG(int, 0 /* ListView.Beginning */));
+        for (const auto &[piece, at] :
+            { std::pair { 0, 0.5 }, std::pair { pieces / 2, 0.5 }, std::pair { pieces - 1, 0.9 } }) {
+            QMetaObject::invokeMethod(
+                listView, "positionViewAtIndex", Q_ARG(int, piece), Q_ARG(int, 0 /* ListView.Beginning */));
             QVERIFY(m_scene->waitForFrames(2));
             QQuickItem *shown = nullptr;
             for (QQuickItem *row : rows(listView)) {
@@ -851,8 +855,11 @@ private Q_SLOTS:
                 const double top = std::max(0.0, text->visibleTop());
                 const double bottom = std::min(text->height(), text->visibleBottom());
                 QVERIFY2(painted.top <= top && bottom <= painted.bottom,
-                         qPrintable(QStringLiteral("%1..%2 painted for %3..%4")
-                                        .arg(painted.top).arg(painted.bottom).arg(top).arg(bottom)));
+                    qPrintable(QStringLiteral("%1..%2 painted for %3..%4")
+                                   .arg(painted.top)
+                                   .arg(painted.bottom)
+                                   .arg(top)
+                                   .arg(bottom)));
                 QVERIFY(painted.bottom - painted.top < 3 * wholePaintLimit);
             }
             QVERIFY(inView > 0);
@@ -875,8 +882,9 @@ private Q_SLOTS:
         // for screen readers.
         const QString word = QStringLiteral("Donaudampfschifffahrtsgesellschaftskapitän").repeated(1500);
         EpubFixture fixture;
-        fixture.chapter(QStringLiteral("ch1"), QStringLiteral("<h1>Ein langes Wort</h1><p>") + word
-                                                   + QStringLiteral("</p>") + paragraphText(1, 2) + paragraphText(1, 3));
+        fixture.chapter(QStringLiteral("ch1"),
+            QStringLiteral("<h1>Ein langes Wort</h1><p>") + word + QStringLiteral("</p>") + paragraphText(1, 2)
+                + paragraphText(1, 3));
         cacheBook(fixture.build());
         QQuickItem *page = openedReader();
         QVERIFY(page);
@@ -892,7 +900,7 @@ private Q_SLOTS:
             auto *text = row->findChild<ParagraphText *>();
             QVERIFY(text->width() <= 700);
             QVERIFY2(text->document().idealWidth() <= text->width(),
-                     qPrintable(QStringLiteral("%1 in %2").arg(text->document().idealWidth()).arg(text->width())));
+                qPrintable(QStringLiteral("%1 in %2").arg(text->document().idealWidth()).arg(text->width())));
         }
         QVERIFY(shown.last()->height() > listView->height());
         saveScreenshot(QStringLiteral("book_reader_long_word"));
@@ -900,24 +908,24 @@ private Q_SLOTS:
         // Screen readers meet the word once, whole.
         QStringList read;
         collectParagraphs(QAccessible::queryAccessibleInterface(child(page, "paragraphListHost")), read);
-        QCOMPARE(read, (QStringList{QStringLiteral("Ein langes Wort"), word}));
+        QCOMPARE(read, (QStringList { QStringLiteral("Ein langes Wort"), word }));
 
         // The paragraph after the word is paragraph 2, whichever row shows it.
-        QMetaObject::invokeMethod(listView, "positionViewAtIndex", Q_ARG(int, model->rowOf(2)),
-                                  Q_ARG(int, 0 /* ListView.Beginning */));
+        QMetaObject::invokeMethod(
+            listView, "positionViewAtIndex", Q_ARG(int, model->rowOf(2)), Q_ARG(int, 0 /* ListView.Beginning */));
         settle();
         QCOMPARE(topParagraph(listView), 2);
         QMetaObject::invokeMethod(listView, "scrollEnded");
-        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({"ch1", 2}));
+        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({ "ch1", 2 }));
         // Back inside the word, at its third piece: the word's paragraph.
-        QMetaObject::invokeMethod(listView, "positionViewAtIndex", Q_ARG(int, model->rowOf(1) + 2),
-                                  Q_ARG(int, 0 /* ListView.Beginning */));
+        QMetaObject::invokeMethod(
+            listView, "positionViewAtIndex", Q_ARG(int, model->rowOf(1) + 2), Q_ARG(int, 0 /* ListView.Beginning */));
         settle();
         QCOMPARE(topParagraph(listView), 1);
         QMetaObject::invokeMethod(listView, "scrollEnded");
-        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({"ch1", 1}));
-        QMetaObject::invokeMethod(listView, "positionViewAtIndex", Q_ARG(int, model->rowOf(2)),
-                                  Q_ARG(int, 0 /* ListView.Beginning */));
+        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({ "ch1", 1 }));
+        QMetaObject::invokeMethod(
+            listView, "positionViewAtIndex", Q_ARG(int, model->rowOf(2)), Q_ARG(int, 0 /* ListView.Beginning */));
         settle();
         QMetaObject::invokeMethod(listView, "scrollEnded");
         closeReader();
@@ -940,22 +948,24 @@ private Q_SLOTS:
         for (int i = 0; sentences.size() < 60000; ++i)
             sentences += QStringLiteral("Satz %1: Der Wind strich über die Dünen, und die Möwen riefen. ").arg(i);
         EpubFixture fixture;
-        fixture.chapter(QStringLiteral("ch1"), QStringLiteral("<p>") + sentences + QStringLiteral("</p>")
-                                                   + paragraphText(1, 2));
+        fixture.chapter(
+            QStringLiteral("ch1"), QStringLiteral("<p>") + sentences + QStringLiteral("</p>") + paragraphText(1, 2));
         cacheBook(fixture.build());
         QQuickItem *page = openedReader();
         QVERIFY(page);
         QQuickItem *listView = list(page);
         QVERIFY(stateOf(page)->paragraphs()->rowCount() > 4);
 
-        QMetaObject::invokeMethod(listView, "positionViewAtIndex", Q_ARG(int, 2), Q_ARG(int, 0 /* ListView.Beginning */));
+        QMetaObject::invokeMethod(
+            listView, "positionViewAtIndex", Q_ARG(int, 2), Q_ARG(int, 0 /* ListView.Beginning */));
         QVERIFY(m_scene->waitForFrames(2));
         listView->setProperty("contentY", listView->property("contentY").toDouble() - listView->height() / 2);
         QVERIFY(m_scene->waitForFrames(2));
         QQuickItem *above = nullptr;
         QQuickItem *below = nullptr;
         for (QQuickItem *row : rows(listView)) {
-            if (qAbs(row->y() + row->height() - (listView->property("contentY").toDouble() + listView->height() / 2)) < 1)
+            if (qAbs(row->y() + row->height() - (listView->property("contentY").toDouble() + listView->height() / 2))
+                < 1)
                 above = row;
             else if (above && !below)
                 below = row;
@@ -978,7 +988,8 @@ private Q_SLOTS:
         const double pitch = before[before.size() - 1] - before[before.size() - 2];
         QCOMPARE(after[1] - after[0], pitch);
         QVERIFY2(qAbs(after[0] - before.last() - pitch) <= 1,
-                 qPrintable(QStringLiteral("%1 between the pieces, %2 between lines").arg(after[0] - before.last()).arg(pitch)));
+            qPrintable(
+                QStringLiteral("%1 between the pieces, %2 between lines").arg(after[0] - before.last()).arg(pitch)));
         saveScreenshot(QStringLiteral("book_reader_long_paragraph"));
     }
 
@@ -991,22 +1002,21 @@ private Q_SLOTS:
         component.setData("import QtQml\nQtObject { property string title; property string slug; "
                           "property string startChapter; property var story; property var bookCache; "
                           "property var readingProgress }",
-                          QUrl());
+            QUrl());
         std::unique_ptr<QObject> book(component.createWithInitialProperties({
-            {QStringLiteral("title"), QStringLiteral("Der Leuchtturm")},
-            {QStringLiteral("slug"), QStringLiteral("buch")},
-            {QStringLiteral("startChapter"), QStringLiteral("ch2")},
-            {QStringLiteral("story"), QVariantMap{{QStringLiteral("epub"), m_loader->address()}}},
-            {QStringLiteral("bookCache"), QVariant::fromValue(m_cache.get())},
-            {QStringLiteral("readingProgress"), QVariant::fromValue(&stores)},
+            { QStringLiteral("title"), QStringLiteral("Der Leuchtturm") },
+            { QStringLiteral("slug"), QStringLiteral("buch") },
+            { QStringLiteral("startChapter"), QStringLiteral("ch2") },
+            { QStringLiteral("story"), QVariantMap { { QStringLiteral("epub"), m_loader->address() } } },
+            { QStringLiteral("bookCache"), QVariant::fromValue(m_cache.get()) },
+            { QStringLiteral("readingProgress"), QVariant::fromValue(&stores) },
         }));
         QVERIFY2(book, qPrintable(component.errorString()));
 
         const auto pushBook = [&]() -> QQuickItem * {
             QVariant page;
             QMetaObject::invokeMethod(m_stack, "pushReader", Q_RETURN_ARG(QVariant, page),
-                                      Q_ARG(QVariant, QVariant(QVariantMap{{QStringLiteral("book"),
-                                                                            QVariant::fromValue(book.get())}})));
+                Q_ARG(QVariant, QVariant(QVariantMap { { QStringLiteral("book"), QVariant::fromValue(book.get()) } })));
             auto *item = qobject_cast<QQuickItem *>(page.value<QObject *>());
             BookReaderState *state = stateOf(item);
             return state && QTest::qWaitFor([state] { return state->readingShown(); }, 10000) ? item : nullptr;
@@ -1018,7 +1028,7 @@ private Q_SLOTS:
         stateOf(page)->selectChapter(2);
         const std::shared_ptr<ReadingProgress> store = stores.forKey(QStringLiteral("buch"));
         QCOMPARE(store->file(), m_root->path() + QStringLiteral("/Lesestand/buch.json"));
-        QCOMPARE(runTask(store->read()), std::optional<ReadingPosition>({"ch3", 0}));
+        QCOMPARE(runTask(store->read()), std::optional<ReadingPosition>({ "ch3", 0 }));
         closeReader();
 
         page = pushBook();
@@ -1050,19 +1060,19 @@ private Q_SLOTS:
         auto *pages = shell->property("pageStack").value<QQuickItem *>();
         QVERIFY(pages);
         QVariant storyPage;
-        QMetaObject::invokeMethod(
-            pages, "pushRoute", Q_RETURN_ARG(QVariant, storyPage), Q_ARG(QVariant, QString()),
+        QMetaObject::invokeMethod(pages, "pushRoute", Q_RETURN_ARG(QVariant, storyPage), Q_ARG(QVariant, QString()),
             Q_ARG(QVariant, QStringLiteral("qrc:/Quillfen/Screens/StoryPage.qml")),
-            Q_ARG(QVariant, QVariant(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(story)},
-                                                 {QStringLiteral("backLabel"), QStringLiteral("Abenteuer")}})));
+            Q_ARG(QVariant,
+                QVariant(QVariantMap { { QStringLiteral("story"), QVariant::fromValue(story) },
+                    { QStringLiteral("backLabel"), QStringLiteral("Abenteuer") } })));
         QVERIFY(storyPage.value<QObject *>());
         QTRY_VERIFY(!pages->property("busy").toBool());
 
         for (int opening = 0; opening < 2; ++opening) {
             QVERIFY(m_scene->click(QStringLiteral("readBook")));
             QQuickItem *reader = nullptr;
-            QTRY_VERIFY_WITH_TIMEOUT((reader = m_scene->find(QStringLiteral("bookReader"))) && stateOf(reader)->readingShown(),
-                                     10000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (reader = m_scene->find(QStringLiteral("bookReader"))) && stateOf(reader)->readingShown(), 10000);
             QCOMPARE(reader->property("title").toString(), QStringLiteral("Der Leuchtturm"));
             QCOMPARE(stateOf(reader)->chapterId(), opening == 0 ? QStringLiteral("ch2") : QStringLiteral("ch3"));
             if (opening == 0) {
@@ -1083,7 +1093,7 @@ private Q_SLOTS:
         QCOMPARE(m_site->requestCount(bookPath), 1);
         const auto store = app.state().readingProgress()->forKey(QStringLiteral("leuchtturm"));
         QCOMPARE(store->file(), app.state().readingProgress()->folder() + QStringLiteral("/leuchtturm.json"));
-        QCOMPARE(runTask(store->read()), std::optional<ReadingPosition>({"ch3", 0}));
+        QCOMPARE(runTask(store->read()), std::optional<ReadingPosition>({ "ch3", 0 }));
     }
 
     void paragraphsReadAloudAsText()
@@ -1098,9 +1108,9 @@ private Q_SLOTS:
         QCOMPARE(first->text(QAccessible::Name), QStringLiteral("1. Kapitel"));
         QCOMPARE(first->role(), QAccessible::Paragraph);
         QCOMPARE(QAccessible::queryAccessibleInterface(items.value(1))->text(QAccessible::Name),
-                 QString(paragraphText(1, 1)).remove(QStringLiteral("<p>")).remove(QStringLiteral("</p>")));
+            QString(paragraphText(1, 1)).remove(QStringLiteral("<p>")).remove(QStringLiteral("</p>")));
         QCOMPARE(QAccessible::queryAccessibleInterface(items.value(3))->text(QAccessible::Name),
-                 QStringLiteral("Ein Leuchtturm in der Dämmerung"));
+            QStringLiteral("Ein Leuchtturm in der Dämmerung"));
     }
 
     void screenshot()
@@ -1108,7 +1118,7 @@ private Q_SLOTS:
         cacheBook(bookOf(3, 12));
         // The second chapter's fifth paragraph: 17 of 37 blocks lie before it (the first chapter
         // holds the picture too).
-        writePosition({QStringLiteral("ch2"), 4});
+        writePosition({ QStringLiteral("ch2"), 4 });
         QQuickItem *page = openedReader();
         QVERIFY(page);
         QQuickItem *listView = list(page);
@@ -1127,7 +1137,7 @@ private Q_SLOTS:
         QQuickItem *percent = child(page, "readPercent");
         QVERIFY(percent && percent->isVisible());
         QCOMPARE(percent->property("text").toString(), QStringLiteral("45 %"));
-        QVERIFY(percent->mapToScene({0, 0}).x() < child(page, "legalMenuButton")->mapToScene({0, 0}).x());
+        QVERIFY(percent->mapToScene({ 0, 0 }).x() < child(page, "legalMenuButton")->mapToScene({ 0, 0 }).x());
         saveScreenshot(QStringLiteral("book_reader"));
     }
 };

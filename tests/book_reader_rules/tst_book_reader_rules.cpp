@@ -30,7 +30,7 @@ QString pngDataUri(int width, int height, const char *format = "PNG", const QStr
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(200, 120, 40));
     return QStringLiteral("data:%1;base64,").arg(mime)
-           + QString::fromLatin1(testsupport::encodedImage(image, format).toBase64());
+        + QString::fromLatin1(testsupport::encodedImage(image, format).toBase64());
 }
 
 // The markup as the HTML parser and serializer of the chapter conversion give it back.
@@ -56,10 +56,10 @@ QString withoutSpace(const QString &text)
 // Markup of random text, formatting, blocks, line breaks and pictures, nested at random.
 QString randomMarkup(QRandomGenerator &random)
 {
-    static const QStringList inlines{"b", "i", "em", "span", "a href=\"#x\"", "sup"};
-    static const QStringList blocks{"p", "div", "li", "h2", "blockquote"};
-    static const QStringList texts{"Wort ", "Satz. ", "&amp; ", "&lt;x&gt; ", "ä ", "😀", "e\u0301",
-                                   "xxxxxxxxxxxxxxxxxxxx", " ", "&nbsp;", "\"q\" "};
+    static const QStringList inlines { "b", "i", "em", "span", "a href=\"#x\"", "sup" };
+    static const QStringList blocks { "p", "div", "li", "h2", "blockquote" };
+    static const QStringList texts { "Wort ", "Satz. ", "&amp; ", "&lt;x&gt; ", "ä ", "😀", "e\u0301",
+        "xxxxxxxxxxxxxxxxxxxx", " ", "&nbsp;", "\"q\" " };
     QString html = QStringLiteral("<div>");
     QStringList open;
     for (int i = 20 + int(random.bounded(200)); i > 0; --i) {
@@ -67,7 +67,8 @@ QString randomMarkup(QRandomGenerator &random)
         if (kind < 4) {
             html += texts[random.bounded(texts.size())];
         } else if (kind < 6) {
-            const QString tag = kind == 4 ? inlines[random.bounded(inlines.size())] : blocks[random.bounded(blocks.size())];
+            const QString tag
+                = kind == 4 ? inlines[random.bounded(inlines.size())] : blocks[random.bounded(blocks.size())];
             html += u'<' + tag + u'>';
             open.append(tag.section(u' ', 0, 0));
         } else if (kind < 8 && !open.isEmpty()) {
@@ -92,7 +93,7 @@ QList<QSizeF> picturesShown(const QTextDocument &document)
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
             if (format.isImageFormat())
-                pictures.append({format.toImageFormat().width(), format.toImageFormat().height()});
+                pictures.append({ format.toImageFormat().width(), format.toImageFormat().height() });
         }
     }
     return pictures;
@@ -156,22 +157,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("startChapter");
         QTest::addColumn<ReaderStart>("expected");
 
-        const QList<Chapter> book = chapters({{"cover", 1}, {"ch1", 5}, {"ch2", 8}});
-        QTest::addRow("no position: the start chapter") << book << std::optional<ReadingPosition>{} << "ch1"
-                                                        << ReaderStart{1, 0};
+        const QList<Chapter> book = chapters({ { "cover", 1 }, { "ch1", 5 }, { "ch2", 8 } });
+        QTest::addRow("no position: the start chapter")
+            << book << std::optional<ReadingPosition> {} << "ch1" << ReaderStart { 1, 0 };
         QTest::addRow("no position, start chapter missing: the first")
-            << book << std::optional<ReadingPosition>{} << "ch9" << ReaderStart{0, 0};
-        QTest::addRow("saved chapter and paragraph") << book << std::optional<ReadingPosition>({"ch2", 6}) << "ch1"
-                                                    << ReaderStart{2, 6};
+            << book << std::optional<ReadingPosition> {} << "ch9" << ReaderStart { 0, 0 };
+        QTest::addRow("saved chapter and paragraph")
+            << book << std::optional<ReadingPosition>({ "ch2", 6 }) << "ch1" << ReaderStart { 2, 6 };
         QTest::addRow("saved paragraph beyond the end: the last")
-            << book << std::optional<ReadingPosition>({"ch2", 40}) << "ch1" << ReaderStart{2, 7};
+            << book << std::optional<ReadingPosition>({ "ch2", 40 }) << "ch1" << ReaderStart { 2, 7 };
         QTest::addRow("saved chapter gone: the start chapter's beginning")
-            << book << std::optional<ReadingPosition>({"ch7", 3}) << "ch1" << ReaderStart{1, 0};
+            << book << std::optional<ReadingPosition>({ "ch7", 3 }) << "ch1" << ReaderStart { 1, 0 };
         QTest::addRow("saved chapter gone, no start chapter: the first")
-            << book << std::optional<ReadingPosition>({"ch7", 3}) << "x" << ReaderStart{0, 0};
-        const QList<Chapter> twice = chapters({{"a", 2}, {"b", 3}, {"b", 9}});
-        QTest::addRow("an id twice: the first of them") << twice << std::optional<ReadingPosition>({"b", 5}) << "a"
-                                                        << ReaderStart{1, 2};
+            << book << std::optional<ReadingPosition>({ "ch7", 3 }) << "x" << ReaderStart { 0, 0 };
+        const QList<Chapter> twice = chapters({ { "a", 2 }, { "b", 3 }, { "b", 9 } });
+        QTest::addRow("an id twice: the first of them")
+            << twice << std::optional<ReadingPosition>({ "b", 5 }) << "a" << ReaderStart { 1, 2 };
     }
     void readerStart()
     {
@@ -192,19 +193,19 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<ReadingPosition>>("expected");
 
         QTest::addRow("nothing saved, nothing reported: the start")
-            << std::optional<int>{} << 0 << std::optional<ReadingPosition>{}
-            << std::optional<ReadingPosition>({"ch2", 0});
+            << std::optional<int> {} << 0 << std::optional<ReadingPosition> {}
+            << std::optional<ReadingPosition>({ "ch2", 0 });
         QTest::addRow("nothing reported yet, opened at the saved place")
-            << std::optional<int>{} << 6 << std::optional<ReadingPosition>({"ch2", 6})
-            << std::optional<ReadingPosition>{};
-        QTest::addRow("scrolled on") << std::optional<int>(8) << 6 << std::optional<ReadingPosition>({"ch2", 6})
-                                     << std::optional<ReadingPosition>({"ch2", 8});
+            << std::optional<int> {} << 6 << std::optional<ReadingPosition>({ "ch2", 6 })
+            << std::optional<ReadingPosition> {};
+        QTest::addRow("scrolled on") << std::optional<int>(8) << 6 << std::optional<ReadingPosition>({ "ch2", 6 })
+                                     << std::optional<ReadingPosition>({ "ch2", 8 });
         QTest::addRow("scrolled back to the saved place")
-            << std::optional<int>(6) << 6 << std::optional<ReadingPosition>({"ch2", 6})
-            << std::optional<ReadingPosition>{};
+            << std::optional<int>(6) << 6 << std::optional<ReadingPosition>({ "ch2", 6 })
+            << std::optional<ReadingPosition> {};
         QTest::addRow("same paragraph, other chapter saved")
-            << std::optional<int>(6) << 0 << std::optional<ReadingPosition>({"ch1", 6})
-            << std::optional<ReadingPosition>({"ch2", 6});
+            << std::optional<int>(6) << 0 << std::optional<ReadingPosition>({ "ch1", 6 })
+            << std::optional<ReadingPosition>({ "ch2", 6 });
     }
     void positionToSave()
     {
@@ -212,7 +213,8 @@ private Q_SLOTS:
         QFETCH(int, initialParagraph);
         QFETCH(std::optional<ReadingPosition>, lastSaved);
         QFETCH(std::optional<ReadingPosition>, expected);
-        QCOMPARE(::positionToSave(shownPosition(QStringLiteral("ch2"), firstShown, initialParagraph), lastSaved), expected);
+        QCOMPARE(
+            ::positionToSave(shownPosition(QStringLiteral("ch2"), firstShown, initialParagraph), lastSaved), expected);
     }
 
     void paintedRange_data()
@@ -223,16 +225,17 @@ private Q_SLOTS:
         QTest::addColumn<PaintedRange>("current");
         QTest::addColumn<PaintedRange>("expected");
 
-        QTest::addRow("short: whole") << 300.0 << -200.0 << 400.0 << PaintedRange{} << PaintedRange{0, 300};
-        QTest::addRow("short, out of view: still whole") << 300.0 << 900.0 << 1500.0 << PaintedRange{}
-                                                          << PaintedRange{0, 300};
-        QTest::addRow("tall, top in view") << 20000.0 << -100.0 << 600.0 << PaintedRange{} << PaintedRange{0, 1112};
-        QTest::addRow("tall, middle") << 20000.0 << 5000.0 << 5700.0 << PaintedRange{} << PaintedRange{4488, 6212};
-        QTest::addRow("tall, still inside what is painted") << 20000.0 << 5100.0 << 5800.0
-                                                            << PaintedRange{4488, 6212} << PaintedRange{4488, 6212};
+        QTest::addRow("short: whole") << 300.0 << -200.0 << 400.0 << PaintedRange {} << PaintedRange { 0, 300 };
+        QTest::addRow("short, out of view: still whole")
+            << 300.0 << 900.0 << 1500.0 << PaintedRange {} << PaintedRange { 0, 300 };
+        QTest::addRow("tall, top in view") << 20000.0 << -100.0 << 600.0 << PaintedRange {} << PaintedRange { 0, 1112 };
+        QTest::addRow("tall, middle") << 20000.0 << 5000.0 << 5700.0 << PaintedRange {} << PaintedRange { 4488, 6212 };
+        QTest::addRow("tall, still inside what is painted")
+            << 20000.0 << 5100.0 << 5800.0 << PaintedRange { 4488, 6212 } << PaintedRange { 4488, 6212 };
         QTest::addRow("tall, moved out of what is painted")
-            << 20000.0 << 5600.0 << 6300.0 << PaintedRange{4488, 6212} << PaintedRange{5088, 6812};
-        QTest::addRow("tall, the end") << 20000.0 << 19500.0 << 20200.0 << PaintedRange{} << PaintedRange{18988, 20000};
+            << 20000.0 << 5600.0 << 6300.0 << PaintedRange { 4488, 6212 } << PaintedRange { 5088, 6812 };
+        QTest::addRow("tall, the end") << 20000.0 << 19500.0 << 20200.0 << PaintedRange {}
+                                       << PaintedRange { 18988, 20000 };
     }
     void paintedRange()
     {
@@ -272,8 +275,8 @@ private Q_SLOTS:
 
         QTest::addRow("png") << pngDataUri(40, 20) << QSize(40, 20);
         QTest::addRow("jpeg") << pngDataUri(16, 8, "JPEG", QStringLiteral("image/jpeg")) << QSize(16, 8);
-        QTest::addRow("scheme and type in capitals") << QString(pngDataUri(12, 6)).replace(0, 14, "DATA:IMAGE/PNG")
-                                                     << QSize(12, 6);
+        QTest::addRow("scheme and type in capitals")
+            << QString(pngDataUri(12, 6)).replace(0, 14, "DATA:IMAGE/PNG") << QSize(12, 6);
         QTest::addRow("web address") << QStringLiteral("http://127.0.0.1:9/pic.png") << QSize();
         QTest::addRow("file") << QStringLiteral("file:///etc/hostname") << QSize();
         QTest::addRow("relative path") << QStringLiteral("images/pic.png") << QSize();
@@ -282,8 +285,8 @@ private Q_SLOTS:
         QTest::addRow("svg type") << QStringLiteral("data:image/svg+xml;base64,PHN2Zy8+") << QSize();
         QTest::addRow("not base64") << QStringLiteral("data:image/png,%89PNG") << QSize();
         QTest::addRow("broken base64") << QStringLiteral("data:image/png;base64,@@@@") << QSize();
-        QTest::addRow("png bytes declared as text") << QString(pngDataUri(4, 4)).replace("image/png", "text/plain")
-                                                    << QSize();
+        QTest::addRow("png bytes declared as text")
+            << QString(pngDataUri(4, 4)).replace("image/png", "text/plain") << QSize();
     }
     void dataUriImage()
     {
@@ -327,10 +330,11 @@ private Q_SLOTS:
         // line height apply to every block; the book's own colours give way to the reader's.
         ParagraphText paragraph;
         paragraph.setWidth(300);
-        paragraph.setHtml(QStringLiteral("<div><h1 style=\"color:#000000\">Titel</h1><p>Erster Absatz</p>"
-                                         "<p><img src=\"%1\" alt=\"Bild\"></p>"
-                                         "<p><img src=\"http://127.0.0.1:9/x.png\" width=\"400\" height=\"400\"></p></div>")
-                              .arg(pngDataUri(600, 200)));
+        paragraph.setHtml(
+            QStringLiteral("<div><h1 style=\"color:#000000\">Titel</h1><p>Erster Absatz</p>"
+                           "<p><img src=\"%1\" alt=\"Bild\"></p>"
+                           "<p><img src=\"http://127.0.0.1:9/x.png\" width=\"400\" height=\"400\"></p></div>")
+                .arg(pngDataUri(600, 200)));
         const QTextDocument &document = paragraph.document();
         QCOMPARE(document.textWidth(), 300.0);
         QCOMPARE(document.defaultFont().pixelSize(), readerFontPixelSize);
@@ -338,15 +342,15 @@ private Q_SLOTS:
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
             QCOMPARE(block.blockFormat().lineHeightType(), int(QTextBlockFormat::LineDistanceHeight));
             QCOMPARE(block.blockFormat().lineHeight() + QFontMetricsF(document.defaultFont()).lineSpacing(),
-                     readerLineHeight * readerFontPixelSize);
+                readerLineHeight * readerFontPixelSize);
             for (auto it = block.begin(); !it.atEnd(); ++it) {
                 const QTextCharFormat format = it.fragment().charFormat();
                 QVERIFY2(!format.hasProperty(QTextFormat::ForegroundBrush), qPrintable(it.fragment().text()));
                 if (format.isImageFormat())
-                    pictures.append({format.toImageFormat().width(), format.toImageFormat().height()});
+                    pictures.append({ format.toImageFormat().width(), format.toImageFormat().height() });
             }
         }
-        QCOMPARE(pictures, (QList<QSizeF>{{300, 100}, {1, 1}}));
+        QCOMPARE(pictures, (QList<QSizeF> { { 300, 100 }, { 1, 1 } }));
         QCOMPARE(paragraph.implicitHeight(), std::ceil(document.size().height()));
         QVERIFY(paragraph.implicitHeight() > 100);
 
@@ -362,20 +366,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("expected");
 
-        QTest::addRow("paragraph") << "<p>Es war  einmal\n ein <b>Fuchs</b>.</p>" << "Es war einmal ein Fuchs.";
-        QTest::addRow("entities") << "<p>Tom &amp; Jerry &#8211; gut</p>" << "Tom & Jerry – gut";
+        QTest::addRow("paragraph") << "<p>Es war  einmal\n ein <b>Fuchs</b>.</p>"
+                                   << "Es war einmal ein Fuchs.";
+        QTest::addRow("entities") << "<p>Tom &amp; Jerry &#8211; gut</p>"
+                                  << "Tom & Jerry – gut";
         QTest::addRow("blocks in a wrapper") << "<div><h1>Eins</h1><p>Zwei</p><p>Drei<br>Vier</p></div>"
                                              << "Eins\nZwei\nDrei\nVier";
         QTest::addRow("picture alone") << "<img src=\"data:image/png;base64,AA==\" alt=\"Buchillustration\">"
                                        << "Buchillustration";
-        QTest::addRow("picture in text") << "<p>Vor <img alt=\"Karte\"> nach</p>" << "Vor Karte nach";
-        QTest::addRow("list") << "<ul><li>a</li><li>b</li></ul>" << "a\nb";
-        QTest::addRow("no text") << "<p>  </p>" << "";
-        QTest::addRow("no-break spaces") << "<p>a&nbsp;&nbsp;b</p>" << "a b";
+        QTest::addRow("picture in text") << "<p>Vor <img alt=\"Karte\"> nach</p>"
+                                         << "Vor Karte nach";
+        QTest::addRow("list") << "<ul><li>a</li><li>b</li></ul>"
+                              << "a\nb";
+        QTest::addRow("no text") << "<p>  </p>"
+                                 << "";
+        QTest::addRow("no-break spaces") << "<p>a&nbsp;&nbsp;b</p>"
+                                         << "a b";
         QTest::addRow("references in the alternative text")
             << "<p><img src=\"data:image/png;base64,AA==\" alt=\"Tom &amp; &quot;Jerry&quot;\"></p>"
             << "Tom & \"Jerry\"";
-        QTest::addRow("empty blocks between") << "<div><p>a</p><p></p><p> </p><hr><p>b</p></div>" << "a\nb";
+        QTest::addRow("empty blocks between") << "<div><p>a</p><p></p><p> </p><hr><p>b</p></div>"
+                                              << "a\nb";
     }
     void readableText()
     {
@@ -401,50 +412,62 @@ private Q_SLOTS:
 
         const QString x10 = QString(10, u'x');
         const QString picture = QStringLiteral("<img src=\"data:image/png;base64,") + QString(64, u'A')
-                                + QStringLiteral("\" alt=\"Bild\">");
-        QTest::addRow("short: laid out whole") << "<p>kurz</p>" << QStringList{} << QList<bool>{};
+            + QStringLiteral("\" alt=\"Bild\">");
+        QTest::addRow("short: laid out whole") << "<p>kurz</p>" << QStringList {} << QList<bool> {};
         QTest::addRow("a run of letters: cut anywhere")
             << "<p>" + QString(30, u'x') + "</p>"
-            << QStringList{"<p>" + QString(9, u'x') + "</p>", "<p>" + x10 + "</p>", "<p>" + x10 + "x</p>"} << QList<bool>{true, true};
+            << QStringList { "<p>" + QString(9, u'x') + "</p>", "<p>" + x10 + "</p>", "<p>" + x10 + "x</p>" }
+            << QList<bool> { true, true };
         QTest::addRow("a short last piece joins the one before")
             << "<p>" + QString(32, u'x') + "</p>"
-            << QStringList{"<p>" + QString(9, u'x') + "</p>", "<p>" + x10 + "</p>", "<p>" + x10 + "xxx</p>"} << QList<bool>{true, true};
+            << QStringList { "<p>" + QString(9, u'x') + "</p>", "<p>" + x10 + "</p>", "<p>" + x10 + "xxx</p>" }
+            << QList<bool> { true, true };
         QTest::addRow("words: cut between them")
             << "<p>aaaa bbbb cccc dddd eeee ffff gggg</p>"
-            << QStringList{"<p>aaaa </p>", "<p>bbbb cccc </p>", "<p>dddd eeee </p>", "<p>ffff gggg</p>"} << QList<bool>{true, true, true};
+            << QStringList { "<p>aaaa </p>", "<p>bbbb cccc </p>", "<p>dddd eeee </p>", "<p>ffff gggg</p>" }
+            << QList<bool> { true, true, true };
         QTest::addRow("after a sentence rather than between words")
             << "<p>Ja. Ab cd efgh ijkl mnop</p>"
-            << QStringList{"<p>Ja. </p>", "<p>Ab cd </p>", "<p>efgh ijkl </p>", "<p>mnop</p>"} << QList<bool>{true, true, true};
+            << QStringList { "<p>Ja. </p>", "<p>Ab cd </p>", "<p>efgh ijkl </p>", "<p>mnop</p>" }
+            << QList<bool> { true, true, true };
         QTest::addRow("blocks: cut between them")
             << "<div><p>aaaa</p><p>bbbb</p><p>cccc</p><p>dddd</p><p>eeee</p></div>"
-            << QStringList{"<div><p>aaaa</p></div>", "<div><p>bbbb</p></div>", "<div><p>cccc</p></div>",
-                           "<div><p>dddd</p></div>", "<div><p>eeee</p></div>"} << QList<bool>{false, false, false, false};
+            << QStringList { "<div><p>aaaa</p></div>", "<div><p>bbbb</p></div>", "<div><p>cccc</p></div>",
+                   "<div><p>dddd</p></div>", "<div><p>eeee</p></div>" }
+            << QList<bool> { false, false, false, false };
         QTest::addRow("after a line break")
             << "<p>aaa bbb<br>ccc ddd eee fff ggg</p>"
-            << QStringList{"<p>aaa bbb<br></p>", "<p>ccc ddd </p>", "<p>eee fff ggg</p>"} << QList<bool>{true, true};
+            << QStringList { "<p>aaa bbb<br></p>", "<p>ccc ddd </p>", "<p>eee fff ggg</p>" }
+            << QList<bool> { true, true };
         QTest::addRow("formatting across a cut is closed and opened again")
             << "<p><b>xxxxx xxxxx xxxxx xxxxx xxxxx</b></p>"
-            << QStringList{"<p><b>xxxxx </b></p>", "<p><b>xxxxx </b></p>", "<p><b>xxxxx </b></p>",
-                           "<p><b>xxxxx </b></p>", "<p><b>xxxxx</b></p>"} << QList<bool>{true, true, true, true};
+            << QStringList { "<p><b>xxxxx </b></p>", "<p><b>xxxxx </b></p>", "<p><b>xxxxx </b></p>",
+                   "<p><b>xxxxx </b></p>", "<p><b>xxxxx</b></p>" }
+            << QList<bool> { true, true, true, true };
         QTest::addRow("beside pictures, which count by their size")
             << "<div>" + picture + "eins" + picture + "zwei" + picture + "</div>"
-            << QStringList{"<div>" + picture + "eins" + picture + "</div>", "<div>zwei" + picture + "</div>"} << QList<bool>{true};
+            << QStringList { "<div>" + picture + "eins" + picture + "</div>", "<div>zwei" + picture + "</div>" }
+            << QList<bool> { true };
         QTest::addRow("a character reference stays whole")
             << "<p>" + QStringLiteral("&amp;").repeated(30) + "</p>"
-            << QStringList{"<p>" + QStringLiteral("&amp;").repeated(9) + "</p>",
-                           "<p>" + QStringLiteral("&amp;").repeated(10) + "</p>",
-                           "<p>" + QStringLiteral("&amp;").repeated(11) + "</p>"} << QList<bool>{true, true};
+            << QStringList { "<p>" + QStringLiteral("&amp;").repeated(9) + "</p>",
+                   "<p>" + QStringLiteral("&amp;").repeated(10) + "</p>",
+                   "<p>" + QStringLiteral("&amp;").repeated(11) + "</p>" }
+            << QList<bool> { true, true };
         QTest::addRow("a surrogate pair stays whole")
             << "<p>" + QString(8, u'x') + QStringLiteral("😀") + QString(20, u'x') + "</p>"
-            << QStringList{"<p>" + QString(8, u'x') + QStringLiteral("😀") + "</p>", "<p>" + x10 + "</p>",
-                           "<p>" + x10 + "</p>"} << QList<bool>{true, true};
+            << QStringList { "<p>" + QString(8, u'x') + QStringLiteral("😀") + "</p>", "<p>" + x10 + "</p>",
+                   "<p>" + x10 + "</p>" }
+            << QList<bool> { true, true };
         QTest::addRow("a combining mark stays with its letter")
             << "<p>" + QString(8, u'x') + QStringLiteral("e\u0301") + QString(20, u'x') + "</p>"
-            << QStringList{"<p>" + QString(8, u'x') + QStringLiteral("e\u0301") + "</p>", "<p>" + x10 + "</p>",
-                           "<p>" + x10 + "</p>"} << QList<bool>{true, true};
-        QTest::addRow("unbalanced tags: laid out whole") << "<p>" + QString(30, u'x') + "</b></p>" << QStringList{} << QList<bool>{};
+            << QStringList { "<p>" + QString(8, u'x') + QStringLiteral("e\u0301") + "</p>", "<p>" + x10 + "</p>",
+                   "<p>" + x10 + "</p>" }
+            << QList<bool> { true, true };
+        QTest::addRow("unbalanced tags: laid out whole")
+            << "<p>" + QString(30, u'x') + "</b></p>" << QStringList {} << QList<bool> {};
         QTest::addRow("an unescaped angle bracket: laid out whole")
-            << "<p>a < b " + QString(30, u'x') + "</p>" << QStringList{} << QList<bool>{};
+            << "<p>a < b " + QString(30, u'x') + "</p>" << QStringList {} << QList<bool> {};
     }
     void paragraphPieces()
     {
@@ -485,7 +508,7 @@ private Q_SLOTS:
             if (serialized(html) != html)
                 continue;
             QCOMPARE(::readableTextOfMarkup(html), ::readableText(html));
-            for (const qsizetype weight : {3, 7, 20}) {
+            for (const qsizetype weight : { 3, 7, 20 }) {
                 const QList<ParagraphPiece> pieces = ::paragraphPieces(html, weight);
                 split += pieces.isEmpty() ? 0 : 1;
                 QString text;
@@ -510,7 +533,8 @@ private Q_SLOTS:
     {
         // Only the long paragraph is split, and it keeps its whole text for screen readers.
         const QString longParagraph = QStringLiteral("<p>") + sentences(40) + QStringLiteral("</p>");
-        const QStringList paragraphs{QStringLiteral("<h1>Kapitel</h1>"), longParagraph, QStringLiteral("<p>Ende</p>")};
+        const QStringList paragraphs { QStringLiteral("<h1>Kapitel</h1>"), longParagraph,
+            QStringLiteral("<p>Ende</p>") };
         const QList<SplitParagraph> split = ::splitParagraphs(paragraphs, 200);
         QCOMPARE(split.size(), 1);
         QCOMPARE(split[0].paragraph, 1);
@@ -530,7 +554,7 @@ private Q_SLOTS:
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
             for (int i = 0; i < block.layout()->lineCount(); ++i) {
                 QVERIFY2(block.layout()->lineAt(i).naturalTextWidth() <= 300,
-                         qPrintable(QString::number(block.layout()->lineAt(i).naturalTextWidth())));
+                    qPrintable(QString::number(block.layout()->lineAt(i).naturalTextWidth())));
                 ++lines;
             }
         }
@@ -539,7 +563,7 @@ private Q_SLOTS:
         QVERIFY(document.idealWidth() <= 300);
         // Words that fit still break between them: the first line holds "Davor" alone.
         QCOMPARE(document.begin().text().left(document.begin().layout()->lineAt(0).textLength()).trimmed(),
-                 QStringLiteral("Davor"));
+            QStringLiteral("Davor"));
     }
 
     void piecesJoinWithoutSpace()
@@ -569,9 +593,8 @@ private Q_SLOTS:
     {
         QString html = QStringLiteral("<div>");
         for (int i = 0; i < 6; ++i)
-            html += QStringLiteral("<p>") + sentences(8) + QStringLiteral("</p><p><img src=\"%1\" alt=\"Bild %2\"></p>")
-                                                              .arg(pngDataUri(600, 200))
-                                                              .arg(i);
+            html += QStringLiteral("<p>") + sentences(8)
+                + QStringLiteral("</p><p><img src=\"%1\" alt=\"Bild %2\"></p>").arg(pngDataUri(600, 200)).arg(i);
         html += QStringLiteral("</div>");
         const QList<ParagraphPiece> pieces = ::paragraphPieces(html, 400);
         QVERIFY(pieces.size() > 3);
@@ -593,10 +616,11 @@ private Q_SLOTS:
         ParagraphModel model;
         int resets = 0;
         connect(&model, &QAbstractItemModel::modelReset, this, [&resets] { ++resets; });
-        model.setParagraphs({QStringLiteral("<h1>Kapitel</h1>"), QStringLiteral("<p>Text &amp; mehr</p>")});
+        model.setParagraphs({ QStringLiteral("<h1>Kapitel</h1>"), QStringLiteral("<p>Text &amp; mehr</p>") });
         QCOMPARE(resets, 1);
         QCOMPARE(model.rowCount(), 2);
-        QCOMPARE(model.data(model.index(1), ParagraphModel::htmlRole).toString(), QStringLiteral("<p>Text &amp; mehr</p>"));
+        QCOMPARE(
+            model.data(model.index(1), ParagraphModel::htmlRole).toString(), QStringLiteral("<p>Text &amp; mehr</p>"));
         QCOMPARE(model.data(model.index(1), ParagraphModel::plainTextRole).toString(), QStringLiteral("Text & mehr"));
         QCOMPARE(model.roleNames().value(ParagraphModel::plainTextRole), QByteArray("plainText"));
         QVERIFY(!model.data(model.index(2), ParagraphModel::htmlRole).isValid());
@@ -607,7 +631,8 @@ private Q_SLOTS:
         // Its pieces are rows of their own, each with the paragraph's index; the first reads
         // out the whole paragraph, the others nothing.
         const QString longParagraph = QStringLiteral("<p>") + sentences(40) + QStringLiteral("</p>");
-        const QStringList paragraphs{QStringLiteral("<h1>Kapitel</h1>"), longParagraph, QStringLiteral("<p>Ende</p>")};
+        const QStringList paragraphs { QStringLiteral("<h1>Kapitel</h1>"), longParagraph,
+            QStringLiteral("<p>Ende</p>") };
         const QList<SplitParagraph> split = ::splitParagraphs(paragraphs, 200);
         QCOMPARE(split.size(), 1);
         const qsizetype pieces = split[0].pieces.size();
@@ -630,18 +655,19 @@ private Q_SLOTS:
             QCOMPARE(model.data(index, ParagraphModel::joinsAfterRole).toBool(), inside && row < pieces);
             if (inside)
                 QCOMPARE(model.data(index, ParagraphModel::htmlRole).toString(),
-                         pieceHtml(longParagraph, split[0].pieces[row - 1]));
+                    pieceHtml(longParagraph, split[0].pieces[row - 1]));
             QCOMPARE(model.paragraphAt(row), paragraphOfRow.last());
         }
-        QList<int> expectedParagraphs{0};
+        QList<int> expectedParagraphs { 0 };
         expectedParagraphs += QList<int>(pieces, 1);
         expectedParagraphs.append(2);
         QCOMPARE(paragraphOfRow, expectedParagraphs);
-        QStringList expectedTexts{QStringLiteral("Kapitel"), ::readableText(longParagraph)};
+        QStringList expectedTexts { QStringLiteral("Kapitel"), ::readableText(longParagraph) };
         expectedTexts += QStringList(pieces - 1, QString());
         expectedTexts.append(QStringLiteral("Ende"));
         QCOMPARE(texts, expectedTexts);
-        QCOMPARE(model.data(model.index(int(pieces)), ParagraphModel::htmlRole).toString().left(3), QStringLiteral("<p>"));
+        QCOMPARE(
+            model.data(model.index(int(pieces)), ParagraphModel::htmlRole).toString().left(3), QStringLiteral("<p>"));
 
         QCOMPARE(model.rowOf(0), 0);
         QCOMPARE(model.rowOf(1), 1);

@@ -20,13 +20,13 @@ namespace {
 
 // The position written to the file before an action; finding it afterwards means the action
 // wrote nothing.
-const ReadingPosition probe{QStringLiteral("probe"), 99};
+const ReadingPosition probe { QStringLiteral("probe"), 99 };
 
 QList<Chapter> bookOf(int chapterCount, int paragraphs = 10)
 {
     QList<Chapter> book;
     for (int c = 1; c <= chapterCount; ++c) {
-        Chapter chapter{QStringLiteral("ch%1").arg(c), {}, QStringLiteral("Kapitel %1").arg(c)};
+        Chapter chapter { QStringLiteral("ch%1").arg(c), {}, QStringLiteral("Kapitel %1").arg(c) };
         for (int p = 0; p < paragraphs; ++p)
             chapter.paragraphs.append(QStringLiteral("<p>%1.%2</p>").arg(c).arg(p));
         book.append(chapter);
@@ -42,7 +42,7 @@ public:
     QList<Chapter> chapters = bookOf(3);
     std::optional<QString> failure;
     QList<std::optional<double>> progress;
-    std::chrono::milliseconds pause{0};
+    std::chrono::milliseconds pause { 0 };
     int opens = 0;
     // Opens that have handed over their chapters or their error; whoever awaited them has
     // taken the result by the time this counts them.
@@ -63,7 +63,8 @@ public:
         if (wait > 0ms)
             co_await QCoro::sleepFor(wait);
         // Counted after the awaiting side resumed: a queued call runs once this frame is left.
-        QMetaObject::invokeMethod(this, [this] { ++delivered; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ++delivered; }, Qt::QueuedConnection);
         if (error)
             throw FormatError(*error);
         co_return result;
@@ -144,22 +145,22 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<ReadingPosition>>("lastSaved");
         QTest::addColumn<bool>("progressError");
 
-        QTest::addRow("never opened: the start chapter") << QByteArray() << "ch2" << 1 << 0
-                                                         << std::optional<ReadingPosition>{} << false;
+        QTest::addRow("never opened: the start chapter")
+            << QByteArray() << "ch2" << 1 << 0 << std::optional<ReadingPosition> {} << false;
         QTest::addRow("never opened, start chapter not in the book: the first")
-            << QByteArray() << "ch9" << 0 << 0 << std::optional<ReadingPosition>{} << false;
+            << QByteArray() << "ch9" << 0 << 0 << std::optional<ReadingPosition> {} << false;
         QTest::addRow("saved position") << QByteArray(R"({"chapter":"ch3","paragraph":4})") << "ch1" << 2 << 4
-                                        << std::optional<ReadingPosition>({"ch3", 4}) << false;
-        QTest::addRow("saved paragraph beyond the end") << QByteArray(R"({"chapter":"ch2","paragraph":40})") << "ch1"
-                                                        << 1 << 9 << std::optional<ReadingPosition>({"ch2", 40})
-                                                        << false;
-        QTest::addRow("saved chapter no longer in the book") << QByteArray(R"({"chapter":"ch8","paragraph":3})")
-                                                             << "ch2" << 1 << 0
-                                                             << std::optional<ReadingPosition>({"ch8", 3}) << false;
-        QTest::addRow("not JSON: no position, no note") << QByteArray("{kaputt") << "ch1" << 0 << 0
-                                                        << std::optional<ReadingPosition>{} << false;
-        QTest::addRow("unreadable: the start chapter with the note") << QByteArray("\xff\xfe\xfd") << "ch2" << 1 << 0
-                                                                     << std::optional<ReadingPosition>{} << true;
+                                        << std::optional<ReadingPosition>({ "ch3", 4 }) << false;
+        QTest::addRow("saved paragraph beyond the end")
+            << QByteArray(R"({"chapter":"ch2","paragraph":40})") << "ch1" << 1 << 9
+            << std::optional<ReadingPosition>({ "ch2", 40 }) << false;
+        QTest::addRow("saved chapter no longer in the book")
+            << QByteArray(R"({"chapter":"ch8","paragraph":3})") << "ch2" << 1 << 0
+            << std::optional<ReadingPosition>({ "ch8", 3 }) << false;
+        QTest::addRow("not JSON: no position, no note")
+            << QByteArray("{kaputt") << "ch1" << 0 << 0 << std::optional<ReadingPosition> {} << false;
+        QTest::addRow("unreadable: the start chapter with the note")
+            << QByteArray("\xff\xfe\xfd") << "ch2" << 1 << 0 << std::optional<ReadingPosition> {} << true;
     }
     void opensWhereSaved()
     {
@@ -186,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(state->lastSaved(), lastSaved);
         QCOMPARE(state->progressError(), progressError);
         QCOMPARE(state->paragraphs()->rowCount(), 10);
-        QCOMPARE(state->chapterTitles(), (QStringList{"Kapitel 1", "Kapitel 2", "Kapitel 3"}));
+        QCOMPARE(state->chapterTitles(), (QStringList { "Kapitel 1", "Kapitel 2", "Kapitel 3" }));
         QCOMPARE(chapterChanges.count(), 1);
         QCOMPARE(viewChanges.count(), 1);
     }
@@ -228,7 +229,7 @@ private Q_SLOTS:
 
     void choosingAChapterSavesItsStart()
     {
-        writePosition({QStringLiteral("ch1"), 5});
+        writePosition({ QStringLiteral("ch1"), 5 });
         auto state = openedState();
         report(*state, 5);
         const int generation = state->listGeneration();
@@ -239,8 +240,8 @@ private Q_SLOTS:
         QCOMPARE(state->initialParagraph(), 0);
         QVERIFY(state->listGeneration() != generation);
         QCOMPARE(state->firstShown(), std::nullopt);
-        QCOMPARE(state->lastSaved(), std::optional<ReadingPosition>({"ch3", 0}));
-        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({"ch3", 0}));
+        QCOMPARE(state->lastSaved(), std::optional<ReadingPosition>({ "ch3", 0 }));
+        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({ "ch3", 0 }));
 
         // The old list speaks no more for the new one.
         state->reportFirstParagraph(generation, 7);
@@ -258,7 +259,7 @@ private Q_SLOTS:
     void showsHowFarTheBookIsReadAndSavesIt()
     {
         // Three chapters of ten paragraphs; the saved place is paragraph 2 of the second.
-        writePosition({QStringLiteral("ch2"), 2});
+        writePosition({ QStringLiteral("ch2"), 2 });
         auto state = openedState();
         QCOMPARE(state->percentText(), QStringLiteral("40 %"));
 
@@ -267,8 +268,8 @@ private Q_SLOTS:
         state->savePosition();
         QCOMPARE(state->percentText(), QStringLiteral("56 %"));
         QCOMPARE(percentChanges.count(), 1);
-        const std::optional<ReadingSummary> summary = ReadingProgress::decodeSummary(
-            testsupport::fileContent(positionFile()));
+        const std::optional<ReadingSummary> summary
+            = ReadingProgress::decodeSummary(testsupport::fileContent(positionFile()));
         QVERIFY(summary);
         QCOMPARE(summary->paragraphsBefore, 17);
         QCOMPARE(summary->paragraphsInBook, 30);
@@ -277,7 +278,7 @@ private Q_SLOTS:
 
     void savesOnlyAChangedPosition()
     {
-        writePosition({QStringLiteral("ch2"), 4});
+        writePosition({ QStringLiteral("ch2"), 4 });
         auto state = openedState();
 
         // Scrolled away and back to the same place before the scroll ended: nothing to write.
@@ -289,7 +290,7 @@ private Q_SLOTS:
 
         report(*state, 6);
         state->savePosition();
-        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({"ch2", 6}));
+        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({ "ch2", 6 }));
 
         writePosition(probe);
         // A view that shows no paragraph at its top (laid out or taken down) keeps the last.
@@ -305,11 +306,11 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<ReadingPosition>>("expected");
 
         QTest::addRow("opened at the saved position: nothing written")
-            << ReadingProgress::encode({QStringLiteral("ch2"), 3}) << std::optional<ReadingPosition>(probe);
+            << ReadingProgress::encode({ QStringLiteral("ch2"), 3 }) << std::optional<ReadingPosition>(probe);
         QTest::addRow("first opening: the chapter shown from its start")
-            << QByteArray() << std::optional<ReadingPosition>({"ch2", 0});
+            << QByteArray() << std::optional<ReadingPosition>({ "ch2", 0 });
         QTest::addRow("saved paragraph beyond the end: the last one")
-            << ReadingProgress::encode({QStringLiteral("ch3"), 50}) << std::optional<ReadingPosition>({"ch3", 9});
+            << ReadingProgress::encode({ QStringLiteral("ch3"), 50 }) << std::optional<ReadingPosition>({ "ch3", 9 });
     }
     void closing()
     {
@@ -327,7 +328,7 @@ private Q_SLOTS:
     {
         auto state = openedState(QStringLiteral("ch2"));
         state->close();
-        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({"ch2", 0}));
+        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({ "ch2", 0 }));
         writePosition(probe);
         report(*state, 5);
         state->savePosition();
@@ -361,8 +362,8 @@ private Q_SLOTS:
         state->savePosition();
         QTRY_VERIFY(!state->progressError());
         QCOMPARE(noteChanges.count(), 2);
-        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({"ch3", 0}));
-        QCOMPARE(state->lastSaved(), std::optional<ReadingPosition>({"ch3", 0}));
+        QCOMPARE(storedPosition(), std::optional<ReadingPosition>({ "ch3", 0 }));
+        QCOMPARE(state->lastSaved(), std::optional<ReadingPosition>({ "ch3", 0 }));
     }
 
     void failedOpeningLogsAndRetries()
@@ -375,10 +376,12 @@ private Q_SLOTS:
         QVERIFY(state->failed());
         QCOMPARE(log.lines().size(), 1);
         const QString line = log.lines().constFirst();
-        QVERIFY2(line.startsWith(QStringLiteral("EPUB konnte nicht geöffnet werden: Leeres EPUB\n#0 ")), qPrintable(line));
+        QVERIFY2(
+            line.startsWith(QStringLiteral("EPUB konnte nicht geöffnet werden: Leeres EPUB\n#0 ")), qPrintable(line));
         // The stack is the one where the error was raised.
-        QVERIFY2(line.contains(QStringLiteral("ScriptedLoader")) || line.contains(QStringLiteral("tst_book_reader_state")),
-                 qPrintable(line));
+        QVERIFY2(
+            line.contains(QStringLiteral("ScriptedLoader")) || line.contains(QStringLiteral("tst_book_reader_state")),
+            qPrintable(line));
 
         m_loader->failure.reset();
         m_loader->pause = 20ms;
@@ -400,17 +403,18 @@ private Q_SLOTS:
         state.open();
         QTRY_VERIFY(state.failureShown());
         QCOMPARE(log.lines().size(), 1);
-        QVERIFY(log.lines().constFirst().startsWith(QStringLiteral("EPUB konnte nicht geöffnet werden: Kein Buch angegeben")));
+        QVERIFY(log.lines().constFirst().startsWith(
+            QStringLiteral("EPUB konnte nicht geöffnet werden: Kein Buch angegeben")));
     }
 
     void downloadProgressShows()
     {
-        m_loader->progress = {std::nullopt, 0.25, 1.0};
+        m_loader->progress = { std::nullopt, 0.25, 1.0 };
         m_loader->pause = 30ms;
         auto state = makeState();
         QList<std::tuple<QString, bool, double>> seen;
         const auto record = [&] {
-            seen.append({state->loadingText(), state->downloadIndeterminate(), state->downloadProgress()});
+            seen.append({ state->loadingText(), state->downloadIndeterminate(), state->downloadProgress() });
         };
         connect(state.get(), &BookReaderState::downloadProgressChanged, this, record);
         connect(state.get(), &BookReaderState::loadingTextChanged, this, record);
@@ -419,18 +423,19 @@ private Q_SLOTS:
         QTRY_VERIFY(state->readingShown());
         const QString opening = QStringLiteral("Buch wird geöffnet …");
         const QString downloading = QStringLiteral("E-Book wird heruntergeladen …");
-        QCOMPARE(seen, (QList<std::tuple<QString, bool, double>>{
-                           {opening, true, 0.0},
-                           {downloading, true, 0.0},
-                           {downloading, false, 0.25},
-                           {downloading, false, 1.0},
-                       }));
+        QCOMPARE(seen,
+            (QList<std::tuple<QString, bool, double>> {
+                { opening, true, 0.0 },
+                { downloading, true, 0.0 },
+                { downloading, false, 0.25 },
+                { downloading, false, 1.0 },
+            }));
     }
 
     void progressWaitsForTheFirstFrame()
     {
         // Both reports come at once, before the screen has shown anything.
-        m_loader->progress = {std::nullopt, 0.4};
+        m_loader->progress = { std::nullopt, 0.4 };
         auto state = std::make_unique<BookReaderState>();
         state->setLoader(m_loader.get());
         state->setProgress(m_progress.get());
@@ -451,7 +456,7 @@ private Q_SLOTS:
 
     void nothingAppliedAfterClosing()
     {
-        m_loader->progress = {std::nullopt, 0.5};
+        m_loader->progress = { std::nullopt, 0.5 };
         m_loader->pause = 40ms;
         auto state = makeState();
         state->open();

@@ -447,14 +447,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("content");
         QTest::addColumn<bool>("kept");
         QTest::addRow("nested beyond the limit") << u"<div>"_s.repeated(600) << false;
-        QTest::addRow("formatting re-opened in every paragraph")
-            << [] {
-                   QString html;
-                   for (int index = 1; index <= 600; ++index)
-                       html += u"<p><b id=%1>x</p>"_s.arg(index);
-                   return html;
-               }()
-            << false;
+        QTest::addRow("formatting re-opened in every paragraph") << [] {
+            QString html;
+            for (int index = 1; index <= 600; ++index)
+                html += u"<p><b id=%1>x</p>"_s.arg(index);
+            return html;
+        }() << false;
         QTest::addRow("an element with thousands of attributes")
             << u"<p "_s + u"a=1 "_s.repeated(2000) + u">x</p>"_s << false;
         QTest::addRow("nested within the limit") << u"<div>"_s.repeated(400) << true;
@@ -722,8 +720,9 @@ private Q_SLOTS:
         QTest::addRow("screen-reader text left out")
             << u"<p>Kurz<span class=\"screen-reader-text\"> (Auszug)</span> erz&auml;hlt.</p>"_s << u"Kurz erzählt."_s;
         QTest::addRow("other links keep their text") << u"<p>Mit <a href=\"x\">Link</a>.</p>"_s << u"Mit Link."_s;
-        QTest::addRow("address alone")
-            << withHosts(u"<p>https://{site}/wp-content/uploads/2026/05/quillfen-nachtzug.mp3</p>\n"_s) << QString();
+        QTest::addRow("address alone") << withHosts(
+            u"<p>https://{site}/wp-content/uploads/2026/05/quillfen-nachtzug.mp3</p>\n"_s)
+                                       << QString();
         QTest::addRow("address after the text")
             << withHosts(u"<p>Der Nachtzug f&auml;hrt ab. https://{site}/wp-content/uploads/nachtzug.mp3</p>"_s)
             << u"Der Nachtzug fährt ab."_s;
@@ -845,9 +844,10 @@ private Q_SLOTS:
             << u" a&b "_s;
         QTest::addRow("smileys are no picture")
             << QJsonValue()
-            << withHosts(u"<p>Hallo <img src=\"https://{site}/wp-includes/images/smilies/simple-smile.png\" "
-                         "alt=\":)\" class=\"wp-smiley\"> und <img class=\"emoji\" alt=\"\U0001F600\" "
-                         "src=\"https://{site}/emoji/1f600.svg\"></p><img src=\"https://{site}/img.jpg\" alt=\"Im Text\">"_s)
+            << withHosts(
+                   u"<p>Hallo <img src=\"https://{site}/wp-includes/images/smilies/simple-smile.png\" "
+                   "alt=\":)\" class=\"wp-smiley\"> und <img class=\"emoji\" alt=\"\U0001F600\" "
+                   "src=\"https://{site}/emoji/1f600.svg\"></p><img src=\"https://{site}/img.jpg\" alt=\"Im Text\">"_s)
             << imgUrl << u"Im Text"_s;
         QTest::addRow("a smiley alone leaves the cover")
             << QJsonValue()
@@ -986,17 +986,15 @@ private Q_SLOTS:
         const QString caption = u"<figcaption class=\"wp-element-caption\"> Stadt &amp; Fluss <em>(Titelsong)</em>"
                                 "\n</figcaption>"_s;
         QTest::addRow("block editor caption") << u"<figure class=\"wp-block-audio\"><audio controls src=\"a.mp3\">"
-                                                 "</audio>"_s + caption + u"</figure>"_s
-                                              << u"Stadt & Fluss (Titelsong)"_s;
+                                                 "</audio>"_s
+                + caption + u"</figure>"_s << u"Stadt & Fluss (Titelsong)"_s;
         QTest::addRow("caption before the audio") << u"<figure><figcaption>Vorn</figcaption><div><audio src=a.mp3>"
                                                      "</audio></div></figure>"_s
                                                   << u"Vorn"_s;
         QTest::addRow("aria-label wins") << u"<figure><audio src=a.mp3 aria-label=Label></audio>"_s + caption
-                + u"</figure>"_s
-                                         << u"Label"_s;
-        QTest::addRow("title attribute wins") << u"<figure><audio src=a.mp3 title=Titel></audio>"_s + caption
-                + u"</figure>"_s
-                                              << u"Titel"_s;
+                + u"</figure>"_s << u"Label"_s;
+        QTest::addRow("title attribute wins")
+            << u"<figure><audio src=a.mp3 title=Titel></audio>"_s + caption + u"</figure>"_s << u"Titel"_s;
         QTest::addRow("empty caption") << u"<figure><audio src=a.mp3></audio><figcaption> <b></b>&nbsp;</figcaption>"
                                           "</figure>"_s
                                        << u"-"_s;
@@ -1010,8 +1008,7 @@ private Q_SLOTS:
                "<figcaption>Außen</figcaption></figure>"_s
             << u"Innen"_s;
         QTest::addRow("nested figures: an inner figure without caption lends none from outside")
-            << u"<figure><figure><audio src=a.mp3></audio></figure><figcaption>Außen</figcaption></figure>"_s
-            << u"-"_s;
+            << u"<figure><figure><audio src=a.mp3></audio></figure><figcaption>Außen</figcaption></figure>"_s << u"-"_s;
         QTest::addRow("nested figures: a picture's caption inside is not the audio's")
             << u"<figure><audio src=a.mp3></audio><figure><img src=x.jpg><figcaption>Bild</figcaption></figure>"
                "<figcaption>Lied</figcaption></figure>"_s

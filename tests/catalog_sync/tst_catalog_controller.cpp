@@ -24,7 +24,7 @@ using testsupport::runTaskExpecting;
 
 namespace {
 
-constexpr HttpLimits generous{5s, 5s, 5s, 5s};
+constexpr HttpLimits generous { 5s, 5s, 5s, 5s };
 const QString refreshFailed = QStringLiteral("QUILLFEN-Katalog konnte nicht aktualisiert werden: ");
 
 QCoro::Task<bool> valueOf(QFuture<bool> refresh)
@@ -36,7 +36,7 @@ QCoro::Task<QList<bool>> valuesOf(QFuture<bool> first, QFuture<bool> second)
 {
     const bool firstValue = co_await first;
     const bool secondValue = co_await second;
-    co_return QList<bool>{firstValue, secondValue};
+    co_return QList<bool> { firstValue, secondValue };
 }
 
 // What observers see at each change notification: "refreshing" or "idle", then the catalog.
@@ -47,7 +47,7 @@ public:
     {
         QObject::connect(&controller, &CatalogController::changed, &controller, [this, &controller] {
             m_seen.append((controller.isRefreshing() ? QStringLiteral("refreshing ") : QStringLiteral("idle "))
-                          + fixture::describe(controller.catalog()));
+                + fixture::describe(controller.catalog()));
         });
     }
 
@@ -57,8 +57,9 @@ private:
     QStringList m_seen;
 };
 
-const QJsonArray cachedPosts{fixture::post(QStringLiteral("alt"), {6})};
-const QJsonArray sitePosts{fixture::post(QStringLiteral("neu"), {6}), fixture::post(QStringLiteral("jung"), {5})};
+const QJsonArray cachedPosts { fixture::post(QStringLiteral("alt"), { 6 }) };
+const QJsonArray sitePosts { fixture::post(QStringLiteral("neu"), { 6 }),
+    fixture::post(QStringLiteral("jung"), { 5 }) };
 
 } // namespace
 
@@ -93,13 +94,13 @@ private Q_SLOTS:
         const std::optional<QByteArray> cache = fixture::cacheContent(fixture::sectionCategories(), cachedPosts);
         QTest::addRow("cache, then the site's catalog")
             << cache << true
-            << QStringList{"idle music: alt", "refreshing music: alt", "idle music: neu; youth: jung"};
+            << QStringList { "idle music: alt", "refreshing music: alt", "idle music: neu; youth: jung" };
         QTest::addRow("cache kept when the site fails")
-            << cache << false << QStringList{"idle music: alt", "refreshing music: alt", "idle music: alt"};
+            << cache << false << QStringList { "idle music: alt", "refreshing music: alt", "idle music: alt" };
         QTest::addRow("no cache, then the site's catalog")
-            << std::optional<QByteArray>() << true << QStringList{"refreshing none", "idle music: neu; youth: jung"};
+            << std::optional<QByteArray>() << true << QStringList { "refreshing none", "idle music: neu; youth: jung" };
         QTest::addRow("unusable cache and no site")
-            << std::optional<QByteArray>("{\"categories\":") << false << QStringList{"refreshing none", "idle none"};
+            << std::optional<QByteArray>("{\"categories\":") << false << QStringList { "refreshing none", "idle none" };
     }
 
     void startShowsTheCacheThenRefreshes()
@@ -123,8 +124,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(log.lines().size(), 1);
             const QString expected = refreshFailed + QStringLiteral("WordPress HTTP 404, uri = https://");
-            QVERIFY2(log.lines().first().startsWith(expected),
-                     qPrintable(log.lines().first()));
+            QVERIFY2(log.lines().first().startsWith(expected), qPrintable(log.lines().first()));
         }
     }
 
@@ -132,8 +132,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("siteAnswers");
         QTest::addColumn<QStringList>("expected");
-        QTest::addRow("refresh succeeds") << true << QStringList{"refreshing none", "idle music: neu; youth: jung"};
-        QTest::addRow("refresh fails") << false << QStringList{"refreshing none", "idle none"};
+        QTest::addRow("refresh succeeds") << true << QStringList { "refreshing none", "idle music: neu; youth: jung" };
+        QTest::addRow("refresh fails") << false << QStringList { "refreshing none", "idle none" };
     }
 
     void overlappingRefreshesShareOneRun()
@@ -148,7 +148,7 @@ private Q_SLOTS:
 
         const QFuture<bool> first = controller.refresh();
         const QFuture<bool> second = controller.refresh();
-        QCOMPARE(runTask(valuesOf(first, second)), (QList<bool>{siteAnswers, siteAnswers}));
+        QCOMPARE(runTask(valuesOf(first, second)), (QList<bool> { siteAnswers, siteAnswers }));
         QCOMPARE(m_site->requestCount(fixture::collectionPath("categories")), 1);
         QCOMPARE(m_site->requestCount(fixture::collectionPath("posts")), siteAnswers ? 1 : 0);
         QCOMPARE(notifications.seen(), expected);
@@ -169,18 +169,18 @@ private Q_SLOTS:
         QCOMPARE(fixture::describe(good), QStringLiteral("music: neu; youth: jung"));
 
         fixture::servePages(*m_site, "posts",
-                            {fixture::page(QJsonArray{fixture::post(QStringLiteral("anders"), {3})}, "2"),
-                             FakeResponse::withStatus(500)});
+            { fixture::page(QJsonArray { fixture::post(QStringLiteral("anders"), { 3 }) }, "2"),
+                FakeResponse::withStatus(500) });
         testsupport::DiagnosticCapture log;
         Notifications notifications(controller);
         QCOMPARE(runTask(valueOf(controller.refresh())), false);
         QCOMPARE(controller.catalog(), good);
         QCOMPARE(testsupport::fileContent(cacheFile()), savedCache);
         QCOMPARE(notifications.seen(),
-                 (QStringList{"refreshing music: neu; youth: jung", "idle music: neu; youth: jung"}));
+            (QStringList { "refreshing music: neu; youth: jung", "idle music: neu; youth: jung" }));
         QCOMPARE(log.lines().size(), 1);
         QVERIFY2(log.lines().first().startsWith(refreshFailed + QStringLiteral("WordPress HTTP 500, uri = https://")),
-                 qPrintable(log.lines().first()));
+            qPrintable(log.lines().first()));
         QVERIFY2(log.lines().first().endsWith(QStringLiteral("&page=2")), qPrintable(log.lines().first()));
     }
 
@@ -189,12 +189,13 @@ private Q_SLOTS:
         fixture::serveCatalog(*m_site, sitePosts);
         CatalogController controller(source());
         QVERIFY(runTask(valueOf(controller.refresh())));
-        QVERIFY(testsupport::writeTestFile(cacheFile(), fixture::cacheContent(fixture::sectionCategories(), cachedPosts)));
+        QVERIFY(
+            testsupport::writeTestFile(cacheFile(), fixture::cacheContent(fixture::sectionCategories(), cachedPosts)));
 
         Notifications notifications(controller);
         runTask(controller.start());
         QCOMPARE(notifications.seen(),
-                 (QStringList{"refreshing music: neu; youth: jung", "idle music: neu; youth: jung"}));
+            (QStringList { "refreshing music: neu; youth: jung", "idle music: neu; youth: jung" }));
     }
 
     void disposeDuringARefreshDropsItsResult_data()
@@ -217,7 +218,7 @@ private Q_SLOTS:
         controller.dispose();
         QCOMPARE(runTask(valueOf(refresh)), siteAnswers);
         QCOMPARE(controller.catalog(), CatalogRef());
-        QCOMPARE(notifications.seen(), QStringList{"refreshing none"});
+        QCOMPARE(notifications.seen(), QStringList { "refreshing none" });
         // The run went through to its end: the answers are saved, a failure is logged.
         QCOMPARE(testsupport::fileContent(cacheFile()) != "(missing)", siteAnswers);
         QCOMPARE(log.lines().size(), siteAnswers ? 0 : 1);
@@ -225,7 +226,8 @@ private Q_SLOTS:
 
     void disposeBeforeTheCacheIsReadStartsNoRefresh()
     {
-        QVERIFY(testsupport::writeTestFile(cacheFile(), fixture::cacheContent(fixture::sectionCategories(), cachedPosts)));
+        QVERIFY(
+            testsupport::writeTestFile(cacheFile(), fixture::cacheContent(fixture::sectionCategories(), cachedPosts)));
         fixture::serveCatalog(*m_site, sitePosts);
         CatalogController controller(source());
         Notifications notifications(controller);
@@ -246,24 +248,23 @@ private Q_SLOTS:
         fixture::serveCatalog(*m_site, sitePosts);
         const QString blocked = m_folder->path() + QStringLiteral("/blocked");
         QVERIFY(testsupport::writeTestFile(blocked, "a file where the folder should be"));
-        const DiagnosticSink previous = setDiagnosticSink([](const QString &line) {
-            throw std::logic_error(line.toStdString());
-        });
+        const DiagnosticSink previous
+            = setDiagnosticSink([](const QString &line) { throw std::logic_error(line.toStdString()); });
         const auto restore = qScopeGuard([&previous] { setDiagnosticSink(previous); });
 
-        CatalogController controller(WordPressCatalog(m_site->url(QStringLiteral("/wp-json/wp/v2/")),
-                                                      blocked + QStringLiteral("/wordpress.json"), generous));
+        CatalogController controller(WordPressCatalog(
+            m_site->url(QStringLiteral("/wp-json/wp/v2/")), blocked + QStringLiteral("/wordpress.json"), generous));
         Notifications notifications(controller);
         const QFuture<bool> first = controller.refresh();
         const QFuture<bool> second = controller.refresh();
-        for (const QFuture<bool> &refresh : {first, second}) {
+        for (const QFuture<bool> &refresh : { first, second }) {
             const auto error = runTaskExpecting<std::logic_error>(valueOf(refresh));
             QVERIFY(error);
             const QString text = QString::fromStdString(error->what());
             QVERIFY2(text.startsWith(QStringLiteral("Katalog konnte nicht gespeichert werden: ")), error->what());
         }
         QVERIFY(!controller.isRefreshing());
-        QCOMPARE(notifications.seen(), (QStringList{"refreshing none", "idle none"}));
+        QCOMPARE(notifications.seen(), (QStringList { "refreshing none", "idle none" }));
         QCOMPARE(m_site->requestCount(fixture::collectionPath("posts")), 1);
     }
 
@@ -273,10 +274,10 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("savedAt");
         QTest::addColumn<QString>("expected");
         const QDateTime afternoon(QDate(2027, 1, 2), QTime(14, 3, 59), Qt::LocalTime);
-        QTest::addRow("offline, afternoon") << true << afternoon << QStringLiteral("Offline – Stand vom 02.01.2027, 14:03");
-        QTest::addRow("offline, single digits")
-            << true << QDateTime(QDate(2027, 3, 5), QTime(9, 7), Qt::LocalTime)
-            << QStringLiteral("Offline – Stand vom 05.03.2027, 09:07");
+        QTest::addRow("offline, afternoon")
+            << true << afternoon << QStringLiteral("Offline – Stand vom 02.01.2027, 14:03");
+        QTest::addRow("offline, single digits") << true << QDateTime(QDate(2027, 3, 5), QTime(9, 7), Qt::LocalTime)
+                                                << QStringLiteral("Offline – Stand vom 05.03.2027, 09:07");
         QTest::addRow("offline, saved at midnight")
             << true << QDateTime(QDate(2026, 12, 31), QTime(0, 0), Qt::LocalTime)
             << QStringLiteral("Offline – Stand vom 31.12.2026, 00:00");
@@ -313,7 +314,8 @@ private Q_SLOTS:
         QFETCH(bool, offline);
         const QDateTime savedAt(QDate(2027, 1, 2), QTime(14, 3), Qt::LocalTime);
         if (cache) {
-            QVERIFY(testsupport::writeTestFile(cacheFile(), fixture::cacheContent(fixture::sectionCategories(), cachedPosts)));
+            QVERIFY(testsupport::writeTestFile(
+                cacheFile(), fixture::cacheContent(fixture::sectionCategories(), cachedPosts)));
             QFile file(cacheFile());
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.setFileTime(savedAt, QFileDevice::FileModificationTime));
@@ -323,8 +325,8 @@ private Q_SLOTS:
         if (!siteRuns)
             m_site->stop();
         runTask(controller.start());
-        QCOMPARE(controller.offlineNote(),
-                 offline ? QStringLiteral("Offline – Stand vom 02.01.2027, 14:03") : QString());
+        QCOMPARE(
+            controller.offlineNote(), offline ? QStringLiteral("Offline – Stand vom 02.01.2027, 14:03") : QString());
         QCOMPARE(controller.property("offlineNote").toString(), controller.offlineNote());
         if (!offline)
             return;

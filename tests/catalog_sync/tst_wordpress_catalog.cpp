@@ -22,10 +22,10 @@ using testsupport::runTask;
 
 namespace {
 
-constexpr HttpLimits generous{5s, 5s, 5s, 5s};
+constexpr HttpLimits generous { 5s, 5s, 5s, 5s };
 
 // Headers that Qt's client sends on its own; everything else in a request is the app's.
-const QList<QByteArray> clientOwnHeaders{"host", "connection", "accept-encoding", "accept-language", "user-agent"};
+const QList<QByteArray> clientOwnHeaders { "host", "connection", "accept-encoding", "accept-language", "user-agent" };
 
 QList<QByteArray> appHeaders(const FakeRequest &request)
 {
@@ -57,26 +57,26 @@ Failure failureOf(QCoro::Task<CatalogRef> task)
 {
     try {
         const CatalogRef catalog = runTask(std::move(task));
-        return {QStringLiteral("no error"), fixture::describe(catalog), std::nullopt};
+        return { QStringLiteral("no error"), fixture::describe(catalog), std::nullopt };
     } catch (const AppError &error) {
         QString message = error.message();
         if (const qsizetype at = message.indexOf(QStringLiteral(": https://")); at >= 0)
             message = message.left(at) + QStringLiteral(": <url>");
         if (const auto *http = dynamic_cast<const HttpError *>(&error))
-            return {QStringLiteral("HttpError"), message, *http};
+            return { QStringLiteral("HttpError"), message, *http };
         if (dynamic_cast<const TimeoutError *>(&error))
-            return {QStringLiteral("TimeoutError"), message, std::nullopt};
+            return { QStringLiteral("TimeoutError"), message, std::nullopt };
         if (dynamic_cast<const NetworkError *>(&error))
-            return {QStringLiteral("NetworkError"), message, std::nullopt};
+            return { QStringLiteral("NetworkError"), message, std::nullopt };
         if (dynamic_cast<const FormatError *>(&error))
-            return {QStringLiteral("FormatError"), message, std::nullopt};
-        return {QStringLiteral("AppError"), message, std::nullopt};
+            return { QStringLiteral("FormatError"), message, std::nullopt };
+        return { QStringLiteral("AppError"), message, std::nullopt };
     }
 }
 
 QJsonArray itemsOnPage(int number)
 {
-    return QJsonArray{QJsonObject{{QStringLiteral("page"), number}}};
+    return QJsonArray { QJsonObject { { QStringLiteral("page"), number } } };
 }
 
 FakeResponse stalledBody()
@@ -144,34 +144,35 @@ private Q_SLOTS:
     void refreshFetchesEveryPageInOrderAndSavesTheAnswers()
     {
         const QJsonArray categories = fixture::sectionCategories();
-        const QJsonArray first{fixture::post(QStringLiteral("neu"), {6}),
-                               fixture::post(QStringLiteral("hoerspiel"), {2})};
-        const QJsonArray second{fixture::post(QStringLiteral("maerchen-eins"), {4, 5})};
-        const QJsonArray third{fixture::post(QStringLiteral("roman"), {3}), fixture::post(QStringLiteral("alt"), {1})};
-        fixture::servePages(*m_site, "categories", {fixture::page(categories)});
-        fixture::servePages(*m_site, "posts",
-                            {fixture::page(first, "3"), fixture::page(second, "9"), fixture::page(third, "1")});
+        const QJsonArray first { fixture::post(QStringLiteral("neu"), { 6 }),
+            fixture::post(QStringLiteral("hoerspiel"), { 2 }) };
+        const QJsonArray second { fixture::post(QStringLiteral("maerchen-eins"), { 4, 5 }) };
+        const QJsonArray third { fixture::post(QStringLiteral("roman"), { 3 }),
+            fixture::post(QStringLiteral("alt"), { 1 }) };
+        fixture::servePages(*m_site, "categories", { fixture::page(categories) });
+        fixture::servePages(
+            *m_site, "posts", { fixture::page(first, "3"), fixture::page(second, "9"), fixture::page(third, "1") });
 
         const CatalogRef catalog = runTask(site().refresh());
         QCOMPARE(fixture::describe(catalog),
-                 QStringLiteral("music: neu hoerspiel alt; audio: hoerspiel; literature: roman; youth: maerchen-eins"));
+            QStringLiteral("music: neu hoerspiel alt; audio: hoerspiel; literature: roman; youth: maerchen-eins"));
 
         const QByteArray posts = "GET /wp-json/wp/v2/posts?categories=1%2C2%2C6%2C3%2C4%2C5&_embed=wp%3Afeaturedmedia"
                                  "&_fields=slug%2Ctitle%2Cexcerpt%2Ccontent%2Clink%2Ccategories%2C_links%2C_embedded"
                                  "&orderby=date&order=desc&per_page=100&page=";
         QCOMPARE(targets(m_site->requests()),
-                 (QList<QByteArray>{"GET /wp-json/wp/v2/categories?_fields=id%2Cparent%2Cslug%2Cname"
-                                    "&per_page=100&page=1",
-                                    posts + "1", posts + "2", posts + "3"}));
+            (QList<QByteArray> { "GET /wp-json/wp/v2/categories?_fields=id%2Cparent%2Cslug%2Cname"
+                                 "&per_page=100&page=1",
+                posts + "1", posts + "2", posts + "3" }));
         for (const FakeRequest &request : m_site->requests()) {
-            QCOMPARE(appHeaders(request),
-                     (QList<QByteArray>{"accept: application/json", "cache-control: no-cache"}));
+            QCOMPARE(
+                appHeaders(request), (QList<QByteArray> { "accept: application/json", "cache-control: no-cache" }));
         }
         // One client serves the whole refresh, so its pages share one connection.
         QCOMPARE(m_site->connectionsSeen(), 1);
 
         QJsonArray allPosts;
-        for (const QJsonArray &page : {first, second, third}) {
+        for (const QJsonArray &page : { first, second, third }) {
             for (const auto &post : page)
                 allPosts.append(post);
         }
@@ -185,15 +186,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("laterPagesCount");
         QTest::addColumn<QString>("expected");
 
-        QTest::addRow("no header") << QList<QByteArray>{} << QByteArray() << "pages 1";
-        QTest::addRow("three, later counts ignored") << QList<QByteArray>{"3"} << QByteArray("5") << "pages 1 2 3";
-        QTest::addRow("one, later counts ignored") << QList<QByteArray>{"1"} << QByteArray("5") << "pages 1";
-        QTest::addRow("zero") << QList<QByteArray>{"0"} << QByteArray() << "pages 1";
-        QTest::addRow("negative") << QList<QByteArray>{"-2"} << QByteArray() << "pages 1";
-        QTest::addRow("not a number") << QList<QByteArray>{"drei"} << QByteArray() << "pages 1";
-        QTest::addRow("number with trailing text") << QList<QByteArray>{"3 Seiten"} << QByteArray() << "pages 1";
-        QTest::addRow("hexadecimal") << QList<QByteArray>{"0x3"} << QByteArray() << "pages 1";
-        QTest::addRow("sent twice") << QList<QByteArray>{"2", "2"} << QByteArray()
+        QTest::addRow("no header") << QList<QByteArray> {} << QByteArray() << "pages 1";
+        QTest::addRow("three, later counts ignored") << QList<QByteArray> { "3" } << QByteArray("5") << "pages 1 2 3";
+        QTest::addRow("one, later counts ignored") << QList<QByteArray> { "1" } << QByteArray("5") << "pages 1";
+        QTest::addRow("zero") << QList<QByteArray> { "0" } << QByteArray() << "pages 1";
+        QTest::addRow("negative") << QList<QByteArray> { "-2" } << QByteArray() << "pages 1";
+        QTest::addRow("not a number") << QList<QByteArray> { "drei" } << QByteArray() << "pages 1";
+        QTest::addRow("number with trailing text") << QList<QByteArray> { "3 Seiten" } << QByteArray() << "pages 1";
+        QTest::addRow("hexadecimal") << QList<QByteArray> { "0x3" } << QByteArray() << "pages 1";
+        QTest::addRow("sent twice") << QList<QByteArray> { "2", "2" } << QByteArray()
                                     << "FormatError: WordPress-Antwort nennt x-wp-totalpages mehrfach";
     }
 
@@ -207,14 +208,14 @@ private Q_SLOTS:
         for (int number = 1; number <= 5; ++number)
             responses.append(fixture::page(itemsOnPage(number)));
         for (const QByteArray &count : std::as_const(firstPageCount))
-            responses[0].headers.append({"X-WP-TotalPages", count});
+            responses[0].headers.append({ "X-WP-TotalPages", count });
         for (int number = 2; number <= 5 && !laterPagesCount.isEmpty(); ++number)
-            responses[number - 1].headers.append({"X-WP-TotalPages", laterPagesCount});
+            responses[number - 1].headers.append({ "X-WP-TotalPages", laterPagesCount });
         fixture::servePages(*m_site, "categories", responses);
 
         const WordPressCatalog catalog = site();
         auto fetch = [&catalog]() -> QCoro::Task<QString> {
-            HttpClient client(HttpClientOptions{generous});
+            HttpClient client(HttpClientOptions { generous });
             try {
                 const QJsonArray items = (co_await catalog.pages(client, QStringLiteral("categories"), {})).items;
                 QStringList numbers;
@@ -234,48 +235,42 @@ private Q_SLOTS:
     {
         QTest::addColumn<RefreshFailure>("failure");
         const QJsonArray categories = fixture::sectionCategories();
-        const QJsonArray posts{fixture::post(QStringLiteral("eins"), {1})};
+        const QJsonArray posts { fixture::post(QStringLiteral("eins"), { 1 }) };
         const FakeResponse categoriesPage = fixture::page(categories);
         const FakeResponse firstOfTwo = fixture::page(posts, "2");
 
         QTest::addRow("stall before the head")
-            << RefreshFailure{{headNeverSent()}, {}, {5s, 5s, 150ms, 5s}, QStringLiteral("TimeoutError"),
-                              QStringLiteral("Zeitüberschreitung beim Warten auf die Antwort: <url>"), 1};
-        QTest::addRow("stall inside the body of page 2")
-            << RefreshFailure{{categoriesPage}, {firstOfTwo, stalledBody()}, {5s, 5s, 5s, 150ms},
-                              QStringLiteral("TimeoutError"),
-                              QStringLiteral("Zeitüberschreitung beim Lesen der Antwort: <url>"), 3};
-        QTest::addRow("connection closed inside the body of page 2")
-            << RefreshFailure{{categoriesPage}, {firstOfTwo, bodyClosedEarly()}, generous,
-                              QStringLiteral("NetworkError"), QString(), 3};
-        QTest::addRow("304 for the categories")
-            << RefreshFailure{{FakeResponse::withStatus(304)}, {}, generous, QStringLiteral("HttpError"),
-                              QStringLiteral("WordPress HTTP 304"), 1};
+            << RefreshFailure { { headNeverSent() }, {}, { 5s, 5s, 150ms, 5s }, QStringLiteral("TimeoutError"),
+                   QStringLiteral("Zeitüberschreitung beim Warten auf die Antwort: <url>"), 1 };
+        QTest::addRow("stall inside the body of page 2") << RefreshFailure { { categoriesPage },
+            { firstOfTwo, stalledBody() }, { 5s, 5s, 5s, 150ms }, QStringLiteral("TimeoutError"),
+            QStringLiteral("Zeitüberschreitung beim Lesen der Antwort: <url>"), 3 };
+        QTest::addRow("connection closed inside the body of page 2") << RefreshFailure { { categoriesPage },
+            { firstOfTwo, bodyClosedEarly() }, generous, QStringLiteral("NetworkError"), QString(), 3 };
+        QTest::addRow("304 for the categories") << RefreshFailure { { FakeResponse::withStatus(304) }, {}, generous,
+            QStringLiteral("HttpError"), QStringLiteral("WordPress HTTP 304"), 1 };
         QTest::addRow("201 for the posts")
-            << RefreshFailure{{categoriesPage}, {FakeResponse::withStatus(201, "[]")}, generous,
-                              QStringLiteral("HttpError"), QStringLiteral("WordPress HTTP 201"), 2};
+            << RefreshFailure { { categoriesPage }, { FakeResponse::withStatus(201, "[]") }, generous,
+                   QStringLiteral("HttpError"), QStringLiteral("WordPress HTTP 201"), 2 };
         QTest::addRow("500 for page 2 of the posts")
-            << RefreshFailure{{categoriesPage}, {firstOfTwo, FakeResponse::withStatus(500, "[]")}, generous,
-                              QStringLiteral("HttpError"), QStringLiteral("WordPress HTTP 500"), 3};
+            << RefreshFailure { { categoriesPage }, { firstOfTwo, FakeResponse::withStatus(500, "[]") }, generous,
+                   QStringLiteral("HttpError"), QStringLiteral("WordPress HTTP 500"), 3 };
         QTest::addRow("error object instead of an array")
-            << RefreshFailure{{FakeResponse::ok(R"({"code":"rest_forbidden","data":{"status":401}})")}, {}, generous,
-                              QStringLiteral("FormatError"), QStringLiteral("Ungültige WordPress-Antwort"), 1};
+            << RefreshFailure { { FakeResponse::ok(R"({"code":"rest_forbidden","data":{"status":401}})") }, {},
+                   generous, QStringLiteral("FormatError"), QStringLiteral("Ungültige WordPress-Antwort"), 1 };
         QTest::addRow("bare number instead of an array")
-            << RefreshFailure{{categoriesPage}, {FakeResponse::ok("42")}, generous, QStringLiteral("FormatError"),
-                              QStringLiteral("Ungültige WordPress-Antwort"), 2};
-        QTest::addRow("body not UTF-8")
-            << RefreshFailure{{FakeResponse::ok("[{\"name\":\"B\xFC" "cher\"}]")}, {}, generous,
-                              QStringLiteral("FormatError"),
-                              QStringLiteral("WordPress-Antwort ist kein gültiges UTF-8"), 1};
-        QTest::addRow("body not JSON")
-            << RefreshFailure{{categoriesPage}, {FakeResponse::ok("[{\"slug\":")}, generous,
-                              QStringLiteral("FormatError"),
-                              QStringLiteral("WordPress-Antwort ist kein gültiges JSON"), 2};
+            << RefreshFailure { { categoriesPage }, { FakeResponse::ok("42") }, generous, QStringLiteral("FormatError"),
+                   QStringLiteral("Ungültige WordPress-Antwort"), 2 };
+        QTest::addRow("body not UTF-8") << RefreshFailure { { FakeResponse::ok("[{\"name\":\"B\xFC"
+                                                                               "cher\"}]") },
+            {}, generous, QStringLiteral("FormatError"), QStringLiteral("WordPress-Antwort ist kein gültiges UTF-8"),
+            1 };
+        QTest::addRow("body not JSON") << RefreshFailure { { categoriesPage }, { FakeResponse::ok("[{\"slug\":") },
+            generous, QStringLiteral("FormatError"), QStringLiteral("WordPress-Antwort ist kein gültiges JSON"), 2 };
         QTest::addRow("section root category missing")
-            << RefreshFailure{{fixture::page(fixture::categoriesWithout(QStringLiteral("buecheramazon")))},
-                              {fixture::page(posts)},
-                              generous, QStringLiteral("FormatError"),
-                              QStringLiteral("WordPress-Kategorie fehlt: buecheramazon"), 1};
+            << RefreshFailure { { fixture::page(fixture::categoriesWithout(QStringLiteral("buecheramazon"))) },
+                   { fixture::page(posts) }, generous, QStringLiteral("FormatError"),
+                   QStringLiteral("WordPress-Kategorie fehlt: buecheramazon"), 1 };
     }
 
     // Whatever stops a refresh reaches the caller as its named error, the cache file keeps
@@ -296,13 +291,13 @@ private Q_SLOTS:
         if (error.http) {
             const QUrl &url = error.http->url();
             QCOMPARE(url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toLatin1(),
-                     m_site->requests().last().target());
+                m_site->requests().last().target());
             QCOMPARE(error.message, QStringLiteral("WordPress HTTP %1").arg(error.http->status()));
         }
         QCOMPARE(testsupport::fileContent(cacheFile()), previous);
         const QDir folder(m_folder->path() + QStringLiteral("/Katalog"));
         QCOMPARE(folder.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
-                 QStringList{QStringLiteral("wordpress.json")});
+            QStringList { QStringLiteral("wordpress.json") });
         QTRY_COMPARE(m_site->openConnections(), 0);
     }
 
@@ -311,9 +306,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<HttpLimits>("limits");
         QTest::addColumn<QString>("message");
-        QTest::addRow("connection") << HttpLimits{150ms, 5s, 5s, 5s}
+        QTest::addRow("connection") << HttpLimits { 150ms, 5s, 5s, 5s }
                                     << QStringLiteral("Zeitüberschreitung beim Verbindungsaufbau: <url>");
-        QTest::addRow("opening") << HttpLimits{5s, 150ms, 5s, 5s}
+        QTest::addRow("opening") << HttpLimits { 5s, 150ms, 5s, 5s }
                                  << QStringLiteral("Zeitüberschreitung beim Öffnen der Anfrage: <url>");
     }
 
@@ -333,25 +328,24 @@ private Q_SLOTS:
 
     void failedSaveIsLoggedAndTheRefreshCompletes()
     {
-        fixture::serveCatalog(*m_site, {fixture::post(QStringLiteral("eins"), {1})});
+        fixture::serveCatalog(*m_site, { fixture::post(QStringLiteral("eins"), { 1 }) });
         const QString blocked = m_folder->path() + QStringLiteral("/blocked");
         QVERIFY(testsupport::writeTestFile(blocked, "a file where the folder should be"));
-        const WordPressCatalog catalog(m_site->url(QStringLiteral("/wp-json/wp/v2/")),
-                                       blocked + QStringLiteral("/wordpress.json"), generous);
+        const WordPressCatalog catalog(
+            m_site->url(QStringLiteral("/wp-json/wp/v2/")), blocked + QStringLiteral("/wordpress.json"), generous);
 
         testsupport::DiagnosticCapture log;
         QCOMPARE(fixture::describe(runTask(catalog.refresh())), QStringLiteral("music: eins"));
         QCOMPARE(log.lines().size(), 1);
         const QString expected = QStringLiteral("Katalog konnte nicht gespeichert werden: ")
-                                 + QStringLiteral("Ordner konnte nicht angelegt werden, Pfad = '") + blocked
-                                 + QLatin1Char('\'');
+            + QStringLiteral("Ordner konnte nicht angelegt werden, Pfad = '") + blocked + QLatin1Char('\'');
         QVERIFY2(log.lines().first().startsWith(expected), qPrintable(log.lines().first()));
     }
 
     void cacheWrittenByARefreshReadsAsTheSameCatalog()
     {
-        fixture::serveCatalog(*m_site,
-                              {fixture::post(QStringLiteral("eins"), {6}), fixture::post(QStringLiteral("zwei"), {5})});
+        fixture::serveCatalog(
+            *m_site, { fixture::post(QStringLiteral("eins"), { 6 }), fixture::post(QStringLiteral("zwei"), { 5 }) });
         const CatalogRef fetched = runTask(site().refresh());
         const CatalogRef cached = runTask(site().readCache());
         QVERIFY(cached);
@@ -368,29 +362,30 @@ private Q_SLOTS:
     // as written, only the white space between tokens dropped.
     void cacheKeepsTheSitesObjectsAsReceived()
     {
-        const QByteArray categories =
-            "[ {\"slug\": \"gratismusik\", \"id\": 1, \"parent\": 0, \"name\": \"Gratis  Musik\"},\n"
-            "  {\"slug\":\"hoergeschichten\",\"id\":2,\"parent\":0,\"name\":\"H\\u00f6r \\\"Geschichten\\\"\"},\n"
-            "  {\"slug\":\"buecheramazon\",\"id\":3.0,\"parent\":0,\"name\":\"B\\\\\"},\n"
-            "\t{\"slug\":\"kinder-jungendliche\",\"id\":4,\"parent\":0,\"name\":\"J\"} ]\r\n";
+        const QByteArray categories
+            = "[ {\"slug\": \"gratismusik\", \"id\": 1, \"parent\": 0, \"name\": \"Gratis  Musik\"},\n"
+              "  {\"slug\":\"hoergeschichten\",\"id\":2,\"parent\":0,\"name\":\"H\\u00f6r \\\"Geschichten\\\"\"},\n"
+              "  {\"slug\":\"buecheramazon\",\"id\":3.0,\"parent\":0,\"name\":\"B\\\\\"},\n"
+              "\t{\"slug\":\"kinder-jungendliche\",\"id\":4,\"parent\":0,\"name\":\"J\"} ]\r\n";
         const QByteArray link = "https://" + BuildSettings::catalogHost().toUtf8() + "/ein-titel/";
         const QByteArray firstPosts = "[ { \"title\": {\"rendered\": \"Ein  Titel\"}, \"slug\": \"ein-titel\",\n"
-                                      "  \"link\": \"" + link + "\", \"categories\": [ 1 ] } ]";
+                                      "  \"link\": \""
+            + link + "\", \"categories\": [ 1 ] } ]";
         const QByteArray emptyPosts = "[ ]";
-        fixture::servePages(*m_site, "categories", {FakeResponse::ok(categories, "application/json")});
+        fixture::servePages(*m_site, "categories", { FakeResponse::ok(categories, "application/json") });
         FakeResponse first = FakeResponse::ok(firstPosts, "application/json");
-        first.headers.append({QByteArray("X-WP-TotalPages"), QByteArray("2")});
-        fixture::servePages(*m_site, "posts", {first, FakeResponse::ok(emptyPosts, "application/json")});
+        first.headers.append({ QByteArray("X-WP-TotalPages"), QByteArray("2") });
+        fixture::servePages(*m_site, "posts", { first, FakeResponse::ok(emptyPosts, "application/json") });
 
         const CatalogRef catalog = runTask(site().refresh());
         QCOMPARE(fixture::describe(catalog), QStringLiteral("music: ein-titel"));
         QCOMPARE(testsupport::fileContent(cacheFile()),
-                 "{\"categories\":[{\"slug\":\"gratismusik\",\"id\":1,\"parent\":0,\"name\":\"Gratis  Musik\"},"
-                 "{\"slug\":\"hoergeschichten\",\"id\":2,\"parent\":0,\"name\":\"H\\u00f6r \\\"Geschichten\\\"\"},"
-                 "{\"slug\":\"buecheramazon\",\"id\":3.0,\"parent\":0,\"name\":\"B\\\\\"},"
-                 "{\"slug\":\"kinder-jungendliche\",\"id\":4,\"parent\":0,\"name\":\"J\"}],"
-                 "\"posts\":[{\"title\":{\"rendered\":\"Ein  Titel\"},\"slug\":\"ein-titel\",\"link\":\"" + link
-                     + "\",\"categories\":[1]}]}");
+            "{\"categories\":[{\"slug\":\"gratismusik\",\"id\":1,\"parent\":0,\"name\":\"Gratis  Musik\"},"
+            "{\"slug\":\"hoergeschichten\",\"id\":2,\"parent\":0,\"name\":\"H\\u00f6r \\\"Geschichten\\\"\"},"
+            "{\"slug\":\"buecheramazon\",\"id\":3.0,\"parent\":0,\"name\":\"B\\\\\"},"
+            "{\"slug\":\"kinder-jungendliche\",\"id\":4,\"parent\":0,\"name\":\"J\"}],"
+            "\"posts\":[{\"title\":{\"rendered\":\"Ein  Titel\"},\"slug\":\"ein-titel\",\"link\":\""
+                + link + "\",\"categories\":[1]}]}");
         QVERIFY(runTask(site().readCache()));
     }
 
@@ -400,7 +395,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
 
         const QJsonArray categories = fixture::sectionCategories();
-        const QJsonArray posts{fixture::post(QStringLiteral("eins"), {6}), fixture::post(QStringLiteral("zwei"), {5})};
+        const QJsonArray posts { fixture::post(QStringLiteral("eins"), { 6 }),
+            fixture::post(QStringLiteral("zwei"), { 5 }) };
         const QByteArray valid = fixture::cacheContent(categories, posts);
         const QString catalog = QStringLiteral("music: eins; youth: zwei");
         auto withoutLastBrace = [](const QByteArray &bytes) { return bytes.chopped(1); };
@@ -408,27 +404,26 @@ private Q_SLOTS:
         QTest::addRow("as written") << std::optional(valid) << catalog;
         QTest::addRow("extra top-level member")
             << std::optional(withoutLastBrace(valid) + ",\"version\":7}") << catalog;
-        QTest::addRow("white space and the other member order")
-            << std::optional("{\n  \"posts\": " + QJsonDocument(posts).toJson() + ",\n  \"categories\": "
-                             + QJsonDocument(categories).toJson() + "}\n")
-            << catalog;
+        QTest::addRow("white space and the other member order") << std::optional("{\n  \"posts\": "
+            + QJsonDocument(posts).toJson() + ",\n  \"categories\": " + QJsonDocument(categories).toJson() + "}\n")
+                                                                << catalog;
         QTest::addRow("missing file") << std::optional<QByteArray>() << "none";
         QTest::addRow("empty") << std::optional(QByteArray()) << "none";
         QTest::addRow("truncated") << std::optional(valid.left(valid.size() / 2)) << "none";
-        QTest::addRow("not UTF-8")
-            << std::optional(QByteArray(valid).replace("Titel von eins", "Titel von \xE4ins")) << "none";
+        QTest::addRow("not UTF-8") << std::optional(QByteArray(valid).replace("Titel von eins", "Titel von \xE4ins"))
+                                   << "none";
         QTest::addRow("top level an array") << std::optional("[" + valid + "]") << "none";
-        QTest::addRow("posts an object")
-            << std::optional(fixture::cacheContent(categories, {}).replace("\"posts\":[]", "\"posts\":{}")) << "none";
-        QTest::addRow("posts missing")
-            << std::optional(QJsonDocument(QJsonObject{{QStringLiteral("categories"), categories}}).toJson()) << "none";
-        QTest::addRow("categories null")
-            << std::optional(fixture::cacheContent({}, posts).replace("\"categories\":[]", "\"categories\":null"))
-            << "none";
-        QTest::addRow("youth root category missing")
-            << std::optional(
-                   fixture::cacheContent(fixture::categoriesWithout(QStringLiteral("kinder-jungendliche")), posts))
-            << "none";
+        QTest::addRow("posts an object") << std::optional(
+            fixture::cacheContent(categories, {}).replace("\"posts\":[]", "\"posts\":{}"))
+                                         << "none";
+        QTest::addRow("posts missing") << std::optional(
+            QJsonDocument(QJsonObject { { QStringLiteral("categories"), categories } }).toJson())
+                                       << "none";
+        QTest::addRow("categories null") << std::optional(fixture::cacheContent({}, posts).replace("\"categories\":[]",
+            "\"categories\":null")) << "none";
+        QTest::addRow("youth root category missing") << std::optional(
+            fixture::cacheContent(fixture::categoriesWithout(QStringLiteral("kinder-jungendliche")), posts))
+                                                     << "none";
     }
 
     void readCacheGivesNoneForAnUnusableFile()
@@ -455,15 +450,16 @@ private Q_SLOTS:
         QJsonArray posts;
         const QString content = QStringLiteral("<p><a href=\"t%1.mp3\">Titel <b>%1</b></a></p>");
         for (int index = 0; index < 400; ++index) {
-            QJsonObject post = fixture::post(QStringLiteral("post-%1").arg(index), {6});
+            QJsonObject post = fixture::post(QStringLiteral("post-%1").arg(index), { 6 });
             QString html;
             for (int track = 0; track < 150; ++track)
                 html += content.arg(track);
-            post.insert(QStringLiteral("content"), QJsonObject{{QStringLiteral("rendered"), html}});
+            post.insert(QStringLiteral("content"), QJsonObject { { QStringLiteral("rendered"), html } });
             posts.append(post);
         }
         if (fromCache)
-            QVERIFY(testsupport::writeTestFile(cacheFile(), fixture::cacheContent(fixture::sectionCategories(), posts)));
+            QVERIFY(
+                testsupport::writeTestFile(cacheFile(), fixture::cacheContent(fixture::sectionCategories(), posts)));
         else
             fixture::serveCatalog(*m_site, posts);
 
@@ -494,7 +490,7 @@ private Q_SLOTS:
         qputenv("LOCALAPPDATA", "C:\\Users\\A\\AppData\\Local");
         const WordPressCatalog catalog = WordPressCatalog::quillfen();
         QCOMPARE(catalog.apiBase().toString(),
-                 QStringLiteral("https://") + BuildSettings::catalogHost() + QStringLiteral("/wp-json/wp/v2/"));
+            QStringLiteral("https://") + BuildSettings::catalogHost() + QStringLiteral("/wp-json/wp/v2/"));
         QCOMPARE(catalog.cacheFile(), QStringLiteral("C:\\Users\\A\\AppData\\Local/QUILLFEN/Katalog/wordpress.json"));
     }
 

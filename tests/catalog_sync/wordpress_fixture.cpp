@@ -15,20 +15,18 @@ QByteArray collectionPath(const QByteArray &endpoint)
 
 QJsonObject category(qint64 id, qint64 parent, const QString &slug, const QString &name)
 {
-    return QJsonObject{{QStringLiteral("id"), id},
-                       {QStringLiteral("name"), name},
-                       {QStringLiteral("parent"), parent},
-                       {QStringLiteral("slug"), slug}};
+    return QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("name"), name },
+        { QStringLiteral("parent"), parent }, { QStringLiteral("slug"), slug } };
 }
 
 QJsonArray sectionCategories()
 {
-    return QJsonArray{category(1, 0, QStringLiteral("gratismusik"), QStringLiteral("Gratismusik")),
-                      category(2, 1, QStringLiteral("hoergeschichten"), QStringLiteral("Hörgeschichten")),
-                      category(3, 0, QStringLiteral("buecheramazon"), QStringLiteral("Bücher")),
-                      category(4, 0, QStringLiteral("kinder-jungendliche"), QStringLiteral("Jugend")),
-                      category(5, 4, QStringLiteral("maerchen"), QStringLiteral("Märchen")),
-                      category(6, 1, QStringLiteral("soundtracks"), QStringLiteral("Soundtracks"))};
+    return QJsonArray { category(1, 0, QStringLiteral("gratismusik"), QStringLiteral("Gratismusik")),
+        category(2, 1, QStringLiteral("hoergeschichten"), QStringLiteral("Hörgeschichten")),
+        category(3, 0, QStringLiteral("buecheramazon"), QStringLiteral("Bücher")),
+        category(4, 0, QStringLiteral("kinder-jungendliche"), QStringLiteral("Jugend")),
+        category(5, 4, QStringLiteral("maerchen"), QStringLiteral("Märchen")),
+        category(6, 1, QStringLiteral("soundtracks"), QStringLiteral("Soundtracks")) };
 }
 
 QJsonArray categoriesWithout(const QString &rootSlug)
@@ -46,18 +44,18 @@ QJsonObject post(const QString &slug, const QList<qint64> &categories)
     QJsonArray ids;
     for (const qint64 id : categories)
         ids.append(id);
-    return QJsonObject{
-        {QStringLiteral("slug"), slug},
-        {QStringLiteral("title"), QJsonObject{{QStringLiteral("rendered"), QStringLiteral("Titel von ") + slug}}},
-        {QStringLiteral("link"), QStringLiteral("https://%1/%2/").arg(BuildSettings::catalogHost(), slug)},
-        {QStringLiteral("categories"), ids}};
+    return QJsonObject { { QStringLiteral("slug"), slug },
+        { QStringLiteral("title"),
+            QJsonObject { { QStringLiteral("rendered"), QStringLiteral("Titel von ") + slug } } },
+        { QStringLiteral("link"), QStringLiteral("https://%1/%2/").arg(BuildSettings::catalogHost(), slug) },
+        { QStringLiteral("categories"), ids } };
 }
 
 FakeResponse page(const QJsonArray &items, std::optional<QByteArray> totalPages)
 {
     FakeResponse response = FakeResponse::ok(QJsonDocument(items).toJson(), "application/json; charset=UTF-8");
     if (totalPages)
-        response.headers.append({"X-WP-TotalPages", *totalPages});
+        response.headers.append({ "X-WP-TotalPages", *totalPages });
     return response;
 }
 
@@ -74,13 +72,14 @@ void servePages(FakeSite &site, const QByteArray &endpoint, QList<FakeResponse> 
 
 void serveCatalog(FakeSite &site, const QJsonArray &posts)
 {
-    servePages(site, "categories", {page(sectionCategories())});
-    servePages(site, "posts", {page(posts)});
+    servePages(site, "categories", { page(sectionCategories()) });
+    servePages(site, "posts", { page(posts) });
 }
 
 QByteArray cacheContent(const QJsonArray &categories, const QJsonArray &posts)
 {
-    return QJsonDocument(QJsonObject{{QStringLiteral("categories"), categories}, {QStringLiteral("posts"), posts}})
+    return QJsonDocument(
+        QJsonObject { { QStringLiteral("categories"), categories }, { QStringLiteral("posts"), posts } })
         .toJson(QJsonDocument::Compact);
 }
 
@@ -88,8 +87,8 @@ QString describe(const CatalogRef &catalog)
 {
     if (!catalog)
         return QStringLiteral("none");
-    static const QStringList names{QStringLiteral("music"), QStringLiteral("audio"), QStringLiteral("literature"),
-                                   QStringLiteral("youth")};
+    static const QStringList names { QStringLiteral("music"), QStringLiteral("audio"), QStringLiteral("literature"),
+        QStringLiteral("youth") };
     QStringList sections;
     for (const CatalogSection section : allCatalogSections) {
         QStringList slugs;

@@ -63,17 +63,18 @@ private Q_SLOTS:
         QTest::addColumn<Removed>("removed");
         QTest::addColumn<QStringList>("expected");
 
-        const QList<ContinueCard> six{cardOf("a", 10), cardOf("b", 60), cardOf("c", 30),
-                                      cardOf("d", 50), cardOf("e", 20), cardOf("f", 40)};
+        const QList<ContinueCard> six { cardOf("a", 10), cardOf("b", 60), cardOf("c", 30), cardOf("d", 50),
+            cardOf("e", 20), cardOf("f", 40) };
         QTest::addRow("none") << QList<ContinueCard>() << Removed() << QStringList();
-        QTest::addRow("newest first") << QList<ContinueCard>{cardOf("a", 1), cardOf("b", 3), cardOf("c", 2)} << Removed()
-                                      << QStringList{"b", "c", "a"};
-        QTest::addRow("four at most") << six << Removed() << QStringList{"b", "d", "f", "c"};
+        QTest::addRow("newest first") << QList<ContinueCard> { cardOf("a", 1), cardOf("b", 3), cardOf("c", 2) }
+                                      << Removed() << QStringList { "b", "c", "a" };
+        QTest::addRow("four at most") << six << Removed() << QStringList { "b", "d", "f", "c" };
         QTest::addRow("a removed card leaves room for the next")
-            << six << Removed{{"d", 50}} << QStringList{"b", "f", "c", "e"};
+            << six << Removed { { "d", 50 } } << QStringList { "b", "f", "c", "e" };
         QTest::addRow("used again after its removal: back in the row")
-            << six << Removed{{"d", 45}} << QStringList{"b", "d", "f", "c"};
-        QTest::addRow("all removed") << QList<ContinueCard>{cardOf("a", 1)} << Removed{{"a", 1}} << QStringList();
+            << six << Removed { { "d", 45 } } << QStringList { "b", "d", "f", "c" };
+        QTest::addRow("all removed") << QList<ContinueCard> { cardOf("a", 1) } << Removed { { "a", 1 } }
+                                     << QStringList();
     }
 
     void rowOrderLimitAndRemoval()
@@ -90,7 +91,8 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<qint64>>("durationMs");
         QTest::addColumn<QString>("expected");
         QTest::addRow("twelve minutes left") << qint64(60'000) << std::optional<qint64>(13 * 60'000) << "noch 12 Min.";
-        QTest::addRow("part of a minute rounds up") << qint64(0) << std::optional<qint64>(11 * 60'000 + 1) << "noch 12 Min.";
+        QTest::addRow("part of a minute rounds up")
+            << qint64(0) << std::optional<qint64>(11 * 60'000 + 1) << "noch 12 Min.";
         QTest::addRow("seconds left are a minute") << qint64(59'000) << std::optional<qint64>(60'000) << "noch 1 Min.";
         QTest::addRow("at the end") << qint64(60'000) << std::optional<qint64>(60'000) << "noch 1 Min.";
         QTest::addRow("long story") << qint64(0) << std::optional<qint64>(95 * 60'000) << "noch 95 Min.";
@@ -114,16 +116,17 @@ private Q_SLOTS:
         CatalogStory album = testsupport::storyRecord(QStringLiteral("nachtlieder"));
         AudioItem song = testsupport::audioFile(QStringLiteral("eins"));
         song.durationMs = 20 * 60'000;
-        song.tracks = {{0, QStringLiteral("Auftakt")}, {5 * 60'000, QStringLiteral("Mondlied")}};
-        album.audio = {song};
-        const CatalogRef catalog =
-            testsupport::catalogOf(CatalogSection::youth, {testsupport::shared(book), testsupport::shared(album)});
+        song.tracks = { { 0, QStringLiteral("Auftakt") }, { 5 * 60'000, QStringLiteral("Mondlied") } };
+        album.audio = { song };
+        const CatalogRef catalog
+            = testsupport::catalogOf(CatalogSection::youth, { testsupport::shared(book), testsupport::shared(album) });
 
         // A book in the catalog, one that is not (left out), and a file that is no position.
         const QString folder = root.path() + QStringLiteral("/Lesestand");
         ReadingProgress store(folder + QStringLiteral("/der-weg.json"));
-        store.setOutline({{QStringLiteral("k1"), QStringLiteral("Aufbruch"), 50}, {QStringLiteral("k2"), QStringLiteral("Am Fluss"), 50}});
-        runTask(completion(store.save({QStringLiteral("k2"), 17})));
+        store.setOutline({ { QStringLiteral("k1"), QStringLiteral("Aufbruch"), 50 },
+            { QStringLiteral("k2"), QStringLiteral("Am Fluss"), 50 } });
+        runTask(completion(store.save({ QStringLiteral("k2"), 17 })));
         setModified(store.file(), 5'000);
         QVERIFY(writeTestFile(folder + QStringLiteral("/fremd.json"), R"({"chapter":"x","paragraph":1})"));
         QVERIFY(writeTestFile(folder + QStringLiteral("/kaputt.json"), "[]"));
@@ -141,21 +144,23 @@ private Q_SLOTS:
 
         // A built-in book has a card as well, though the catalog does not hold it.
         const Story &builtIn = builtInStories().first();
-        QVERIFY(writeTestFile(folder + QLatin1Char('/') + builtIn.slug + QStringLiteral(".json"), R"({"chapter":"x","paragraph":1})"));
+        QVERIFY(writeTestFile(
+            folder + QLatin1Char('/') + builtIn.slug + QStringLiteral(".json"), R"({"chapter":"x","paragraph":1})"));
         const QList<ContinueCard> withBuiltIn = bookCards(*catalog, folder);
         QCOMPARE(withBuiltIn.size(), 2);
         const auto builtInCard = std::find_if(withBuiltIn.cbegin(), withBuiltIn.cend(),
-                                              [&](const ContinueCard &card) { return card.book->slug == builtIn.slug; });
+            [&](const ContinueCard &card) { return card.book->slug == builtIn.slug; });
         QVERIFY(builtInCard != withBuiltIn.cend());
         QCOMPARE(builtInCard->title, builtIn.title);
         QCOMPARE(builtInCard->progress, QString());
         QCOMPARE(builtInCard->coverAsset, builtIn.coverAsset());
 
-        PlaybackItem item{QStringLiteral("Nachtlieder"), std::nullopt, song, std::nullopt, {song}, {}};
+        PlaybackItem item { QStringLiteral("Nachtlieder"), std::nullopt, song, std::nullopt, { song }, {} };
         AudioItem elsewhere = testsupport::audioFile(QStringLiteral("fremd"));
-        const QList<ContinueCard> audio = audioCards(
-            *catalog, {ListeningEntry{item, 8 * 60'000, 1, song.durationMs, 9'000},
-                       ListeningEntry{PlaybackItem{QStringLiteral("X"), {}, elsewhere, {}, {elsewhere}, {}}, 0, -1, {}, 8'000}});
+        const QList<ContinueCard> audio = audioCards(*catalog,
+            { ListeningEntry { item, 8 * 60'000, 1, song.durationMs, 9'000 },
+                ListeningEntry {
+                    PlaybackItem { QStringLiteral("X"), {}, elsewhere, {}, { elsewhere }, {} }, 0, -1, {}, 8'000 } });
         QCOMPARE(audio.size(), 1);
         QCOMPARE(audio.first().key, QStringLiteral("audio:") + audioFileKey(song.url));
         QCOMPARE(audio.first().title, QStringLiteral("Titel nachtlieder"));
@@ -164,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(audio.first().startMs, 8 * 60'000);
         QCOMPARE(audio.first().audio, song);
 
-        QCOMPARE(keysOf(continueCards(books + audio, {})), (QStringList{audio.first().key, books.first().key}));
+        QCOMPARE(keysOf(continueCards(books + audio, {})), (QStringList { audio.first().key, books.first().key }));
     }
 
     void removalsAreKeptAndABrokenFileIsIgnored()
@@ -175,7 +180,7 @@ private Q_SLOTS:
             ContinueRemovals removals(file);
             removals.remove(cardOf(QStringLiteral("buch:der-weg"), 1'234));
         }
-        QCOMPARE(ContinueRemovals(file).removedAtUse(), (Removed{{QStringLiteral("buch:der-weg"), 1'234}}));
+        QCOMPARE(ContinueRemovals(file).removedAtUse(), (Removed { { QStringLiteral("buch:der-weg"), 1'234 } }));
 
         QVERIFY(writeTestFile(file, R"({"removed":{"a":"x"}})"));
         DiagnosticCapture log;
@@ -184,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(log.lines().size(), 1);
         QVERIFY(log.lines().first().startsWith(QStringLiteral("Weiter-Reihe konnte nicht gelesen werden: ")));
         broken.remove(cardOf(QStringLiteral("b"), 2));
-        QCOMPARE(ContinueRemovals(file).removedAtUse(), (Removed{{QStringLiteral("b"), 2}}));
+        QCOMPARE(ContinueRemovals(file).removedAtUse(), (Removed { { QStringLiteral("b"), 2 } }));
     }
 };
 

@@ -30,9 +30,9 @@ QCoro::Task<> completion(QFuture<void> write)
 void readBook(SiteAppState &site, const QString &slug, qint64 paragraph, qint64 usedAtMs)
 {
     ReadingProgress store(site.app().state().readingFolder() + QLatin1Char('/') + slug + QStringLiteral(".json"));
-    store.setOutline({{QStringLiteral("k1"), QStringLiteral("Erstes Kapitel"), 40},
-                      {QStringLiteral("k2"), QStringLiteral("Zweites Kapitel"), 60}});
-    testsupport::runTask(completion(store.save({QStringLiteral("k2"), paragraph})));
+    store.setOutline({ { QStringLiteral("k1"), QStringLiteral("Erstes Kapitel"), 40 },
+        { QStringLiteral("k2"), QStringLiteral("Zweites Kapitel"), 60 } });
+    testsupport::runTask(completion(store.save({ QStringLiteral("k2"), paragraph })));
     QFile file(store.file());
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(QDateTime::fromMSecsSinceEpoch(usedAtMs), QFileDevice::FileModificationTime));
@@ -58,48 +58,51 @@ private Q_SLOTS:
     {
         const AssetReader previous = setAssetReader(testsupport::buildAssetReader());
         auto restore = qScopeGuard([&] { setAssetReader(previous); });
-        SiteAppState site({{QStringLiteral("eins"), {4, 20}, QStringLiteral("Buch eins"), false, true, false},
-                           {QStringLiteral("zwei"), {4, 20}, QStringLiteral("Buch zwei"), false, true, false},
-                           {QStringLiteral("drei"), {4, 20}, QStringLiteral("Buch drei"), false, true, false},
-                           {QStringLiteral("vier"), {4, 20}, QStringLiteral("Buch vier"), false, true, false},
-                           {QStringLiteral("nacht"), {2}, QStringLiteral("Hörspiel"), true, false, false}});
+        SiteAppState site({ { QStringLiteral("eins"), { 4, 20 }, QStringLiteral("Buch eins"), false, true, false },
+            { QStringLiteral("zwei"), { 4, 20 }, QStringLiteral("Buch zwei"), false, true, false },
+            { QStringLiteral("drei"), { 4, 20 }, QStringLiteral("Buch drei"), false, true, false },
+            { QStringLiteral("vier"), { 4, 20 }, QStringLiteral("Buch vier"), false, true, false },
+            { QStringLiteral("nacht"), { 2 }, QStringLiteral("Hörspiel"), true, false, false } });
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         readBook(site, QStringLiteral("eins"), 10, now - 50'000);
         readBook(site, QStringLiteral("zwei"), 20, now - 40'000);
         readBook(site, QStringLiteral("drei"), 30, now - 30'000);
         readBook(site, QStringLiteral("vier"), 0, now - 20'000);
-        const AudioItem audio{48 * 60'000, std::nullopt, {}, QUrl(QStringLiteral("https://%1/audio/nacht.mp3").arg(host))};
+        const AudioItem audio { 48 * 60'000, std::nullopt, {},
+            QUrl(QStringLiteral("https://%1/audio/nacht.mp3").arg(host)) };
         testsupport::runTask(completion(site.app().state().listening()->record(
-            {PlaybackItem{QStringLiteral("Titel von nacht"), {}, audio, {}, {audio}, {}}, 36 * 60'000, -1,
-             audio.durationMs, now - 10'000})));
+            { PlaybackItem { QStringLiteral("Titel von nacht"), {}, audio, {}, { audio }, {} }, 36 * 60'000, -1,
+                audio.durationMs, now - 10'000 })));
 
         QmlScene scene(QSize(1280, 900));
         QQuickItem *stack = scene.loadText(testsupport::screensStackQml());
         QVERIFY2(stack, qPrintable(scene.errors()));
-        QVERIFY(testsupport::pushScreen(stack, QStringLiteral("MainMenu.qml"),
-                                        {{QStringLiteral("controller"), site.controller()}}));
+        QVERIFY(testsupport::pushScreen(
+            stack, QStringLiteral("MainMenu.qml"), { { QStringLiteral("controller"), site.controller() } }));
         QVERIFY(scene.waitForFrames(3));
         QQuickItem *row = scene.find(QStringLiteral("continue-row"));
         QVERIFY(row && row->isVisible());
         // Newest first, four at most: the oldest book waits outside.
-        QCOMPARE(cardTitles(scene), (QStringList{"Titel von nacht", "Titel von vier", "Titel von drei", "Titel von zwei"}));
+        QCOMPARE(cardTitles(scene),
+            (QStringList { "Titel von nacht", "Titel von vier", "Titel von drei", "Titel von zwei" }));
         QVERIFY(testsupport::showsText(row, QStringLiteral("noch 12 Min.")));
         QVERIFY(testsupport::showsText(row, QStringLiteral("Zweites Kapitel")));
         QVERIFY(testsupport::showsText(row, QStringLiteral("70 %")));
         QVERIFY(testsupport::showsText(row, QStringLiteral("40 %")));
         // Above the tiles.
-        QVERIFY(row->mapToScene({0, 0}).y() < scene.find(QStringLiteral("tile-Musik"))->mapToScene({0, 0}).y());
+        QVERIFY(row->mapToScene({ 0, 0 }).y() < scene.find(QStringLiteral("tile-Musik"))->mapToScene({ 0, 0 }).y());
         QVERIFY(scene.waitForFrames(2));
         scene.screenshot(QStringLiteral("main_menu_continue_row"));
 
         // The close button takes the card out; the next one moves up.
         QVERIFY(scene.click(QStringLiteral("continue-remove-1")));
-        QTRY_COMPARE(cardTitles(scene), (QStringList{"Titel von nacht", "Titel von drei", "Titel von zwei", "Titel von eins"}));
+        QTRY_COMPARE(cardTitles(scene),
+            (QStringList { "Titel von nacht", "Titel von drei", "Titel von zwei", "Titel von eins" }));
         // The Delete key on a focused card does the same.
         QQuickItem *first = scene.find(QStringLiteral("continue-card-0"));
         first->forceActiveFocus(Qt::TabFocusReason);
         scene.key(Qt::Key_Delete);
-        QTRY_COMPARE(cardTitles(scene), (QStringList{"Titel von drei", "Titel von zwei", "Titel von eins"}));
+        QTRY_COMPARE(cardTitles(scene), (QStringList { "Titel von drei", "Titel von zwei", "Titel von eins" }));
 
         // The positions stay stored; the removals hold through a new start.
         QVERIFY(site.app().state().listening()->entry(audio.url));
@@ -118,20 +121,21 @@ private Q_SLOTS:
             return player;
         });
         auto restore = qScopeGuard([] { setAudioPlayerFactory({}); });
-        SiteAppState site({{QStringLiteral("eins"), {4, 20}, QStringLiteral("Buch eins"), false, true, false},
-                           {QStringLiteral("nacht"), {2}, QStringLiteral("Hörspiel"), true, false, false}});
+        SiteAppState site({ { QStringLiteral("eins"), { 4, 20 }, QStringLiteral("Buch eins"), false, true, false },
+            { QStringLiteral("nacht"), { 2 }, QStringLiteral("Hörspiel"), true, false, false } });
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         readBook(site, QStringLiteral("eins"), 10, now - 50'000);
-        const AudioItem audio{48 * 60'000, std::nullopt, {}, QUrl(QStringLiteral("https://%1/audio/nacht.mp3").arg(host))};
+        const AudioItem audio { 48 * 60'000, std::nullopt, {},
+            QUrl(QStringLiteral("https://%1/audio/nacht.mp3").arg(host)) };
         testsupport::runTask(completion(site.app().state().listening()->record(
-            {PlaybackItem{QStringLiteral("Titel von nacht"), {}, audio, {}, {audio}, {}}, 36 * 60'000, -1,
-             audio.durationMs, now - 10'000})));
+            { PlaybackItem { QStringLiteral("Titel von nacht"), {}, audio, {}, { audio }, {} }, 36 * 60'000, -1,
+                audio.durationMs, now - 10'000 })));
 
         QmlScene scene(QSize(1280, 900));
         QQuickItem *stack = scene.loadText(testsupport::screensStackQml());
         QVERIFY2(stack, qPrintable(scene.errors()));
-        QVERIFY(testsupport::pushScreen(stack, QStringLiteral("MainMenu.qml"),
-                                        {{QStringLiteral("controller"), site.controller()}}));
+        QVERIFY(testsupport::pushScreen(
+            stack, QStringLiteral("MainMenu.qml"), { { QStringLiteral("controller"), site.controller() } }));
         QVERIFY(scene.waitForFrames(3));
 
         // The audio card: the album page, and the file playing from where it stopped.
@@ -139,7 +143,8 @@ private Q_SLOTS:
         QTRY_COMPARE(stack->property("depth").toInt(), 2);
         QCOMPARE(stack->property("currentItem").value<QQuickItem *>()->objectName(), QStringLiteral("albumPage"));
         QTRY_VERIFY(fake && !fake->calls.isEmpty());
-        QCOMPARE(fake->calls.first(), testsupport::FakeAudioPlayer::playCall(audioFileKey(audio.url), 36ll * 60'000'000));
+        QCOMPARE(
+            fake->calls.first(), testsupport::FakeAudioPlayer::playCall(audioFileKey(audio.url), 36ll * 60'000'000));
         Playback *playback = site.app().state().playback();
         QTRY_VERIFY(playback->current() && playback->current()->openAlbum);
         testsupport::popScreen(stack);
@@ -156,12 +161,12 @@ private Q_SLOTS:
 
     void rowIsAbsentWhenEmpty()
     {
-        SiteAppState site({{QStringLiteral("eins"), {4, 20}, QStringLiteral("Buch eins"), false, true, false}});
+        SiteAppState site({ { QStringLiteral("eins"), { 4, 20 }, QStringLiteral("Buch eins"), false, true, false } });
         QmlScene scene(QSize(1280, 720));
         QQuickItem *stack = scene.loadText(testsupport::screensStackQml());
         QVERIFY2(stack, qPrintable(scene.errors()));
-        QVERIFY(testsupport::pushScreen(stack, QStringLiteral("MainMenu.qml"),
-                                        {{QStringLiteral("controller"), site.controller()}}));
+        QVERIFY(testsupport::pushScreen(
+            stack, QStringLiteral("MainMenu.qml"), { { QStringLiteral("controller"), site.controller() } }));
         QVERIFY(scene.waitForFrames(2));
         QQuickItem *row = scene.find(QStringLiteral("continue-row"));
         QVERIFY(row);

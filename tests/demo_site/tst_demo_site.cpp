@@ -19,8 +19,8 @@ namespace {
 // The content on this build's catalog host, so that the app's URL rule accepts it.
 const DemoContent &content()
 {
-    static const DemoContent built = buildDemoContent(QStringLiteral("https://") + BuildSettings::catalogHost(),
-                                                      QStringLiteral(DEMO_AUDIO), QStringLiteral("1.1.0"));
+    static const DemoContent built = buildDemoContent(
+        QStringLiteral("https://") + BuildSettings::catalogHost(), QStringLiteral(DEMO_AUDIO), QStringLiteral("1.1.0"));
     return built;
 }
 
@@ -56,8 +56,8 @@ const QByteArray categoriesQuery = "/wp-json/wp/v2/categories?_fields=id%2Cparen
 QByteArray postsQuery(const QString &categoryFilter)
 {
     return "/wp-json/wp/v2/posts?categories=" + QUrl::toPercentEncoding(categoryFilter)
-           + "&_embed=wp%3Afeaturedmedia&_fields=slug%2Ctitle%2Cexcerpt%2Ccontent%2Clink%2Ccategories%2C_links%2C_embedded"
-             "&orderby=date&order=desc&per_page=100&page=1";
+        + "&_embed=wp%3Afeaturedmedia&_fields=slug%2Ctitle%2Cexcerpt%2Ccontent%2Clink%2Ccategories%2C_links%2C_embedded"
+          "&orderby=date&order=desc&per_page=100&page=1";
 }
 
 CatalogStoryRef story(const Catalog &catalog, CatalogSection section, const QString &slug)
@@ -86,8 +86,8 @@ private Q_SLOTS:
 
         const int posts = int(content().posts.size());
         const int categories = int(content().categories.size());
-        QTest::addRow("ten posts by default") << QByteArray("/wp-json/wp/v2/posts") << 200 << 10
-                                              << QByteArray::number((posts + 9) / 10) << QString();
+        QTest::addRow("ten posts by default")
+            << QByteArray("/wp-json/wp/v2/posts") << 200 << 10 << QByteArray::number((posts + 9) / 10) << QString();
         QTest::addRow("last page holds the rest") << QByteArray("/wp-json/wp/v2/posts?per_page=5&page=3") << 200
                                                   << posts - 10 << QByteArray::number((posts + 4) / 5) << QString();
         QTest::addRow("all categories on one page") << QByteArray("/wp-json/wp/v2/categories?per_page=100") << 200
@@ -118,7 +118,8 @@ private Q_SLOTS:
             QCOMPARE(body.array().size(), count);
         } else {
             QCOMPARE(body.object().value(QStringLiteral("code")).toString(), errorCode);
-            QCOMPARE(body.object().value(QStringLiteral("data")).toObject().value(QStringLiteral("status")).toInt(), status);
+            QCOMPARE(
+                body.object().value(QStringLiteral("data")).toObject().value(QStringLiteral("status")).toInt(), status);
         }
     }
 
@@ -137,10 +138,11 @@ private Q_SLOTS:
 
     void fieldsAndEmbeddingAreHonoured()
     {
-        const QJsonArray plain = items(answerDemoRequest(content(), request("/wp-json/wp/v2/posts?_fields=slug,title.rendered")));
+        const QJsonArray plain
+            = items(answerDemoRequest(content(), request("/wp-json/wp/v2/posts?_fields=slug,title.rendered")));
         for (const QJsonValue &post : plain) {
-            QCOMPARE(post.toObject().keys(), (QStringList{QStringLiteral("slug"), QStringLiteral("title")}));
-            QCOMPARE(post[QStringLiteral("title")].toObject().keys(), QStringList{QStringLiteral("rendered")});
+            QCOMPARE(post.toObject().keys(), (QStringList { QStringLiteral("slug"), QStringLiteral("title") }));
+            QCOMPARE(post[QStringLiteral("title")].toObject().keys(), QStringList { QStringLiteral("rendered") });
         }
         const QJsonArray embedded = items(answerDemoRequest(
             content(), request("/wp-json/wp/v2/posts?_embed=wp%3Afeaturedmedia&_fields=slug,_embedded&per_page=100")));
@@ -157,12 +159,13 @@ private Q_SLOTS:
         const QJsonArray unembedded
             = items(answerDemoRequest(content(), request("/wp-json/wp/v2/posts?_fields=slug,_embedded&per_page=100")));
         QVERIFY(std::none_of(unembedded.begin(), unembedded.end(),
-                             [](const QJsonValue &post) { return post.toObject().contains(QStringLiteral("_embedded")); }));
+            [](const QJsonValue &post) { return post.toObject().contains(QStringLiteral("_embedded")); }));
     }
 
     void categoryFilterKeepsPostsOfTheGivenCategories()
     {
-        const QJsonArray youth = items(answerDemoRequest(content(), request("/wp-json/wp/v2/posts?categories=12%2C14")));
+        const QJsonArray youth
+            = items(answerDemoRequest(content(), request("/wp-json/wp/v2/posts?categories=12%2C14")));
         QVERIFY(!youth.isEmpty());
         for (const QJsonValue &post : youth) {
             const QJsonArray categories = post[QStringLiteral("categories")].toArray();
@@ -186,8 +189,8 @@ private Q_SLOTS:
         QTest::addRow("closed range") << QByteArray("bytes=10-19") << 206 << "bytes 10-19/" + QByteArray::number(size)
                                       << qint64(10) << qint64(10);
         QTest::addRow("last bytes") << QByteArray("bytes=-100") << 206
-                                    << "bytes " + QByteArray::number(size - 100) + '-' + QByteArray::number(size - 1) + '/'
-                                           + QByteArray::number(size)
+                                    << "bytes " + QByteArray::number(size - 100) + '-' + QByteArray::number(size - 1)
+                + '/' + QByteArray::number(size)
                                     << size - 100 << qint64(100);
         QTest::addRow("beyond the end") << "bytes=" + QByteArray::number(size) + '-' << 416
                                         << "bytes */" + QByteArray::number(size) << qint64(0) << qint64(0);
@@ -203,7 +206,7 @@ private Q_SLOTS:
 
         QList<std::pair<QByteArray, QByteArray>> headers;
         if (!range.isEmpty())
-            headers.append({QByteArray("range"), range});
+            headers.append({ QByteArray("range"), range });
         const DemoResponse response = answerDemoRequest(content(), request(mp3Path(), headers));
         QCOMPARE(response.status, status);
         QCOMPARE(header(response, "content-range"), contentRange);
@@ -222,7 +225,8 @@ private Q_SLOTS:
         FakeSite::trustTestCaOnly();
 
         QNetworkAccessManager manager;
-        QNetworkRequest get(QUrl(QStringLiteral("https://localhost:%1/wp-json/wp/v2/posts?per_page=3").arg(server.port())));
+        QNetworkRequest get(
+            QUrl(QStringLiteral("https://localhost:%1/wp-json/wp/v2/posts?per_page=3").arg(server.port())));
         QNetworkReply *reply = manager.get(get);
         QSignalSpy finished(reply, &QNetworkReply::finished);
         QVERIFY(finished.wait(10'000));
@@ -263,25 +267,29 @@ private Q_SLOTS:
         QVERIFY(folk && folk->image);
         QCOMPARE(folk->musicPaths[0][1].name, QStringLiteral("Akustik & Folk"));
 
-        const CatalogStoryRef relativeLink = story(catalog, CatalogSection::music, QStringLiteral("freie-musik-fuer-videos"));
+        const CatalogStoryRef relativeLink
+            = story(catalog, CatalogSection::music, QStringLiteral("freie-musik-fuer-videos"));
         QVERIFY(relativeLink);
         QCOMPARE(relativeLink->audio.size(), 1);
         QVERIFY(!relativeLink->image);
 
-        const CatalogStoryRef withAudio = story(catalog, CatalogSection::youth, QStringLiteral("der-leuchtturm-von-hallig-nord"));
+        const CatalogStoryRef withAudio
+            = story(catalog, CatalogSection::youth, QStringLiteral("der-leuchtturm-von-hallig-nord"));
         QVERIFY(withAudio && withAudio->epub);
         QCOMPARE(withAudio->audio.size(), 1);
         QCOMPARE(withAudio->youthPaths.size(), 1);
-        const CatalogStoryRef withoutAudio = story(catalog, CatalogSection::youth, QStringLiteral("die-stadt-unter-dem-eis"));
+        const CatalogStoryRef withoutAudio
+            = story(catalog, CatalogSection::youth, QStringLiteral("die-stadt-unter-dem-eis"));
         QVERIFY(withoutAudio && withoutAudio->epub);
         QVERIFY(withoutAudio->audio.isEmpty());
         QCOMPARE(withoutAudio->youthPaths[0].size(), 2);
-        const CatalogStoryRef articleOnly = story(catalog, CatalogSection::youth, QStringLiteral("das-raetsel-der-roten-tuer"));
+        const CatalogStoryRef articleOnly
+            = story(catalog, CatalogSection::youth, QStringLiteral("das-raetsel-der-roten-tuer"));
         QVERIFY(articleOnly && !articleOnly->epub && articleOnly->audio.isEmpty() && !articleOnly->image);
 
         QVERIFY(story(catalog, CatalogSection::literature, QStringLiteral("leseprobe-das-gruene-zimmer"))->epub);
         QCOMPARE(story(catalog, CatalogSection::audio, QStringLiteral("stimmen-im-nebel"))->audio[0].title,
-                 std::optional<QString>(QStringLiteral("Stimmen im Nebel – ganzes Hörbuch")));
+            std::optional<QString>(QStringLiteral("Stimmen im Nebel – ganzes Hörbuch")));
         // Audio blocks of the block editor are titled by their captions.
         const CatalogStoryRef captioned = story(catalog, CatalogSection::audio, QStringLiteral("der-alte-kapitaen"));
         QVERIFY(captioned);

@@ -25,8 +25,8 @@ Run run(const QString &program, const QStringList &arguments)
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit)
-        return {-1, program + QStringLiteral(": ") + process.errorString()};
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+        return { -1, program + QStringLiteral(": ") + process.errorString() };
+    return { process.exitCode(), QString::fromLocal8Bit(process.readAll()) };
 }
 
 // The keys of a desktop entry's main group, localised ones under "Key[lang]".
@@ -52,7 +52,8 @@ QString manifestValue(const QString &key)
     QFile file(QStringLiteral(QUILLFEN_SOURCE_DIR "/assets/app_manifest.yaml"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
-    const QRegularExpression pattern(QStringLiteral("^") + key + QStringLiteral(":\\s*(\\S+)"), QRegularExpression::MultilineOption);
+    const QRegularExpression pattern(
+        QStringLiteral("^") + key + QStringLiteral(":\\s*(\\S+)"), QRegularExpression::MultilineOption);
     return pattern.match(QString::fromUtf8(file.readAll())).captured(1);
 }
 
@@ -74,27 +75,34 @@ private:
     QTemporaryDir m_prefix;
 
     [[nodiscard]] QString installed(const QString &path) const { return m_prefix.filePath(path); }
-    [[nodiscard]] QString desktopFile() const { return installed(QStringLiteral("share/applications/") + desktopId + QStringLiteral(".desktop")); }
-    [[nodiscard]] QString metainfoFile() const { return installed(QStringLiteral("share/metainfo/") + desktopId + QStringLiteral(".metainfo.xml")); }
+    [[nodiscard]] QString desktopFile() const
+    {
+        return installed(QStringLiteral("share/applications/") + desktopId + QStringLiteral(".desktop"));
+    }
+    [[nodiscard]] QString metainfoFile() const
+    {
+        return installed(QStringLiteral("share/metainfo/") + desktopId + QStringLiteral(".metainfo.xml"));
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_prefix.isValid());
         const Run install = run(QStringLiteral(QUILLFEN_CMAKE_COMMAND),
-                                {QStringLiteral("--install"), QStringLiteral(QUILLFEN_BUILD_DIR), QStringLiteral("--component"),
-                                 QStringLiteral("desktop"), QStringLiteral("--prefix"), m_prefix.path()});
+            { QStringLiteral("--install"), QStringLiteral(QUILLFEN_BUILD_DIR), QStringLiteral("--component"),
+                QStringLiteral("desktop"), QStringLiteral("--prefix"), m_prefix.path() });
         QVERIFY2(install.exitCode == 0, qPrintable(install.output));
     }
 
     void validatorsAcceptTheInstalledFiles()
     {
-        const Run entry = run(QStringLiteral("desktop-file-validate"), {desktopFile()});
+        const Run entry = run(QStringLiteral("desktop-file-validate"), { desktopFile() });
         QVERIFY2(entry.exitCode == 0, qPrintable(entry.output));
         // Hints (several main categories, which the categories asked for imply) are no fault.
         QVERIFY2(!entry.output.contains(QStringLiteral("error:")) && !entry.output.contains(QStringLiteral("warning:")),
-                 qPrintable(entry.output));
-        const Run metainfo = run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfoFile()});
+            qPrintable(entry.output));
+        const Run metainfo = run(
+            QStringLiteral("appstreamcli"), { QStringLiteral("validate"), QStringLiteral("--no-net"), metainfoFile() });
         QVERIFY2(metainfo.exitCode == 0, qPrintable(metainfo.output));
     }
 
@@ -103,9 +111,12 @@ private Q_SLOTS:
         const QMap<QString, QString> keys = desktopEntry(desktopFile());
         QCOMPARE(keys.value(QStringLiteral("Type")), QStringLiteral("Application"));
         QCOMPARE(keys.value(QStringLiteral("Name")), QStringLiteral("QUILLFEN"));
-        QCOMPARE(keys.value(QStringLiteral("Comment")), QStringLiteral("Music, audio stories and books of the QUILLFEN label"));
-        QCOMPARE(keys.value(QStringLiteral("Comment[de]")), QStringLiteral("Musik, Hörgeschichten und Bücher des Labels QUILLFEN"));
-        QCOMPARE(keys.value(QStringLiteral("Categories")), QStringLiteral("AudioVideo;Audio;Player;Education;Literature;"));
+        QCOMPARE(keys.value(QStringLiteral("Comment")),
+            QStringLiteral("Music, audio stories and books of the QUILLFEN label"));
+        QCOMPARE(keys.value(QStringLiteral("Comment[de]")),
+            QStringLiteral("Musik, Hörgeschichten und Bücher des Labels QUILLFEN"));
+        QCOMPARE(
+            keys.value(QStringLiteral("Categories")), QStringLiteral("AudioVideo;Audio;Player;Education;Literature;"));
         QCOMPARE(keys.value(QStringLiteral("Icon")), desktopId);
         QCOMPARE(keys.value(QStringLiteral("Exec")), QStringLiteral("quillfen"));
         // The command is the program beside the engine, reached through bin/.
@@ -123,7 +134,8 @@ private Q_SLOTS:
         for (int index = 0; index < windowsIcon.imageCount(); ++index) {
             QVERIFY(windowsIcon.jumpToImage(index));
             const QImage drawn = windowsIcon.read().convertToFormat(QImage::Format_ARGB32);
-            const QString path = installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(drawn.width()).arg(desktopId));
+            const QString path
+                = installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(drawn.width()).arg(desktopId));
             const QImage png(path);
             QVERIFY2(!png.isNull(), qPrintable(path));
             QCOMPARE(png.size(), drawn.size());
@@ -131,7 +143,7 @@ private Q_SLOTS:
             sizes.append(png.width());
         }
         std::sort(sizes.begin(), sizes.end());
-        QCOMPARE(sizes, (QList<int>{16, 24, 32, 48, 64, 128, 256}));
+        QCOMPARE(sizes, (QList<int> { 16, 24, 32, 48, 64, 128, 256 }));
     }
 
     void metainfoDescribesTheInstalledRelease()
@@ -143,27 +155,37 @@ private Q_SLOTS:
         const QDomElement component = document.documentElement();
         QCOMPARE(component.attribute(QStringLiteral("type")), QStringLiteral("desktop-application"));
         QCOMPARE(component.firstChildElement(QStringLiteral("id")).text(), desktopId);
-        QCOMPARE(component.firstChildElement(QStringLiteral("launchable")).text(), desktopId + QStringLiteral(".desktop"));
+        QCOMPARE(
+            component.firstChildElement(QStringLiteral("launchable")).text(), desktopId + QStringLiteral(".desktop"));
 
         QStringList summaries;
         for (const QDomElement &summary : elementsNamed(component, QStringLiteral("summary")))
-            summaries.append(summary.attribute(QStringLiteral("xml:lang"), QStringLiteral("-")) + QLatin1Char(' ') + summary.text());
-        QCOMPARE(summaries, (QStringList{QStringLiteral("- Music, audio stories and books of the QUILLFEN label"),
-                                         QStringLiteral("de Musik, Hörgeschichten und Bücher des Labels QUILLFEN")}));
-        QVERIFY(!component.firstChildElement(QStringLiteral("description")).firstChildElement(QStringLiteral("p")).text().isEmpty());
+            summaries.append(
+                summary.attribute(QStringLiteral("xml:lang"), QStringLiteral("-")) + QLatin1Char(' ') + summary.text());
+        QCOMPARE(summaries,
+            (QStringList { QStringLiteral("- Music, audio stories and books of the QUILLFEN label"),
+                QStringLiteral("de Musik, Hörgeschichten und Bücher des Labels QUILLFEN") }));
+        QVERIFY(!component.firstChildElement(QStringLiteral("description"))
+                     .firstChildElement(QStringLiteral("p"))
+                     .text()
+                     .isEmpty());
 
-        const QList<QDomElement> releases = elementsNamed(component.firstChildElement(QStringLiteral("releases")), QStringLiteral("release"));
+        const QList<QDomElement> releases
+            = elementsNamed(component.firstChildElement(QStringLiteral("releases")), QStringLiteral("release"));
         QCOMPARE(releases.size(), 1);
         QCOMPARE(releases[0].attribute(QStringLiteral("version")), manifestValue(QStringLiteral("version")));
         QCOMPARE(releases[0].attribute(QStringLiteral("date")), manifestValue(QStringLiteral("quillfen_release_date")));
         QVERIFY(!releases[0].attribute(QStringLiteral("version")).isEmpty());
 
         QStringList pictures;
-        for (const QDomElement &screenshot : elementsNamed(component.firstChildElement(QStringLiteral("screenshots")), QStringLiteral("screenshot"))) {
+        for (const QDomElement &screenshot :
+            elementsNamed(component.firstChildElement(QStringLiteral("screenshots")), QStringLiteral("screenshot"))) {
             QVERIFY(!screenshot.firstChildElement(QStringLiteral("caption")).text().isEmpty());
             pictures.append(QUrl(screenshot.firstChildElement(QStringLiteral("image")).text()).fileName());
         }
-        QCOMPARE(pictures, (QStringList{QStringLiteral("main_menu.png"), QStringLiteral("book_reader.png"), QStringLiteral("album_player.png")}));
+        QCOMPARE(pictures,
+            (QStringList { QStringLiteral("main_menu.png"), QStringLiteral("book_reader.png"),
+                QStringLiteral("album_player.png") }));
     }
 
     // The Linux archive carries the same files as the install.
@@ -171,25 +193,28 @@ private Q_SLOTS:
     {
         QTemporaryDir packages;
         QVERIFY(packages.isValid());
-        const Run pack = run(QStringLiteral(QUILLFEN_CPACK_COMMAND), {QStringLiteral("-G"), QStringLiteral("TGZ"), QStringLiteral("--config"),
-                                                       QStringLiteral(QUILLFEN_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"),
-                                                       packages.path()});
+        const Run pack = run(QStringLiteral(QUILLFEN_CPACK_COMMAND),
+            { QStringLiteral("-G"), QStringLiteral("TGZ"), QStringLiteral("--config"),
+                QStringLiteral(QUILLFEN_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), packages.path() });
         QVERIFY2(pack.exitCode == 0, qPrintable(pack.output));
-        const QStringList archives = QDir(packages.path()).entryList({QStringLiteral("QUILLFEN-*-linux-x86_64.tar.gz")});
+        const QStringList archives
+            = QDir(packages.path()).entryList({ QStringLiteral("QUILLFEN-*-linux-x86_64.tar.gz") });
         QCOMPARE(archives.size(), 1);
-        const Run list = run(QStringLiteral("tar"), {QStringLiteral("tzf"), packages.filePath(archives[0])});
+        const Run list = run(QStringLiteral("tar"), { QStringLiteral("tzf"), packages.filePath(archives[0]) });
         QCOMPARE(list.exitCode, 0);
         QStringList desktopFiles;
         for (const QString &line : list.output.split(QLatin1Char('\n'))) {
             const QString path = line.section(QLatin1Char('/'), 1);
-            if ((path.startsWith(QStringLiteral("share/")) && !path.endsWith(QLatin1Char('/')) && !path.contains(QStringLiteral("/screenshots/")))
+            if ((path.startsWith(QStringLiteral("share/")) && !path.endsWith(QLatin1Char('/'))
+                    && !path.contains(QStringLiteral("/screenshots/")))
                 || path == QStringLiteral("bin/quillfen"))
                 desktopFiles.append(path);
         }
         desktopFiles.sort();
-        QStringList expected{QStringLiteral("bin/quillfen"), QStringLiteral("share/applications/") + desktopId + QStringLiteral(".desktop"),
-                             QStringLiteral("share/metainfo/") + desktopId + QStringLiteral(".metainfo.xml")};
-        for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        QStringList expected { QStringLiteral("bin/quillfen"),
+            QStringLiteral("share/applications/") + desktopId + QStringLiteral(".desktop"),
+            QStringLiteral("share/metainfo/") + desktopId + QStringLiteral(".metainfo.xml") };
+        for (const int size : { 16, 24, 32, 48, 64, 128, 256 })
             expected.append(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(desktopId));
         expected.sort();
         QCOMPARE(desktopFiles, expected);

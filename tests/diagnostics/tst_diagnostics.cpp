@@ -27,7 +27,7 @@ QList<ConsoleLine> &consoleLines()
 
 void collectConsoleLine(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    consoleLines().append({type, QString::fromUtf8(context.category), text});
+    consoleLines().append({ type, QString::fromUtf8(context.category), text });
 }
 
 // Kept out of line, so that the frame that raises stays a frame of its own.
@@ -47,9 +47,10 @@ private Q_SLOTS:
     {
         testsupport::DiagnosticCapture log;
         logDiagnostic(lcTest(), QStringLiteral("Katalog konnte nicht gespeichert werden: "),
-                      FileSystemError(QStringLiteral("Schreiben fehlgeschlagen"), QStringLiteral("/x/y")));
+            FileSystemError(QStringLiteral("Schreiben fehlgeschlagen"), QStringLiteral("/x/y")));
         QCOMPARE(log.lines(),
-                 QStringList{QStringLiteral("Katalog konnte nicht gespeichert werden: Schreiben fehlgeschlagen, Pfad = '/x/y'")});
+            QStringList {
+                QStringLiteral("Katalog konnte nicht gespeichert werden: Schreiben fehlgeschlagen, Pfad = '/x/y'") });
     }
 
     void stackOfTheRaiseTravelsWithTheError()
@@ -75,14 +76,15 @@ private Q_SLOTS:
         testsupport::DiagnosticCapture log;
         logDiagnosticWithStack(lcTest(), QStringLiteral("EPUB konnte nicht geöffnet werden: "), *caught);
         QCOMPARE(log.lines().size(), 1);
-        QCOMPARE(log.lines().constFirst(),
-                 QStringLiteral("EPUB konnte nicht geöffnet werden: kaputt\n") + trace.toString());
+        QCOMPARE(
+            log.lines().constFirst(), QStringLiteral("EPUB konnte nicht geöffnet werden: kaputt\n") + trace.toString());
     }
 
     void otherErrorsGetTheStackWhereTheyAreLogged()
     {
         testsupport::DiagnosticCapture log;
-        logDiagnosticWithStack(lcTest(), QStringLiteral("EPUB konnte nicht geöffnet werden: "), std::runtime_error("bad"));
+        logDiagnosticWithStack(
+            lcTest(), QStringLiteral("EPUB konnte nicht geöffnet werden: "), std::runtime_error("bad"));
         QCOMPARE(log.lines().size(), 1);
         QVERIFY(log.lines().constFirst().startsWith(QStringLiteral("EPUB konnte nicht geöffnet werden: bad\n#0 ")));
     }

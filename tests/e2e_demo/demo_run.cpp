@@ -78,9 +78,9 @@ QString DemoSite::start()
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->start(QStringLiteral(DEMO_SITE),
-                     {QStringLiteral("--port"), QString::number(DEMO_PORT), QStringLiteral("--certificates"),
-                      QStringLiteral(DEMO_CERTIFICATES), QStringLiteral("--audio"), QStringLiteral(DEMO_AUDIO),
-                      QStringLiteral("--release"), QStringLiteral(DEMO_RELEASE), QStringLiteral("--exit-with-input")});
+        { QStringLiteral("--port"), QString::number(DEMO_PORT), QStringLiteral("--certificates"),
+            QStringLiteral(DEMO_CERTIFICATES), QStringLiteral("--audio"), QStringLiteral(DEMO_AUDIO),
+            QStringLiteral("--release"), QStringLiteral(DEMO_RELEASE), QStringLiteral("--exit-with-input") });
     QByteArray output;
     for (int waited = 0; waited < 20'000; waited += 50) {
         output += m_process->readAll();
@@ -115,7 +115,7 @@ QString AppRun::start()
 {
     const QByteArray assets = QDir(bundle).filePath(QStringLiteral("data/quillfen_assets")).toUtf8();
     const QByteArray app = QDir(bundle).filePath(QStringLiteral("data/app.so")).toUtf8();
-    QuillfenEngineProject project{};
+    QuillfenEngineProject project {};
     project.assets_path = assets.constData();
     project.app_library_path = app.constData();
     QuillfenEngine *engine = QuillfenEngineCreate(&project);

@@ -55,8 +55,7 @@ QString currentPageIs(const QString &objectName)
 // The number of stories in each of the four sections, "music audio literature youth".
 QString sectionCounts(const e2e::AppRun &app)
 {
-    return app
-        .evaluate(QStringLiteral("[0, 1, 2, 3].map(s => QuillfenAppState.catalog.stories(s).length).join(' ')"))
+    return app.evaluate(QStringLiteral("[0, 1, 2, 3].map(s => QuillfenAppState.catalog.stories(s).length).join(' ')"))
         .toString();
 }
 
@@ -78,10 +77,11 @@ int secondStart()
     std::printf("sections: %s\n", qPrintable(sectionCounts(app)));
     if (!app.waitUntil(objectExpression(QStringLiteral("menu-offline")) + QStringLiteral(".text !== ''"), 20'000))
         std::fputs("second start: no offline line\n", stderr);
-    std::printf("offline: %s\n", app.evaluate(objectExpression(QStringLiteral("menu-offline")) + QStringLiteral(".text"))
-                                       .toString()
-                                       .toUtf8()
-                                       .constData());
+    std::printf("offline: %s\n",
+        app.evaluate(objectExpression(QStringLiteral("menu-offline")) + QStringLiteral(".text"))
+            .toString()
+            .toUtf8()
+            .constData());
     // A section seen in the first session: each of its network pictures comes from the cache.
     if (!app.click(app.waitForObject(QStringLiteral("navigation-Jugend-Geschichten")))
         || !app.waitUntil(currentPageIs(QStringLiteral("story-shelf")))) {
@@ -94,8 +94,8 @@ int secondStart()
         "for (let i = 0; i < item.children.length; ++i) count(item.children[i], tally); return tally; })"
         "(Window.window.contentItem, [0, 0, 0, 0])");
     // [null, ready, loading, failed]
-    const QString settled = pictures + QStringLiteral(".every((n, status) => status !== 2 || n === 0) && ")
-                            + pictures + QStringLiteral("[1] + ") + pictures + QStringLiteral("[3] > 0");
+    const QString settled = pictures + QStringLiteral(".every((n, status) => status !== 2 || n === 0) && ") + pictures
+        + QStringLiteral("[1] + ") + pictures + QStringLiteral("[3] > 0");
     if (!app.waitUntil(settled, 20'000))
         std::fputs("second start: pictures still loading\n", stderr);
     const QVariantList tally = app.evaluate(pictures).toList();
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QObject *text = m_app.waitForObject(QStringLiteral("appUpdateText"), 20'000);
         QVERIFY(text);
         QVERIFY2(text->property("text").toString().contains(QStringLiteral(DEMO_RELEASE)),
-                 qPrintable(text->property("text").toString()));
+            qPrintable(text->property("text").toString()));
         QVERIFY(m_app.waitForObject(QStringLiteral("appUpdateDownload")));
         m_app.saveScreenshot(QStringLiteral("e2e_demo_update_notice"));
     }
@@ -150,22 +150,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QString>("screenshot");
         QTest::addRow("Musik") << QStringLiteral("Musik") << QStringLiteral("section-page")
-                               << QStringList{QStringLiteral("folder-3"), QStringLiteral("folder-6"),
-                                              QStringLiteral("post-freie-musik-fuer-videos")}
+                               << QStringList { QStringLiteral("folder-3"), QStringLiteral("folder-6"),
+                                      QStringLiteral("post-freie-musik-fuer-videos") }
                                << QStringLiteral("music");
         QTest::addRow("Audiothek") << QStringLiteral("Audiothek") << QStringLiteral("section-page")
-                                   << QStringList{QStringLiteral("post-der-alte-kapitaen"),
-                                                  QStringLiteral("post-stimmen-im-nebel"),
-                                                  QStringLiteral("post-ein-abend-im-leuchtturm")}
+                                   << QStringList { QStringLiteral("post-der-alte-kapitaen"),
+                                          QStringLiteral("post-stimmen-im-nebel"),
+                                          QStringLiteral("post-ein-abend-im-leuchtturm") }
                                    << QStringLiteral("audio");
         QTest::addRow("Literatur") << QStringLiteral("Literatur") << QStringLiteral("section-page")
-                                   << QStringList{QStringLiteral("post-der-letzte-faehrmann"),
-                                                  QStringLiteral("post-leseprobe-das-gruene-zimmer"),
-                                                  QStringLiteral("post-gedichte-aus-dem-hafen")}
+                                   << QStringList { QStringLiteral("post-der-letzte-faehrmann"),
+                                          QStringLiteral("post-leseprobe-das-gruene-zimmer"),
+                                          QStringLiteral("post-gedichte-aus-dem-hafen") }
                                    << QStringLiteral("literature");
         QTest::addRow("Jugend-Geschichten") << QStringLiteral("Jugend-Geschichten") << QStringLiteral("story-shelf")
-                                            << QStringList{QStringLiteral("story-der-leuchtturm-von-hallig-nord"),
-                                                           QStringLiteral("folder-12"), QStringLiteral("folder-14")}
+                                            << QStringList { QStringLiteral("story-der-leuchtturm-von-hallig-nord"),
+                                                   QStringLiteral("folder-12"), QStringLiteral("folder-14") }
                                             << QStringLiteral("youth");
     }
 
@@ -190,12 +190,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QStringList>("folders");
         QTest::addColumn<QString>("story");
-        QTest::addRow("music: Alben, Elektronisch") << QStringLiteral("Musik") << QStringLiteral("section-page")
-                                                    << QStringList{QStringLiteral("folder-3"), QStringLiteral("folder-4")}
-                                                    << QStringLiteral("post-nachtzug-nach-norden");
-        QTest::addRow("youth: Abenteuer, Fantasy") << QStringLiteral("Jugend-Geschichten") << QStringLiteral("story-shelf")
-                                                   << QStringList{QStringLiteral("folder-12"), QStringLiteral("folder-13")}
-                                                   << QStringLiteral("story-die-stadt-unter-dem-eis");
+        QTest::addRow("music: Alben, Elektronisch")
+            << QStringLiteral("Musik") << QStringLiteral("section-page")
+            << QStringList { QStringLiteral("folder-3"), QStringLiteral("folder-4") }
+            << QStringLiteral("post-nachtzug-nach-norden");
+        QTest::addRow("youth: Abenteuer, Fantasy")
+            << QStringLiteral("Jugend-Geschichten") << QStringLiteral("story-shelf")
+            << QStringList { QStringLiteral("folder-12"), QStringLiteral("folder-13") }
+            << QStringLiteral("story-die-stadt-unter-dem-eis");
     }
 
     void foldersLeadToTheNestedStories()
@@ -226,7 +228,8 @@ private Q_SLOTS:
         QVERIFY(m_app.waitUntil(currentPageIs(QStringLiteral("story-page"))));
         QVERIFY(openBook());
         QCOMPARE(chapterShown(), QStringLiteral("Ankunft auf der Hallig"));
-        QVERIFY(m_app.evaluate(objectExpression(QStringLiteral("paragraphList")) + QStringLiteral(".count > 3")).toBool());
+        QVERIFY(
+            m_app.evaluate(objectExpression(QStringLiteral("paragraphList")) + QStringLiteral(".count > 3")).toBool());
         QVERIFY(QFile::exists(
             QDir(m_data.path()).filePath(QStringLiteral("QUILLFEN/E-Books/der-leuchtturm-von-hallig-nord.epub"))));
         m_app.saveScreenshot(QStringLiteral("e2e_demo_reader"));
@@ -239,10 +242,13 @@ private Q_SLOTS:
         QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("pageHeaderBack"))));
         QVERIFY(m_app.waitUntil(currentPageIs(QStringLiteral("story-page"))));
         // Closing the reader saves where it stood.
-        QVERIFY(QTest::qWaitFor([this] {
-            return QFile::exists(
-                QDir(m_data.path()).filePath(QStringLiteral("QUILLFEN/Lesestand/der-leuchtturm-von-hallig-nord.json")));
-        }, 10'000));
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                return QFile::exists(
+                    QDir(m_data.path())
+                        .filePath(QStringLiteral("QUILLFEN/Lesestand/der-leuchtturm-von-hallig-nord.json")));
+            },
+            10'000));
 
         QVERIFY(openBook());
         QCOMPARE(chapterShown(), QStringLiteral("Das Logbuch"));
@@ -266,17 +272,19 @@ private Q_SLOTS:
     void albumPlaysItsFirstTrack()
     {
         QVERIFY(openSection(QStringLiteral("Musik"), QStringLiteral("section-page")));
-        QVERIFY(openFolders({QStringLiteral("folder-3"), QStringLiteral("folder-4")}, QStringLiteral("section-page")));
+        QVERIFY(
+            openFolders({ QStringLiteral("folder-3"), QStringLiteral("folder-4") }, QStringLiteral("section-page")));
         const int depth = pageDepth();
         QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("post-nachtzug-nach-norden"))));
-        QVERIFY(m_app.waitUntil(QStringLiteral("%1 === %2 && !%3.busy")
-                                    .arg(depthExpression(), QString::number(depth + 1),
-                                         objectExpression(QStringLiteral("shell-pages")))));
+        QVERIFY(m_app.waitUntil(
+            QStringLiteral("%1 === %2 && !%3.busy")
+                .arg(depthExpression(), QString::number(depth + 1), objectExpression(QStringLiteral("shell-pages")))));
         QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("playButton"))));
 
         // Into GStreamer's fake sink, which keeps real time: the position moves on.
         const QString playback = QStringLiteral("QuillfenAppState.playback");
-        QVERIFY(m_app.waitUntil(playback + QStringLiteral(".state === 1 && ") + playback + QStringLiteral(".positionMs > 500")));
+        QVERIFY(m_app.waitUntil(
+            playback + QStringLiteral(".state === 1 && ") + playback + QStringLiteral(".positionMs > 500")));
         QCOMPARE(m_app.evaluate(playback + QStringLiteral(".failedFile.toString()")).toString(), QString());
         QVERIFY(m_app.evaluate(playback + QStringLiteral(".file.toString()"))
                     .toString()
@@ -285,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(title);
         QTRY_COMPARE(title->property("text").toString(), QStringLiteral("Abfahrt"));
         QCOMPARE(m_app.waitForObject(QStringLiteral("albumTitle"))->property("text").toString(),
-                 QStringLiteral("Nachtzug nach Norden"));
+            QStringLiteral("Nachtzug nach Norden"));
         m_app.saveScreenshot(QStringLiteral("e2e_demo_album"));
     }
 
@@ -293,11 +301,14 @@ private Q_SLOTS:
     {
         m_counts = sectionCounts(m_app);
         QCOMPARE(m_counts.split(u' ').size(), 4);
-        QVERIFY(m_app.evaluate(QStringLiteral("QuillfenAppState.catalog.stories(3).some("
-                                              "s => s.slug === 'der-leuchtturm-von-hallig-nord' && s.audio.length === 1)"))
-                    .toBool());
-        QVERIFY(m_app.evaluate(QStringLiteral("QuillfenAppState.catalog.stories(0).some("
-                                              "s => s.audio.some(a => a.tracks.length === 3))"))
+        QVERIFY(
+            m_app
+                .evaluate(QStringLiteral("QuillfenAppState.catalog.stories(3).some("
+                                         "s => s.slug === 'der-leuchtturm-von-hallig-nord' && s.audio.length === 1)"))
+                .toBool());
+        QVERIFY(m_app
+                    .evaluate(QStringLiteral("QuillfenAppState.catalog.stories(0).some("
+                                             "s => s.audio.some(a => a.tracks.length === 3))"))
                     .toBool());
     }
 
@@ -316,16 +327,19 @@ private Q_SLOTS:
         QVERIFY(refreshed.wait(20'000));
         QCOMPARE(refreshed.last().first().toBool(), true);
         QVERIFY(m_app.evaluate(currentPageIs(QStringLiteral("main-menu"))).toBool());
-        QCOMPARE(m_app.evaluate(QStringLiteral("%1.depth").arg(objectExpression(QStringLiteral("shell-pages")))).toInt(), 1);
+        QCOMPARE(
+            m_app.evaluate(QStringLiteral("%1.depth").arg(objectExpression(QStringLiteral("shell-pages")))).toInt(), 1);
 
         // While a section is open: the same page stays on screen.
         QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("navigation-Musik"))));
         QVERIFY(m_app.waitUntil(currentPageIs(QStringLiteral("section-page"))));
-        const QVariant page = m_app.evaluate(objectExpression(QStringLiteral("shell-pages")) + QStringLiteral(".currentItem"));
+        const QVariant page
+            = m_app.evaluate(objectExpression(QStringLiteral("shell-pages")) + QStringLiteral(".currentItem"));
         QVERIFY(m_app.evaluate(QStringLiteral("QuillfenAppState.catalog.requestRefresh(), true")).toBool());
         QVERIFY(refreshed.wait(20'000));
         QCOMPARE(refreshed.last().first().toBool(), true);
-        QCOMPARE(m_app.evaluate(objectExpression(QStringLiteral("shell-pages")) + QStringLiteral(".currentItem")), page);
+        QCOMPARE(
+            m_app.evaluate(objectExpression(QStringLiteral("shell-pages")) + QStringLiteral(".currentItem")), page);
         QCOMPARE(sectionCounts(m_app), m_counts);
     }
 
@@ -340,7 +354,7 @@ private Q_SLOTS:
         QVERIFY(second.waitForFinished(60'000));
         const QString output = QString::fromUtf8(second.readAllStandardOutput());
         QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0,
-                 qPrintable(QString::fromLocal8Bit(second.readAllStandardError())));
+            qPrintable(QString::fromLocal8Bit(second.readAllStandardError())));
         QVERIFY2(output.contains(QStringLiteral("sections: ") + m_counts), qPrintable(output));
         // The menu says the catalog is the saved copy; the pictures seen before all show.
         QVERIFY2(output.contains(QStringLiteral("offline: Offline – Stand vom ")), qPrintable(output));
@@ -352,7 +366,8 @@ private:
     // Opens a section from the navigation bar, as a user does, and waits for its page.
     [[nodiscard]] bool openSection(const QString &name, const QString &page) const
     {
-        return m_app.click(m_app.waitForObject(QStringLiteral("navigation-") + name)) && m_app.waitUntil(currentPageIs(page));
+        return m_app.click(m_app.waitForObject(QStringLiteral("navigation-") + name))
+            && m_app.waitUntil(currentPageIs(page));
     }
 
     // Opens the folders one inside the other; each pushes a page of this object name.
@@ -375,15 +390,17 @@ private:
     // and waits for the reader to show a chapter.
     [[nodiscard]] bool openBook(const QString &button = QStringLiteral("readBook")) const
     {
-        return m_app.click(m_app.waitForObject(button))
-               && m_app.waitUntil(currentPageIs(QStringLiteral("bookReader")))
-               && m_app.waitUntil(QStringLiteral("(%1 || {}).visible === true").arg(objectExpression(QStringLiteral("readingView"))), 30'000)
-               && m_app.waitUntil(objectExpression(QStringLiteral("chapterBox")) + QStringLiteral(".displayText !== ''"));
+        return m_app.click(m_app.waitForObject(button)) && m_app.waitUntil(currentPageIs(QStringLiteral("bookReader")))
+            && m_app.waitUntil(
+                QStringLiteral("(%1 || {}).visible === true").arg(objectExpression(QStringLiteral("readingView"))),
+                30'000)
+            && m_app.waitUntil(objectExpression(QStringLiteral("chapterBox")) + QStringLiteral(".displayText !== ''"));
     }
 
     [[nodiscard]] QString chapterShown() const
     {
-        return m_app.evaluate(objectExpression(QStringLiteral("chapterBox")) + QStringLiteral(".displayText")).toString();
+        return m_app.evaluate(objectExpression(QStringLiteral("chapterBox")) + QStringLiteral(".displayText"))
+            .toString();
     }
 
     [[nodiscard]] int pageDepth() const { return m_app.evaluate(depthExpression()).toInt(); }

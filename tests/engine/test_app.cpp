@@ -20,10 +20,10 @@ QCoro::Task<> report(QString method, std::vector<std::string> arguments)
 
 QUILLFEN_APP_ENTRY_POINT(quillfen_main)
 {
-    report(QStringLiteral("started"), {arguments, arguments + argumentCount});
+    report(QStringLiteral("started"), { arguments, arguments + argumentCount });
 }
 
 QUILLFEN_APP_ENTRY_POINT(other_entry)
 {
-    report(QStringLiteral("other"), {arguments, arguments + argumentCount});
+    report(QStringLiteral("other"), { arguments, arguments + argumentCount });
 }

@@ -38,8 +38,8 @@ struct HostChannel
         auto *self = static_cast<HostChannel *>(userData);
         self->calls.push_back(codec::decodeMethodCall(message->message, message->message_size));
         if (self->answer)
-            QVERIFY(QuillfenMessengerSendResponse(messenger, message->response_handle, self->answer->data(),
-                                                  self->answer->size()));
+            QVERIFY(QuillfenMessengerSendResponse(
+                messenger, message->response_handle, self->answer->data(), self->answer->size()));
         else
             self->unanswered = message->response_handle;
     }
@@ -140,7 +140,7 @@ void TestEngine::init()
 
 QuillfenEngineProject TestEngine::project(const char *entryPoint) const
 {
-    QuillfenEngineProject project{};
+    QuillfenEngineProject project {};
     project.assets_path = m_assets.constData();
     project.app_library_path = m_library.constData();
     project.entry_point = entryPoint;
@@ -227,7 +227,7 @@ void TestEngine::entryPointRunsLaterWithArguments()
     m_assets = programFolder.relativeFilePath(QString::fromUtf8(m_assets)).toUtf8();
     m_library = programFolder.relativeFilePath(QString::fromUtf8(m_library)).toUtf8();
     QVERIFY(QDir::setCurrent(QDir::rootPath()));
-    m_arguments = {"--flag", "Grüße mit Leerzeichen", ""};
+    m_arguments = { "--flag", "Grüße mit Leerzeichen", "" };
 
     const QuillfenEngineProject description = project(entryPoint.isNull() ? nullptr : entryPoint.constData());
     QuillfenEngine *engine = QuillfenEngineCreate(&description);
@@ -242,7 +242,7 @@ void TestEngine::entryPointRunsLaterWithArguments()
     QTRY_COMPARE(host.calls.size(), std::size_t(1));
     QCOMPARE(host.calls.front().method, method);
     QCOMPARE(host.calls.front().arguments,
-             codec::EncodableValue(codec::EncodableList{"--flag", "Grüße mit Leerzeichen", ""}));
+        codec::EncodableValue(codec::EncodableList { "--flag", "Grüße mit Leerzeichen", "" }));
 }
 
 void TestEngine::methodCallReplies_data()
@@ -255,7 +255,7 @@ void TestEngine::methodCallReplies_data()
                                  << "error open_failed kaputt 7";
     QTest::addRow("not implemented") << true << codec::notImplementedReply() << "missing";
     QTest::addRow("no handler") << false << codec::Bytes() << "missing";
-    QTest::addRow("reply that does not decode") << true << codec::Bytes{9, 9} << "channel";
+    QTest::addRow("reply that does not decode") << true << codec::Bytes { 9, 9 } << "channel";
 }
 
 void TestEngine::methodCallReplies()
@@ -269,12 +269,13 @@ void TestEngine::methodCallReplies()
     host.answer = answer;
     if (handler)
         QuillfenMessengerSetCallback(QuillfenEngineGetMessenger(QuillfenViewControllerGetEngine(controller.get())),
-                                     "quillfen/test", &HostChannel::receive, &host);
+            "quillfen/test", &HostChannel::receive, &host);
 
     QString seen;
     try {
-        const codec::EncodableValue result = testsupport::runTask(
-            MethodChannel(QStringLiteral("quillfen/test")).invokeMethod(QStringLiteral("openUrl"), "https://x.example/"));
+        const codec::EncodableValue result
+            = testsupport::runTask(MethodChannel(QStringLiteral("quillfen/test"))
+                                       .invokeMethod(QStringLiteral("openUrl"), "https://x.example/"));
         seen = QStringLiteral("result ") + QString::fromStdString(*result.getIf<std::string>());
     } catch (const MethodCallError &error) {
         seen = QStringLiteral("error %1 %2 %3")
@@ -324,7 +325,7 @@ void TestEngine::callWithoutEngineOrReplyFails()
     QVERIFY(controller);
     HostChannel host;
     QuillfenMessengerSetCallback(QuillfenEngineGetMessenger(QuillfenViewControllerGetEngine(controller.get())),
-                                 "quillfen/test", &HostChannel::receive, &host);
+        "quillfen/test", &HostChannel::receive, &host);
     auto call = MethodChannel(QStringLiteral("quillfen/test")).invokeMethod(QStringLiteral("ping"));
     QTRY_VERIFY(host.unanswered);
     // The engine ends while the host still owes the reply: the call fails instead of hanging.
@@ -345,7 +346,8 @@ void TestEngine::frameCallbackAfterFirstFrame()
     QVERIFY(QuillfenViewGetNativeWindow(QuillfenViewControllerGetView(controller.get())));
 
     int frames = 0;
-    QuillfenEngineSetNextFrameCallback(engine, [](void *count) { ++*static_cast<int *>(count); }, &frames);
+    QuillfenEngineSetNextFrameCallback(
+        engine, [](void *count) { ++*static_cast<int *>(count); }, &frames);
     QuillfenViewControllerForceRedraw(controller.get());
     QSignalSpy rendered(window, &QQuickWindow::afterRendering);
     // Before the app shows a root there is nothing to draw.
@@ -362,7 +364,8 @@ void TestEngine::frameCallbackAfterFirstFrame()
 
     // On screen, the next frame is the window's own.
     window->show();
-    QuillfenEngineSetNextFrameCallback(engine, [](void *count) { ++*static_cast<int *>(count); }, &frames);
+    QuillfenEngineSetNextFrameCallback(
+        engine, [](void *count) { ++*static_cast<int *>(count); }, &frames);
     QuillfenViewControllerForceRedraw(controller.get());
     QTRY_COMPARE(frames, 2);
     for (int i = 0; i < 5; ++i)
@@ -442,8 +445,8 @@ void TestEngine::assetKeys()
 void TestEngine::systemFontsReload()
 {
     const QString family = QStringLiteral("DejaVu Serif");
-    QVERIFY(QFile::copy(QStringLiteral(BRAND_FONT_FILE),
-                        QString::fromUtf8(m_assets) + QStringLiteral("/assets/fonts/Brand.ttf")));
+    QVERIFY(QFile::copy(
+        QStringLiteral(BRAND_FONT_FILE), QString::fromUtf8(m_assets) + QStringLiteral("/assets/fonts/Brand.ttf")));
     Controller controller = createController();
     QVERIFY(controller);
     QuillfenEngine *engine = QuillfenViewControllerGetEngine(controller.get());
@@ -462,8 +465,8 @@ void TestEngine::systemFontsReload()
 
 void TestEngine::assetFontsRegistered()
 {
-    QVERIFY(QFile::copy(QStringLiteral(BRAND_FONT_FILE),
-                        QString::fromUtf8(m_assets) + QStringLiteral("/assets/fonts/Brand.ttf")));
+    QVERIFY(QFile::copy(
+        QStringLiteral(BRAND_FONT_FILE), QString::fromUtf8(m_assets) + QStringLiteral("/assets/fonts/Brand.ttf")));
     Controller controller = createController();
     QVERIFY(controller);
     QVERIFY(QFontDatabase::families().contains(QStringLiteral("Bricolage Grotesque")));

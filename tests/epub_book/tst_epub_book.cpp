@@ -27,8 +27,7 @@ class ReaderLines
 public:
     ReaderLines()
         : m_previous(setEpubDiagnosticSink([this](const QString &line) { m_lines.append(line); }))
-    {
-    }
+    { }
     ~ReaderLines() { setEpubDiagnosticSink(std::move(m_previous)); }
     ReaderLines(const ReaderLines &) = delete;
     ReaderLines &operator=(const ReaderLines &) = delete;
@@ -86,7 +85,7 @@ const QString fullPackageBody = QStringLiteral(
 QByteArray archiveThatLiesAboutItsSize()
 {
     return testsupport::withDeclaredSize(
-        testsupport::writeZip({ZipEntry(QStringLiteral("zeros.bin"), QByteArray(4 << 20, '\0'))}), "zeros.bin", 1000);
+        testsupport::writeZip({ ZipEntry(QStringLiteral("zeros.bin"), QByteArray(4 << 20, '\0')) }), "zeros.bin", 1000);
 }
 
 QByteArray billionReferencesPackage()
@@ -112,8 +111,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("packagePath");
         QTest::addColumn<int>("expectedVersion");
-        QTest::addRow("epub 2 in OEBPS") << QStringLiteral("2.0") << QStringLiteral("OEBPS/content.opf") << int(Version::epub2);
-        QTest::addRow("epub 3 at the archive root") << QStringLiteral("3.0") << QStringLiteral("package.opf") << int(Version::epub3);
+        QTest::addRow("epub 2 in OEBPS") << QStringLiteral("2.0") << QStringLiteral("OEBPS/content.opf")
+                                         << int(Version::epub2);
+        QTest::addRow("epub 3 at the archive root")
+            << QStringLiteral("3.0") << QStringLiteral("package.opf") << int(Version::epub3);
     }
 
     void opensPublication()
@@ -141,7 +142,8 @@ private Q_SLOTS:
         QCOMPARE(book.title(), QStringLiteral("Der kleine Drache"));
         QCOMPARE(book.author(), QStringLiteral("Erika Beispiel"));
         QCOMPARE(book.language(), std::optional<QString>(QStringLiteral("de")));
-        QCOMPARE(book.toString(), QStringLiteral("Book(title: \"Der kleine Drache\", author: \"Erika Beispiel\", language: \"de\")"));
+        QCOMPARE(book.toString(),
+            QStringLiteral("Book(title: \"Der kleine Drache\", author: \"Erika Beispiel\", language: \"de\")"));
         QCOMPARE(book.archive().size(), book.files().size());
 
         QCOMPARE(book.spine().size(), 2);
@@ -173,7 +175,8 @@ private Q_SLOTS:
     void archivePathsInAnyCase()
     {
         EpubFixture fixture = oneChapterBook();
-        fixture.containerXml = EpubFixture(fixture).generatedContainerXml().replace("OEBPS/content.opf", "oebps/CONTENT.opf");
+        fixture.containerXml
+            = EpubFixture(fixture).generatedContainerXml().replace("OEBPS/content.opf", "oebps/CONTENT.opf");
         fixture.packagePath = QStringLiteral("OEBPS/Content.OPF");
         QByteArray zip = fixture.build();
         // The container's name as stored in the archive, in other letters than usual.
@@ -193,22 +196,46 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedAs");
         QTest::addColumn<QString>("expectedKey");
 
-        QTest::addRow("percent-escape decoded") << "OEBPS/content.opf" << "Text/Chapter%201.xhtml"
-                                                << "OEBPS/Text/Chapter 1.xhtml" << "oebps/text/chapter 1.xhtml";
-        QTest::addRow("malformed escape kept") << "OEBPS/content.opf" << "a%zz.xhtml" << "OEBPS/a%zz.xhtml"
+        QTest::addRow("percent-escape decoded") << "OEBPS/content.opf"
+                                                << "Text/Chapter%201.xhtml"
+                                                << "OEBPS/Text/Chapter 1.xhtml"
+                                                << "oebps/text/chapter 1.xhtml";
+        QTest::addRow("malformed escape kept") << "OEBPS/content.opf"
+                                               << "a%zz.xhtml"
+                                               << "OEBPS/a%zz.xhtml"
                                                << "oebps/a%zz.xhtml";
-        QTest::addRow("utf-8 escape") << "OEBPS/content.opf" << "K%C3%A4fer.xhtml" << "OEBPS/Käfer.xhtml"
+        QTest::addRow("utf-8 escape") << "OEBPS/content.opf"
+                                      << "K%C3%A4fer.xhtml"
+                                      << "OEBPS/Käfer.xhtml"
                                       << "oebps/käfer.xhtml";
-        QTest::addRow("dot at the root") << "content.opf" << "./c1.xhtml" << "c1.xhtml" << "c1.xhtml";
-        QTest::addRow("one up from OEBPS") << "OEBPS/content.opf" << "../c1.xhtml" << "c1.xhtml" << "c1.xhtml";
-        QTest::addRow("two up from A/B") << "A/B/content.opf" << "../../c1.xhtml" << "c1.xhtml" << "c1.xhtml";
-        QTest::addRow("one up from A/B") << "A/B/content.opf" << "../c1.xhtml" << "A/c1.xhtml" << "a/c1.xhtml";
-        QTest::addRow("dot segments inside stay") << "OEBPS/content.opf" << "Text/../c1.xhtml"
-                                                  << "OEBPS/Text/../c1.xhtml" << "oebps/text/../c1.xhtml";
-        QTest::addRow("fragment names a place in the file") << "OEBPS/content.opf" << "Text/part2.xhtml#s4"
-                                                            << "OEBPS/Text/part2.xhtml" << "oebps/text/part2.xhtml";
-        QTest::addRow("escaped number sign is part of the name") << "OEBPS/content.opf" << "Text/a%23b.xhtml"
-                                                                 << "OEBPS/Text/a#b.xhtml" << "oebps/text/a#b.xhtml";
+        QTest::addRow("dot at the root") << "content.opf"
+                                         << "./c1.xhtml"
+                                         << "c1.xhtml"
+                                         << "c1.xhtml";
+        QTest::addRow("one up from OEBPS") << "OEBPS/content.opf"
+                                           << "../c1.xhtml"
+                                           << "c1.xhtml"
+                                           << "c1.xhtml";
+        QTest::addRow("two up from A/B") << "A/B/content.opf"
+                                         << "../../c1.xhtml"
+                                         << "c1.xhtml"
+                                         << "c1.xhtml";
+        QTest::addRow("one up from A/B") << "A/B/content.opf"
+                                         << "../c1.xhtml"
+                                         << "A/c1.xhtml"
+                                         << "a/c1.xhtml";
+        QTest::addRow("dot segments inside stay") << "OEBPS/content.opf"
+                                                  << "Text/../c1.xhtml"
+                                                  << "OEBPS/Text/../c1.xhtml"
+                                                  << "oebps/text/../c1.xhtml";
+        QTest::addRow("fragment names a place in the file") << "OEBPS/content.opf"
+                                                            << "Text/part2.xhtml#s4"
+                                                            << "OEBPS/Text/part2.xhtml"
+                                                            << "oebps/text/part2.xhtml";
+        QTest::addRow("escaped number sign is part of the name") << "OEBPS/content.opf"
+                                                                 << "Text/a%23b.xhtml"
+                                                                 << "OEBPS/Text/a#b.xhtml"
+                                                                 << "oebps/text/a#b.xhtml";
     }
 
     void manifestPaths()
@@ -222,7 +249,7 @@ private Q_SLOTS:
         fixture.packagePath = packagePath;
         fixture.ncxId.clear();
         fixture.items.append(notInArchive(EpubItem(QStringLiteral("c1"), href, QStringLiteral("application/xhtml+xml"),
-                                                   chapterBytes(QStringLiteral("Eins")))));
+            chapterBytes(QStringLiteral("Eins")))));
         fixture.spine.append(EpubSpineRef(QStringLiteral("c1")));
         fixture.extraEntries.append(ZipEntry(storedAs, chapterBytes(QStringLiteral("Eins"))));
 
@@ -244,7 +271,7 @@ private Q_SLOTS:
         fixture.items.append(EpubItem(QStringLiteral("s1"), QStringLiteral("part2.xhtml"), type, chapterBytes("Zwei")));
         fixture.items.append(EpubItem(QStringLiteral("s2"), QStringLiteral("part2.xhtml#s2"), type, {}));
         fixture.items.append(EpubItem(QStringLiteral("s3"), QStringLiteral("part2.xhtml#s3"), type, {}));
-        for (const char *id : {"s1", "s2", "s3"})
+        for (const char *id : { "s1", "s2", "s3" })
             fixture.spine.append(EpubSpineRef(QString::fromLatin1(id)));
 
         const ReaderLines lines;
@@ -262,10 +289,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("href");
         QTest::addColumn<QString>("missingLine");
-        QTest::addRow("absolute path") << "/OEBPS/pic.jpg" << "missing Book.from(oebps//oebps/pic.jpg)";
-        QTest::addRow("web address") << "https://example.org/pic.jpg" << "missing Book.from(oebps/https://example.org/pic.jpg)";
-        QTest::addRow("climbing above the root") << "../../pic.jpg" << "missing Book.from(../pic.jpg)";
-        QTest::addRow("file not in the archive") << "Images/none.jpg" << "missing Book.from(oebps/images/none.jpg)";
+        QTest::addRow("absolute path") << "/OEBPS/pic.jpg"
+                                       << "missing Book.from(oebps//oebps/pic.jpg)";
+        QTest::addRow("web address") << "https://example.org/pic.jpg"
+                                     << "missing Book.from(oebps/https://example.org/pic.jpg)";
+        QTest::addRow("climbing above the root") << "../../pic.jpg"
+                                                 << "missing Book.from(../pic.jpg)";
+        QTest::addRow("file not in the archive") << "Images/none.jpg"
+                                                 << "missing Book.from(oebps/images/none.jpg)";
     }
 
     void hrefsThatMatchNoEntry()
@@ -279,7 +310,7 @@ private Q_SLOTS:
 
         const ReaderLines lines;
         const Book book = Book::from(fixture.build());
-        QCOMPARE(lines.lines(), QStringList{missingLine});
+        QCOMPARE(lines.lines(), QStringList { missingLine });
         QVERIFY(!book.manifest().contains(QStringLiteral("pic")));
         QVERIFY(!std::dynamic_pointer_cast<const Mfile>(book.files().value(QStringLiteral("oebps/pic.jpg"))));
 
@@ -291,9 +322,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("properties");
         QTest::addColumn<QString>("expectedKey");
-        QTest::addRow("cover-image") << "cover-image" << "cover-image";
-        QTest::addRow("cover-image among other words") << "cover-image svg" << "img";
-        QTest::addRow("other properties") << "svg" << "img";
+        QTest::addRow("cover-image") << "cover-image"
+                                     << "cover-image";
+        QTest::addRow("cover-image among other words") << "cover-image svg"
+                                                       << "img";
+        QTest::addRow("other properties") << "svg"
+                                          << "img";
     }
 
     void coverImage()
@@ -337,19 +371,19 @@ private Q_SLOTS:
 
         QTest::addRow("archive without entries") << testsupport::writeZip({}) << "no files (broken epub+zip)";
         QTest::addRow("no bytes at all") << QByteArray() << "no files (broken epub+zip)";
-        QTest::addRow("no container")
-            << testsupport::writeZip({ZipEntry(QStringLiteral("mimetype"), "application/epub+zip")})
-            << "no META-INF/container.xml";
+        QTest::addRow("no container") << testsupport::writeZip(
+            { ZipEntry(QStringLiteral("mimetype"), "application/epub+zip") })
+                                      << "no META-INF/container.xml";
         QTest::addRow("package not in the archive")
             << withContainer("<container xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
                              "<rootfile full-path=\"OPS/book.opf\"/></rootfiles></container>")
             << "package OPS/book.opf not found";
-        QTest::addRow("container outside its namespace")
-            << withContainer("<container><rootfiles><rootfile full-path=\"OEBPS/content.opf\"/></rootfiles></container>")
-            << "package  not found";
-        QTest::addRow("container without rootfile")
-            << withContainer("<container xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles/></container>")
-            << "package  not found";
+        QTest::addRow("container outside its namespace") << withContainer(
+            "<container><rootfiles><rootfile full-path=\"OEBPS/content.opf\"/></rootfiles></container>")
+                                                         << "package  not found";
+        QTest::addRow("container without rootfile") << withContainer(
+            "<container xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles/></container>")
+                                                    << "package  not found";
         QTest::addRow("prefixed rootfiles do not count")
             << withContainer("<c:container xmlns:c=\"urn:oasis:names:tc:opendocument:xmlns:container\"><c:rootfiles>"
                              "<c:rootfile full-path=\"OEBPS/content.opf\"/></c:rootfiles></c:container>")
@@ -358,25 +392,29 @@ private Q_SLOTS:
             << withPackage("<package version=\"3.0\"><metadata/><manifest/><spine/></package>") << "broken package";
         QTest::addRow("root is not a package")
             << withPackage("<book xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"/>") << "broken package";
-        QTest::addRow("version 3 alone") << withPackage(packageWith("version=\"3\"", fullPackageBody)) << "version 3 unimplemented";
-        QTest::addRow("version 4.0") << withPackage(packageWith("version=\"4.0\"", fullPackageBody)) << "version 4.0 unimplemented";
+        QTest::addRow("version 3 alone") << withPackage(packageWith("version=\"3\"", fullPackageBody))
+                                         << "version 3 unimplemented";
+        QTest::addRow("version 4.0") << withPackage(packageWith("version=\"4.0\"", fullPackageBody))
+                                     << "version 4.0 unimplemented";
         QTest::addRow("no version") << withPackage(packageWith({}, fullPackageBody)) << "version  unimplemented";
-        QTest::addRow("prefixed version does not count")
-            << withPackage(packageWith("xmlns:opf=\"http://www.idpf.org/2007/opf\" opf:version=\"3.0\"", fullPackageBody))
-            << "version  unimplemented";
+        QTest::addRow("prefixed version does not count") << withPackage(
+            packageWith("xmlns:opf=\"http://www.idpf.org/2007/opf\" opf:version=\"3.0\"", fullPackageBody))
+                                                         << "version  unimplemented";
         QTest::addRow("no metadata, no manifest")
             << withPackage(packageWith("version=\"3.0\"", "<spine/>")) << "metadata missing";
-        QTest::addRow("no manifest") << withPackage(packageWith("version=\"3.0\"", metadata + "<spine/>")) << "manifest missing";
-        QTest::addRow("no spine") << withPackage(packageWith("version=\"3.0\"", metadata + manifest)) << "spine missing";
+        QTest::addRow("no manifest") << withPackage(packageWith("version=\"3.0\"", metadata + "<spine/>"))
+                                     << "manifest missing";
+        QTest::addRow("no spine") << withPackage(packageWith("version=\"3.0\"", metadata + manifest))
+                                  << "spine missing";
         QTest::addRow("metadata in another namespace")
             << withPackage(packageWith("version=\"3.0\"", "<metadata xmlns=\"urn:other\"/>" + manifest + "<spine/>"))
             << "metadata missing";
-        QTest::addRow("itemref without idref")
-            << withPackage(packageWith("version=\"3.0\"", metadata + manifest + "<spine><itemref idref=\"c1\"/><itemref/></spine>"))
-            << "spine error, missing idref";
-        QTest::addRow("itemref for an unknown id")
-            << withPackage(packageWith("version=\"3.0\"", metadata + manifest + "<spine><itemref idref=\"c9\"/></spine>"))
-            << "spine error, file not found id:c9";
+        QTest::addRow("itemref without idref") << withPackage(
+            packageWith("version=\"3.0\"", metadata + manifest + "<spine><itemref idref=\"c1\"/><itemref/></spine>"))
+                                               << "spine error, missing idref";
+        QTest::addRow("itemref for an unknown id") << withPackage(
+            packageWith("version=\"3.0\"", metadata + manifest + "<spine><itemref idref=\"c9\"/></spine>"))
+                                                   << "spine error, file not found id:c9";
     }
 
     void readerErrors()
@@ -427,25 +465,28 @@ private Q_SLOTS:
         QCOMPARE(book.title(), QStringLiteral("No name"));
         QCOMPARE(book.author(), QStringLiteral("Unknwown"));
         QCOMPARE(book.language(), std::nullopt);
-        QCOMPARE(lines.lines(), QStringList{QStringLiteral("unimplemented meta: <meta xmlns=\"http://www.idpf.org/2007/opf\" charset=\"utf-8\"/>")});
+        QCOMPARE(lines.lines(),
+            QStringList { QStringLiteral(
+                "unimplemented meta: <meta xmlns=\"http://www.idpf.org/2007/opf\" charset=\"utf-8\"/>") });
 
         const QList<Xitem> &meta = book.meta();
         QStringList names;
         for (const Xitem &item : meta)
             names.append(item.name());
-        QCOMPARE(names, (QStringList{"identifier", "modified", "subject", "cover", "role", "b", "meta", "description"}));
+        QCOMPARE(
+            names, (QStringList { "identifier", "modified", "subject", "cover", "role", "b", "meta", "description" }));
 
         const Xitem subject = *XGetItem::find(meta, QStringLiteral("subject"));
         QCOMPARE(subject.value(), QStringLiteral("Fantasy"));
-        QCOMPARE(subject.attr(), (QMap<QString, QString>{{"authority", "BISAC"}}));
+        QCOMPARE(subject.attr(), (QMap<QString, QString> { { "authority", "BISAC" } }));
 
         const Xitem cover = *XGetItem::find(meta, QStringLiteral("cover"));
         QCOMPARE(cover.value(), QStringLiteral("img1"));
-        QCOMPARE(cover.attr(), (QMap<QString, QString>{{"name", "Cover"}}));
+        QCOMPARE(cover.attr(), (QMap<QString, QString> { { "name", "Cover" } }));
 
         const Xitem role = *XGetItem::find(meta, QStringLiteral("role"));
         QCOMPARE(role.value(), QStringLiteral("aut"));
-        QCOMPARE(role.attr(), (QMap<QString, QString>{{"refines", "#a"}, {"scheme", "marc"}}));
+        QCOMPARE(role.attr(), (QMap<QString, QString> { { "refines", "#a" }, { "scheme", "marc" } }));
         QCOMPARE(role.toString(), QStringLiteral("Xitem(name: role, value: aut attr: {refines: #a, scheme: marc})"));
 
         QCOMPARE(XGetItem::find(meta, QStringLiteral("description"))->value(), QStringLiteral("Ein fettes Buch"));
@@ -456,7 +497,8 @@ private Q_SLOTS:
     {
         EpubFixture fixture = oneChapterBook();
         QByteArray package = fixture.generatedPackageXml();
-        package.replace("</package>", "<guide><reference type=\"cover\" title=\"Titel\" href=\"Text/c1.xhtml\"/></guide></package>");
+        package.replace("</package>",
+            "<guide><reference type=\"cover\" title=\"Titel\" href=\"Text/c1.xhtml\"/></guide></package>");
         fixture.packageXml = package;
         const Book withGuide = Book::from(fixture.build());
         QCOMPARE(withGuide.guide().size(), 1);
@@ -478,7 +520,8 @@ private Q_SLOTS:
             ZipEntry(QStringLiteral("extra/same.CSS"), "second"),
         };
         const Book book = Book::from(fixture.build());
-        const auto typeOf = [&book](const char *path) { return book.files().value(QString::fromUtf8(path))->mimeType(); };
+        const auto typeOf
+            = [&book](const char *path) { return book.files().value(QString::fromUtf8(path))->mimeType(); };
         QCOMPARE(typeOf("oebps/odd.jpg"), QStringLiteral("image/x-odd"));
         QCOMPARE(typeOf("oebps/plain.png"), QStringLiteral("image/png"));
         QCOMPARE(typeOf("extra/readme"), QStringLiteral("application/octet-stream"));
@@ -553,22 +596,23 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("ncx");
         QTest::addColumn<QStringList>("hrefs");
         QTest::addRow("root in no namespace")
-            << QByteArray("<ncx><navMap><navPoint><content src=\"a.xhtml\"/></navPoint></navMap></ncx>") << QStringList();
-        QTest::addRow("root in another namespace")
-            << QByteArray("<ncx xmlns=\"urn:other\"><navMap><navPoint><content src=\"a.xhtml\"/></navPoint></navMap></ncx>")
+            << QByteArray("<ncx><navMap><navPoint><content src=\"a.xhtml\"/></navPoint></navMap></ncx>")
             << QStringList();
-        QTest::addRow("no navMap")
-            << QByteArray("<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\"><docTitle><text>T</text></docTitle></ncx>")
-            << QStringList();
+        QTest::addRow("root in another namespace") << QByteArray(
+            "<ncx xmlns=\"urn:other\"><navMap><navPoint><content src=\"a.xhtml\"/></navPoint></navMap></ncx>")
+                                                   << QStringList();
+        QTest::addRow("no navMap") << QByteArray(
+            "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\"><docTitle><text>T</text></docTitle></ncx>")
+                                   << QStringList();
         QTest::addRow("ncx below another root")
             << QByteArray("<wrapper><ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\"><navMap>"
                           "<navPoint><content src=\"a.xhtml\"/></navPoint></navMap></ncx></wrapper>")
-            << QStringList{"a.xhtml"};
+            << QStringList { "a.xhtml" };
         // Entries are found by local name, their content element only by its exact name.
         QTest::addRow("prefixed elements")
             << QByteArray("<n:ncx xmlns:n=\"http://www.daisy.org/z3986/2005/ncx/\"><n:navMap><n:navPoint>"
                           "<n:content src=\"a.xhtml\"/></n:navPoint></n:navMap></n:ncx>")
-            << QStringList{""};
+            << QStringList { "" };
     }
 
     void ncxVariants()
@@ -586,13 +630,14 @@ private Q_SLOTS:
 
     void navigationListEntries()
     {
-        const QDomDocument document = xdocFromBytes(
-            "<nav xmlns=\"http://www.w3.org/1999/xhtml\"><ol>"
-            "<li><a href=\"Text/Kapitel%20Eins.xhtml#Anfang\" id=\"k1\">Kapitel <em>eins</em></a></li>"
-            "<li><span>Teil zwei</span><ol><li><a href=\"b.xhtml\">B</a></li><li><a href=\"c.xhtml\">C</a></li></ol></li>"
-            "<li>nur Text</li>"
-            "<p>kein Eintrag</p>"
-            "</ol></nav>");
+        const QDomDocument document
+            = xdocFromBytes("<nav xmlns=\"http://www.w3.org/1999/xhtml\"><ol>"
+                            "<li><a href=\"Text/Kapitel%20Eins.xhtml#Anfang\" id=\"k1\">Kapitel <em>eins</em></a></li>"
+                            "<li><span>Teil zwei</span><ol><li><a href=\"b.xhtml\">B</a></li><li><a "
+                            "href=\"c.xhtml\">C</a></li></ol></li>"
+                            "<li>nur Text</li>"
+                            "<p>kein Eintrag</p>"
+                            "</ol></nav>");
         const QList<Xnav> entries = Xnav::from(document.documentElement().firstChildElement());
         QCOMPARE(entries.size(), 3);
         QCOMPARE(entries[0].label, std::optional<QString>(QStringLiteral("Kapitel eins")));
@@ -623,19 +668,58 @@ private Q_SLOTS:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("decode space") << "decodeUri" << "a%20b" << "" << "a b";
-        QTest::addRow("decode umlaut") << "decodeUri" << "K%C3%A4fer" << "" << "Käfer";
-        QTest::addRow("decode keeps plus") << "decodeUri" << "a+b" << "" << "a+b";
-        QTest::addRow("malformed escape") << "decodeUri" << "a%zzb%20" << "" << "a%zzb%20";
-        QTest::addRow("escape cut short") << "decodeUri" << "a%2" << "" << "a%2";
-        QTest::addRow("escape that is not UTF-8") << "decodeUri" << "a%FFb" << "" << "a%FFb";
-        QTest::addRow("UTF-8 cut short at the end") << "decodeUri" << "chapter%C3" << "" << "chapter%C3";
-        QTest::addRow("join plain") << "combineHref" << "c1.xhtml" << "OEBPS" << "OEBPS/c1.xhtml";
-        QTest::addRow("join several dots") << "combineHref" << "./.././c1.xhtml" << "A/B" << "A/c1.xhtml";
-        QTest::addRow("join without folder") << "combineHref" << "../.././c1.xhtml" << "" << "c1.xhtml";
-        QTest::addRow("join absolute") << "combineHref" << "/c1.xhtml" << "OEBPS" << "OEBPS//c1.xhtml";
-        QTest::addRow("folder of nested file") << "directoryFromFile" << "A/B/c.opf" << "" << "A/B";
-        QTest::addRow("folder of root file") << "directoryFromFile" << "c.opf" << "" << "";
+        QTest::addRow("decode space") << "decodeUri"
+                                      << "a%20b"
+                                      << ""
+                                      << "a b";
+        QTest::addRow("decode umlaut") << "decodeUri"
+                                       << "K%C3%A4fer"
+                                       << ""
+                                       << "Käfer";
+        QTest::addRow("decode keeps plus") << "decodeUri"
+                                           << "a+b"
+                                           << ""
+                                           << "a+b";
+        QTest::addRow("malformed escape") << "decodeUri"
+                                          << "a%zzb%20"
+                                          << ""
+                                          << "a%zzb%20";
+        QTest::addRow("escape cut short") << "decodeUri"
+                                          << "a%2"
+                                          << ""
+                                          << "a%2";
+        QTest::addRow("escape that is not UTF-8") << "decodeUri"
+                                                  << "a%FFb"
+                                                  << ""
+                                                  << "a%FFb";
+        QTest::addRow("UTF-8 cut short at the end") << "decodeUri"
+                                                    << "chapter%C3"
+                                                    << ""
+                                                    << "chapter%C3";
+        QTest::addRow("join plain") << "combineHref"
+                                    << "c1.xhtml"
+                                    << "OEBPS"
+                                    << "OEBPS/c1.xhtml";
+        QTest::addRow("join several dots") << "combineHref"
+                                           << "./.././c1.xhtml"
+                                           << "A/B"
+                                           << "A/c1.xhtml";
+        QTest::addRow("join without folder") << "combineHref"
+                                             << "../.././c1.xhtml"
+                                             << ""
+                                             << "c1.xhtml";
+        QTest::addRow("join absolute") << "combineHref"
+                                       << "/c1.xhtml"
+                                       << "OEBPS"
+                                       << "OEBPS//c1.xhtml";
+        QTest::addRow("folder of nested file") << "directoryFromFile"
+                                               << "A/B/c.opf"
+                                               << ""
+                                               << "A/B";
+        QTest::addRow("folder of root file") << "directoryFromFile"
+                                             << "c.opf"
+                                             << ""
+                                             << "";
     }
 
     void paths()
@@ -654,7 +738,7 @@ private Q_SLOTS:
 
     void lookups()
     {
-        const QMap<QString, int> map{{"oebps/a.xhtml", 1}};
+        const QMap<QString, int> map { { "oebps/a.xhtml", 1 } };
         QCOMPARE(MapLowerCaseExt::get(map, QStringLiteral("OEBPS/A.xhtml")), std::optional<int>(1));
         QCOMPARE(MapLowerCaseExt::get(map, QStringLiteral("oebps/b.xhtml")), std::nullopt);
 
@@ -673,7 +757,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
 
         const QByteArray book = testsupport::minimalReadableBook();
-        QByteArray corrupted = testsupport::writeZip({ZipEntry(QStringLiteral("a.txt"), QByteArray(5000, 'a'), false)});
+        QByteArray corrupted
+            = testsupport::writeZip({ ZipEntry(QStringLiteral("a.txt"), QByteArray(5000, 'a'), false) });
         corrupted[corrupted.indexOf(QByteArray(100, 'a')) + 50] = 'b';
 
         QTest::addRow("not a ZIP") << QByteArray("this is plain text, not an archive") << defaultMaxInflatedBytes
@@ -684,12 +769,13 @@ private Q_SLOTS:
             generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
             return bytes;
         }() << defaultMaxInflatedBytes << "Not a zip archive";
-        QTest::addRow("truncated to half") << book.left(book.size() / 2) << defaultMaxInflatedBytes << "Not a zip archive";
+        QTest::addRow("truncated to half")
+            << book.left(book.size() / 2) << defaultMaxInflatedBytes << "Not a zip archive";
         QTest::addRow("last byte missing") << book.chopped(1) << defaultMaxInflatedBytes << "Not a zip archive";
         QTest::addRow("entry that fails its checksum") << corrupted << defaultMaxInflatedBytes << "CRC error";
         QTest::addRow("entries beyond the bound")
-            << testsupport::writeZip({ZipEntry(QStringLiteral("a"), QByteArray(600, 'a')),
-                                      ZipEntry(QStringLiteral("b"), QByteArray(600, 'b'))})
+            << testsupport::writeZip({ ZipEntry(QStringLiteral("a"), QByteArray(600, 'a')),
+                   ZipEntry(QStringLiteral("b"), QByteArray(600, 'b')) })
             << qint64(1000) << "archive inflates to more than 1000 bytes";
         QTest::addRow("entry that inflates beyond its declared size")
             << archiveThatLiesAboutItsSize() << qint64(1 << 20) << "archive inflates to more than 1048576 bytes";
@@ -707,8 +793,8 @@ private Q_SLOTS:
 
     void archiveWithinTheBound()
     {
-        const QByteArray zip = testsupport::writeZip({ZipEntry(QStringLiteral("a"), QByteArray(600, 'a')),
-                                                      ZipEntry(QStringLiteral("b"), QByteArray(400, 'b'))});
+        const QByteArray zip = testsupport::writeZip({ ZipEntry(QStringLiteral("a"), QByteArray(600, 'a')),
+            ZipEntry(QStringLiteral("b"), QByteArray(400, 'b')) });
         const Archive archive = decodeZip(zip, 1000);
         QCOMPARE(archive.size(), 2);
         QCOMPARE(archive[1]->content, QByteArray(400, 'b'));
@@ -721,20 +807,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
 
-        const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>Gr\xfc\xdf" "e</r>";
+        const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>Gr\xfc\xdf"
+                                  "e</r>";
         const QByteArray entities = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>";
-        const QByteArray parameterEntity =
-            "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY % p SYSTEM \"file:///etc/passwd\"> %p;]><r/>";
+        const QByteArray parameterEntity
+            = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY % p SYSTEM \"file:///etc/passwd\"> %p;]><r/>";
         const QString refused = QStringLiteral("document type declares entities, which are not accepted");
-        for (const char *document : {"container", "package", "ncx"}) {
-            QTest::addRow("%s not UTF-8", document) << document << latin1 << "TextDecodingError" << "document is not valid UTF-8";
-            QTest::addRow("%s not well-formed", document)
-                << document << QByteArray("<r><unclosed></r>") << "XmlError" << "Opening and ending tag mismatch.";
-            QTest::addRow("%s empty", document) << document << QByteArray() << "XmlError" << "Premature end of document.";
+        for (const char *document : { "container", "package", "ncx" }) {
+            QTest::addRow("%s not UTF-8", document) << document << latin1 << "TextDecodingError"
+                                                    << "document is not valid UTF-8";
+            QTest::addRow("%s not well-formed", document) << document << QByteArray("<r><unclosed></r>") << "XmlError"
+                                                          << "Opening and ending tag mismatch.";
+            QTest::addRow("%s empty", document) << document << QByteArray() << "XmlError"
+                                                << "Premature end of document.";
             QTest::addRow("%s declaring entities", document) << document << entities << "XmlError" << refused;
-            QTest::addRow("%s declaring a parameter entity", document) << document << parameterEntity << "XmlError" << refused;
+            QTest::addRow("%s declaring a parameter entity", document)
+                << document << parameterEntity << "XmlError" << refused;
             QTest::addRow("%s ending in a cut UTF-8 sequence", document)
-                << document << QByteArray("<r>x</r>\xC3") << "TextDecodingError" << "document is not valid UTF-8";
+                << document << QByteArray("<r>x</r>\xC3") << "TextDecodingError"
+                << "document is not valid UTF-8";
             QTest::addRow("%s nested deeper than 256 levels", document)
                 << document << QByteArray("<r>").repeated(257) + QByteArray("</r>").repeated(257) << "XmlError"
                 << "elements nested deeper than 256 levels";
@@ -743,23 +834,25 @@ private Q_SLOTS:
         QTest::addRow("ncx with 2,000 nested navigation points")
             << "ncx"
             << "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\"><navMap>"
-                   + QByteArray("<navPoint id=\"n\"><navLabel><text>x</text></navLabel>").repeated(2000)
-                   + QByteArray("</navPoint>").repeated(2000) + "</navMap></ncx>"
-            << "XmlError" << "elements nested deeper than 256 levels";
+                + QByteArray("<navPoint id=\"n\"><navLabel><text>x</text></navLabel>").repeated(2000)
+                + QByteArray("</navPoint>").repeated(2000) + "</navMap></ncx>"
+            << "XmlError"
+            << "elements nested deeper than 256 levels";
         // Each element within every limit, the document beyond what one may hold in all.
         QTest::addRow("ncx with 20,000 navigation points")
             << "ncx"
             << "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\"><navMap>"
-                   + QByteArray("<navPoint id=\"n\"><navLabel><text>x</text></navLabel></navPoint>").repeated(20000)
-                   + "</navMap></ncx>"
-            << "XmlError" << "more than 65536 elements and attributes in one document";
+                + QByteArray("<navPoint id=\"n\"><navLabel><text>x</text></navLabel></navPoint>").repeated(20000)
+                + "</navMap></ncx>"
+            << "XmlError"
+            << "more than 65536 elements and attributes in one document";
         QTest::addRow("package referencing an entity 100,000 times")
             << "package" << billionReferencesPackage() << "XmlError" << refused;
         QTest::addRow("undeclared entity")
             << "package" << QByteArray("<package xmlns=\"http://www.idpf.org/2007/opf\">&nbsp;</package>") << "XmlError"
             << "Entity 'nbsp' not declared.";
-        QTest::addRow("unbound prefix")
-            << "package" << QByteArray("<opf:package version=\"3.0\"/>") << "XmlError" << "Namespace prefix 'opf' not declared";
+        QTest::addRow("unbound prefix") << "package" << QByteArray("<opf:package version=\"3.0\"/>") << "XmlError"
+                                        << "Namespace prefix 'opf' not declared";
     }
 
     void badDocuments()
@@ -793,7 +886,8 @@ private Q_SLOTS:
 
         EpubFixture fixture = oneChapterBook();
         QByteArray package = fixture.generatedPackageXml();
-        package.replace("<package ", "<!DOCTYPE package SYSTEM \"" + QUrl::fromLocalFile(dtdPath).toEncoded() + "\">\n<package ");
+        package.replace(
+            "<package ", "<!DOCTYPE package SYSTEM \"" + QUrl::fromLocalFile(dtdPath).toEncoded() + "\">\n<package ");
         package.replace("<dc:title>Probebuch</dc:title>", "<dc:title>Vor&secret;Nach</dc:title>");
         fixture.packageXml = package;
 
@@ -806,7 +900,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         const QDir folder(QStringLiteral("/usr/share/calibre/quick_start"));
-        const QStringList books = folder.entryList({QStringLiteral("*.epub")}, QDir::Files, QDir::Name);
+        const QStringList books = folder.entryList({ QStringLiteral("*.epub") }, QDir::Files, QDir::Name);
         if (books.isEmpty())
             QTest::addRow("calibre not installed") << QString();
         for (const QString &name : books)

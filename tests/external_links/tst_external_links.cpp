@@ -20,17 +20,16 @@ class HostSide
 public:
     HostSide(BinaryMessenger &messenger, bool opens)
     {
-        messenger.setMessageHandler(externalLinksChannelName,
-                                    [this, opens](const QByteArray &message, BinaryMessenger::Reply reply) {
-                                        const codec::Bytes answer = handleExternalLinkCall(
-                                            reinterpret_cast<const std::uint8_t *>(message.constData()),
-                                            std::size_t(message.size()), [this, opens](const std::string &address) {
-                                                m_opened.append(QString::fromStdString(address));
-                                                return opens;
-                                            });
-                                        reply(QByteArray(reinterpret_cast<const char *>(answer.data()),
-                                                         qsizetype(answer.size())));
-                                    });
+        messenger.setMessageHandler(
+            externalLinksChannelName, [this, opens](const QByteArray &message, BinaryMessenger::Reply reply) {
+                const codec::Bytes answer
+                    = handleExternalLinkCall(reinterpret_cast<const std::uint8_t *>(message.constData()),
+                        std::size_t(message.size()), [this, opens](const std::string &address) {
+                            m_opened.append(QString::fromStdString(address));
+                            return opens;
+                        });
+                reply(QByteArray(reinterpret_cast<const char *>(answer.data()), qsizetype(answer.size())));
+            });
     }
 
     [[nodiscard]] const QStringList &opened() const { return m_opened; }
@@ -72,14 +71,14 @@ void TestExternalLinks::hostAnswers_data()
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QStringList>("opened");
     QTest::addRow("an article") << QUrl(QStringLiteral("https://quillfen.example/beitrag/")) << true << "done"
-                                << QStringList{"https://quillfen.example/beitrag/"};
+                                << QStringList { "https://quillfen.example/beitrag/" };
     QTest::addRow("sent in its encoded form")
         << QUrl(QStringLiteral("https://quillfen.example/bücher neu/?q=ä")) << true << "done"
-        << QStringList{"https://quillfen.example/b%C3%BCcher%20neu/?q=%C3%A4"};
-    QTest::addRow("plain http is refused by the host") << QUrl(QStringLiteral("http://quillfen.example/")) << true
-                                                       << "invalid_url" << QStringList{};
+        << QStringList { "https://quillfen.example/b%C3%BCcher%20neu/?q=%C3%A4" };
+    QTest::addRow("plain http is refused by the host")
+        << QUrl(QStringLiteral("http://quillfen.example/")) << true << "invalid_url" << QStringList {};
     QTest::addRow("the browser does not start") << QUrl(QStringLiteral("https://quillfen.example/")) << false
-                                                << "open_failed" << QStringList{"https://quillfen.example/"};
+                                                << "open_failed" << QStringList { "https://quillfen.example/" };
 }
 
 void TestExternalLinks::hostAnswers()
@@ -103,7 +102,8 @@ void TestExternalLinks::noHandlerFails()
 
 void TestExternalLinks::noEngineFails()
 {
-    QVERIFY(testsupport::runTaskExpecting<ChannelError>(openExternalLink(QUrl(QStringLiteral("https://quillfen.example/")))));
+    QVERIFY(testsupport::runTaskExpecting<ChannelError>(
+        openExternalLink(QUrl(QStringLiteral("https://quillfen.example/")))));
 }
 
 void TestExternalLinks::viewHearsOfFailureOnlyWhileItLives()

@@ -24,7 +24,8 @@ Item {
         x: 24
         y: 24
         width: 600
-        horizontal: )") + (horizontal ? "true" : "false") + R"(
+        horizontal: )")
+        + (horizontal ? "true" : "false") + R"(
     }
 }
 )";
@@ -71,7 +72,7 @@ private Q_SLOTS:
         TestAppState app;
         QmlScene scene(QSize(700, 400));
         QVERIFY2(scene.loadText(linksPage(true)), qPrintable(scene.errors()));
-        for (const QString &name : {QStringLiteral("YouTube"), QStringLiteral("Instagram")}) {
+        for (const QString &name : { QStringLiteral("YouTube"), QStringLiteral("Instagram") }) {
             QQuickItem *tile = scene.find(name);
             QVERIFY(tile);
             QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(tile);
@@ -79,7 +80,8 @@ private Q_SLOTS:
             QCOMPARE(accessible->role(), QAccessible::Link);
             QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("QUILLFEN auf ") + name);
 
-            QTest::mouseMove(&scene.window(), tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint());
+            QTest::mouseMove(
+                &scene.window(), tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint());
             QTRY_VERIFY(showsText(scene.window().contentItem(), name + QStringLiteral(" im Browser öffnen")));
         }
     }
@@ -95,7 +97,7 @@ private Q_SLOTS:
         scene.key(Qt::Key_Tab);
         QVERIFY(scene.find(QStringLiteral("Instagram"))->hasActiveFocus());
         scene.key(Qt::Key_Space);
-        QTRY_COMPARE(host.opened(), QStringList{BuildSettings::instagramUrl()});
+        QTRY_COMPARE(host.opened(), QStringList { BuildSettings::instagramUrl() });
     }
 
     void refusedPageIsToldOnlyWhileTheTileIsShown()
@@ -109,7 +111,7 @@ private Q_SLOTS:
             QVERIFY(scene.click(QStringLiteral("YouTube")));
             QTRY_VERIFY(messages.isShown());
             QCOMPARE(messages.text(), QStringLiteral("YouTube konnte nicht geöffnet werden."));
-            QCOMPARE(host.opened(), QStringList{BuildSettings::youtubeUrl()});
+            QCOMPARE(host.opened(), QStringList { BuildSettings::youtubeUrl() });
             QVERIFY(scene.find(QStringLiteral("YouTube"))->isVisible());
             messages.dismiss();
         }

@@ -78,7 +78,7 @@ private Q_SLOTS:
     {
         m_site->serve("/wp-json/wp/v2/posts", FakeResponse::ok("[]", "application/json"));
         const Fetched fetched = fetch(m_site->url(QStringLiteral("/wp-json/wp/v2/posts?b=2&a=1%2C3")),
-                                      {{"accept", "application/json"}, {"cache-control", "no-cache"}});
+            { { "accept", "application/json" }, { "cache-control", "no-cache" } });
         QCOMPARE(fetched.error, QNetworkReply::NoError);
         QCOMPARE(fetched.status, 200);
         QCOMPARE(fetched.body, QByteArray("[]"));
@@ -97,7 +97,7 @@ private Q_SLOTS:
     {
         m_site->serve("/", FakeResponse::ok("x"));
         QSslConfiguration untrusting = FakeSite::clientConfiguration();
-        untrusting.setCaCertificates({QSslCertificate(QByteArray(), QSsl::Pem)});
+        untrusting.setCaCertificates({ QSslCertificate(QByteArray(), QSsl::Pem) });
         QSslConfiguration::setDefaultConfiguration(untrusting);
         const Fetched fetched = fetch(m_site->url());
         FakeSite::trustTestCaOnly();
@@ -115,7 +115,7 @@ private Q_SLOTS:
     void chunksArriveAfterTheirDelays()
     {
         FakeResponse response;
-        response.chunks = {{"first", 0ms}, {"second", 300ms}};
+        response.chunks = { { "first", 0ms }, { "second", 300ms } };
         response.length = FakeResponse::Length::chunked;
         m_site->serve("/slow", response);
         const Fetched fetched = fetch(m_site->url(QStringLiteral("/slow")));
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QCOMPARE(fetched.body, QByteArray("firstsecond"));
         QVERIFY(fetched.arrivalsMs.size() >= 2);
         QVERIFY2(fetched.arrivalsMs.last() - fetched.arrivalsMs.first() >= 250,
-                 qPrintable(QString::number(fetched.arrivalsMs.last() - fetched.arrivalsMs.first())));
+            qPrintable(QString::number(fetched.arrivalsMs.last() - fetched.arrivalsMs.first())));
     }
 
     void stallBeforeTheHeadTimesTheClientOut()
@@ -142,7 +142,7 @@ private Q_SLOTS:
     void stallInTheBodyTimesTheClientOut()
     {
         FakeResponse response;
-        response.chunks = {{"part", 0ms}};
+        response.chunks = { { "part", 0ms } };
         response.length = FakeResponse::Length::fixed;
         response.contentLength = 100;
         response.ending = FakeResponse::Ending::stall;
@@ -157,7 +157,7 @@ private Q_SLOTS:
     void earlyCloseCutsTheBodyShort()
     {
         FakeResponse response;
-        response.chunks = {{QByteArray(50, 'x'), 0ms}};
+        response.chunks = { { QByteArray(50, 'x'), 0ms } };
         response.length = FakeResponse::Length::fixed;
         response.contentLength = 100;
         response.ending = FakeResponse::Ending::close;
@@ -170,7 +170,7 @@ private Q_SLOTS:
     void absentLengthEndsWithTheConnection()
     {
         FakeResponse response;
-        response.chunks = {{"abc", 0ms}, {"def", 20ms}};
+        response.chunks = { { "abc", 0ms }, { "def", 20ms } };
         response.length = FakeResponse::Length::absent;
         m_site->serve("/close", response);
         const Fetched fetched = fetch(m_site->url(QStringLiteral("/close")));
@@ -207,8 +207,8 @@ private Q_SLOTS:
                                     << QByteArray("bytes 7-9/10");
         QTest::addRow("past the end") << true << QByteArray("bytes=10-") << 416 << QByteArray()
                                       << QByteArray("bytes */10");
-        QTest::addRow("server without ranges") << false << QByteArray("bytes=2-5") << 200
-                                               << QByteArray("0123456789") << QByteArray();
+        QTest::addRow("server without ranges")
+            << false << QByteArray("bytes=2-5") << 200 << QByteArray("0123456789") << QByteArray();
     }
 
     void rangeRequestsGetPartialContent()
@@ -220,21 +220,21 @@ private Q_SLOTS:
         QFETCH(QByteArray, contentRange);
 
         FakeResponse response;
-        response.chunks = {{"01234", 0ms}, {"56789", 0ms}};
+        response.chunks = { { "01234", 0ms }, { "56789", 0ms } };
         response.acceptRanges = acceptRanges;
         m_site->serve("/audio.mp3", response);
-        const Fetched fetched = fetch(m_site->url(QStringLiteral("/audio.mp3")), {{"Range", range}});
+        const Fetched fetched = fetch(m_site->url(QStringLiteral("/audio.mp3")), { { "Range", range } });
         QCOMPARE(fetched.status, status);
         QCOMPARE(fetched.body, body);
         QCOMPARE(headerValues(fetched.headers, "content-range").value(0), contentRange);
-        QCOMPARE(headerValues(fetched.headers, "accept-ranges").value(0),
-                 acceptRanges ? QByteArray("bytes") : QByteArray());
+        QCOMPARE(
+            headerValues(fetched.headers, "accept-ranges").value(0), acceptRanges ? QByteArray("bytes") : QByteArray());
     }
 
     void endlessBodyKeepsComing()
     {
         FakeResponse response;
-        response.chunks = {{QByteArray(100, 'z'), 5ms}};
+        response.chunks = { { QByteArray(100, 'z'), 5ms } };
         response.length = FakeResponse::Length::chunked;
         response.repeatLastChunk = true;
         m_site->serve("/endless", response);

@@ -37,17 +37,17 @@ using testsupport::writeTestFile;
 
 namespace {
 
-constexpr HttpLimits generous{5s, 5s, 5s, 5s};
+constexpr HttpLimits generous { 5s, 5s, 5s, 5s };
 
 // Root passes every permission check; without these capabilities the folder's mode counts
 // for this process as it does for the app's users.
 bool dropFileOverrides()
 {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
     if (syscall(SYS_capget, &header, data) != 0)
         return false;
-    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+    for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
         data[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
     return syscall(SYS_capset, &header, data) == 0;
 }
@@ -67,7 +67,7 @@ public:
             QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::ExeOwner);
         } else {
             getrlimit(RLIMIT_FSIZE, &m_limit);
-            const rlimit tiny{8, m_limit.rlim_max};
+            const rlimit tiny { 8, m_limit.rlim_max };
             setrlimit(RLIMIT_FSIZE, &tiny);
         }
     }
@@ -84,13 +84,13 @@ public:
 private:
     Fault m_fault;
     QString m_folder;
-    rlimit m_limit{};
+    rlimit m_limit {};
 };
 
 // Temporary folders of the safe save that were left behind.
 QStringList leftovers(const QString &folder)
 {
-    return QDir(folder).entryList({QStringLiteral(".quillfen-tmp-*")}, QDir::AllEntries | QDir::Hidden);
+    return QDir(folder).entryList({ QStringLiteral(".quillfen-tmp-*") }, QDir::AllEntries | QDir::Hidden);
 }
 
 QCoro::Task<> completion(QFuture<void> write)
@@ -139,7 +139,7 @@ private Q_SLOTS:
         const QString file = folder + QStringLiteral("/wordpress.json");
         const QByteArray previous = fixture::cacheContent(fixture::sectionCategories(), {});
         QVERIFY(writeTestFile(file, previous));
-        fixture::serveCatalog(*m_site, {fixture::post(QStringLiteral("neu"), {3})});
+        fixture::serveCatalog(*m_site, { fixture::post(QStringLiteral("neu"), { 3 }) });
         const WordPressCatalog site(m_site->url(QStringLiteral("/wp-json/wp/v2/")), file, generous);
 
         testsupport::DiagnosticCapture diagnostics;
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(catalog->stories(CatalogSection::literature).size(), 1);
         QCOMPARE(diagnostics.lines().size(), 1);
         QVERIFY2(diagnostics.lines().first().startsWith(QStringLiteral("Katalog konnte nicht gespeichert werden: ")),
-                 qPrintable(diagnostics.lines().first()));
+            qPrintable(diagnostics.lines().first()));
         QCOMPARE(fileContent(file), previous);
         QCOMPARE(leftovers(folder), QStringList());
     }
@@ -181,7 +181,8 @@ private Q_SLOTS:
         QVERIFY(!cache.isPending(QStringLiteral("der-weg")));
 
         // With the folder writable again the next opening saves the book.
-        QCOMPARE(runTask(cache.open(QStringLiteral("der-weg"), m_site->url(QStringLiteral("/buch.epub")), {})).size(), 1);
+        QCOMPARE(
+            runTask(cache.open(QStringLiteral("der-weg"), m_site->url(QStringLiteral("/buch.epub")), {})).size(), 1);
         QCOMPARE(fileContent(cache.fileFor(QStringLiteral("der-weg"))), m_book);
     }
 
@@ -191,22 +192,22 @@ private Q_SLOTS:
         QFETCH(Fault, fault);
         const QString folder = m_data->filePath(QStringLiteral("Lesestand"));
         const QString file = folder + QStringLiteral("/der-weg.json");
-        const QByteArray previous = ReadingProgress::encode({QStringLiteral("c1"), 3});
+        const QByteArray previous = ReadingProgress::encode({ QStringLiteral("c1"), 3 });
         QVERIFY(writeTestFile(file, previous));
         ReadingProgress store(file);
 
         std::optional<FileSystemError> error;
         {
             FaultScope scope(fault, folder);
-            error = runTaskExpecting<FileSystemError>(completion(store.save({QStringLiteral("c2"), 5})));
+            error = runTaskExpecting<FileSystemError>(completion(store.save({ QStringLiteral("c2"), 5 })));
         }
         QVERIFY(error);
         QCOMPARE(fileContent(file), previous);
         QCOMPARE(leftovers(folder), QStringList());
-        QCOMPARE(runTask(store.read()), std::optional(ReadingPosition{QStringLiteral("c1"), 3}));
+        QCOMPARE(runTask(store.read()), std::optional(ReadingPosition { QStringLiteral("c1"), 3 }));
 
-        runTask(completion(store.save({QStringLiteral("c2"), 6})));
-        QCOMPARE(runTask(store.read()), std::optional(ReadingPosition{QStringLiteral("c2"), 6}));
+        runTask(completion(store.save({ QStringLiteral("c2"), 6 })));
+        QCOMPARE(runTask(store.read()), std::optional(ReadingPosition { QStringLiteral("c2"), 6 }));
     }
 
     // The clients keep verification on: without the test CA among the trusted ones, the
@@ -214,7 +215,7 @@ private Q_SLOTS:
     void untrustedCertificateFailsRefresh()
     {
         distrustTestCa();
-        fixture::serveCatalog(*m_site, {fixture::post(QStringLiteral("neu"), {3})});
+        fixture::serveCatalog(*m_site, { fixture::post(QStringLiteral("neu"), { 3 }) });
         const QString file = m_data->filePath(QStringLiteral("Katalog/wordpress.json"));
         const WordPressCatalog site(m_site->url(QStringLiteral("/wp-json/wp/v2/")), file, generous);
         QVERIFY(runTaskExpecting<NetworkError>(site.refresh()));
@@ -237,7 +238,7 @@ private Q_SLOTS:
     {
         distrustTestCa();
         m_site->serve("/app/windows/latest.json",
-                      FakeResponse::ok(R"({"version":"9.0.0","download":"QUILLFEN-9.0.0-win.zip"})", "application/json"));
+            FakeResponse::ok(R"({"version":"9.0.0","download":"QUILLFEN-9.0.0-win.zip"})", "application/json"));
         const AssetReader previousReader = setAssetReader([](const QString &key) {
             if (key != QStringLiteral("assets/app_manifest.yaml"))
                 throw FileSystemError(QStringLiteral("Asset nicht verfügbar"), key);
@@ -245,8 +246,8 @@ private Q_SLOTS:
         });
         const auto restoreReader = qScopeGuard([&] { setAssetReader(previousReader); });
         testsupport::DiagnosticCapture diagnostics;
-        const std::optional<AppUpdate> update =
-            runTask(checkWindowsRelease(m_site->url(QStringLiteral("/app/windows/latest.json")), generous));
+        const std::optional<AppUpdate> update
+            = runTask(checkWindowsRelease(m_site->url(QStringLiteral("/app/windows/latest.json")), generous));
         QVERIFY(!update);
         QCOMPARE(diagnostics.lines(), QStringList());
         QCOMPARE(m_site->requests().size(), 0);

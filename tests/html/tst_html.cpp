@@ -541,7 +541,8 @@ private Q_SLOTS:
         const QString deep = repeated(u"<div>"_s, 40);
         QTest::addRow("nested divs") << deep << true << false;
         QTest::addRow("closed again") << repeated(u"<div></div>"_s, 200) << false << false;
-        QTest::addRow("unclosed paragraphs and items") << u"<ul>"_s + repeated(u"<p>a<p>b<li>c<li>d"_s, 200) << false << false;
+        QTest::addRow("unclosed paragraphs and items")
+            << u"<ul>"_s + repeated(u"<p>a<p>b<li>c<li>d"_s, 200) << false << false;
         QTest::addRow("spans ended through divs") << repeated(u"<span><div></span>"_s, 40) << true << false;
         QTest::addRow("formatting re-opened") << [] {
             QString html;
@@ -550,21 +551,26 @@ private Q_SLOTS:
             return html;
         }() << true << false;
         QTest::addRow("equal formatting re-opened") << repeated(u"<p><b>x</p>"_s, 200) << false << false;
-        QTest::addRow("divs in an escaped script") << repeated(u"<div><script><!--<script></script></div>--></script>"_s, 40)
-                                                   << true << false;
+        QTest::addRow("divs in an escaped script")
+            << repeated(u"<div><script><!--<script></script></div>--></script>"_s, 40) << true << false;
         QTest::addRow("divs in a script") << repeated(u"<script><div></script>"_s, 200) << false << false;
-        QTest::addRow("divs after a select ends") << u"<select><iframe></select>"_s + deep + u"</iframe>"_s << true << false;
+        QTest::addRow("divs after a select ends")
+            << u"<select><iframe></select>"_s + deep + u"</iframe>"_s << true << false;
         QTest::addRow("self-closed svg") << u"<svg>"_s + repeated(u"<path/>"_s, 200) + u"</svg>"_s << false << false;
         // gumbo ends foreign content at such tags in a whole document only.
-        QTest::addRow("self-closed divs after an svg breakout") << u"<svg><p>"_s + repeated(u"<div/>"_s, 40) << true << true;
-        QTest::addRow("self-closed divs in a fragment's svg") << u"<svg><p>"_s + repeated(u"<div/>"_s, 40) << false << false;
+        QTest::addRow("self-closed divs after an svg breakout")
+            << u"<svg><p>"_s + repeated(u"<div/>"_s, 40) << true << true;
+        QTest::addRow("self-closed divs in a fragment's svg")
+            << u"<svg><p>"_s + repeated(u"<div/>"_s, 40) << false << false;
         QTest::addRow("comment") << u"<!--"_s + deep + u"-->"_s << false << false;
         QTest::addRow("divs after an empty comment") << u"<!-->"_s + deep << true << false;
         QTest::addRow("many attributes") << u"<p"_s + repeated(u" a"_s, 20) + u">x</p>"_s << true << false;
-        QTest::addRow("formatting re-opened after rules") << repeated(u"<p><strike><hr><strike>"_s, 20) << true << false;
+        QTest::addRow("formatting re-opened after rules")
+            << repeated(u"<p><strike><hr><strike>"_s, 20) << true << false;
         QTest::addRow("table parts outside a table") << repeated(u"<tt><tbody>"_s, 40) << true << false;
         QTest::addRow("html tags inside a fragment's math") << repeated(u"<math><input><body>"_s, 20) << true << false;
-        QTest::addRow("an end of form leaves its content open") << repeated(u"<form><div></form>"_s, 40) << true << false;
+        QTest::addRow("an end of form leaves its content open")
+            << repeated(u"<form><div></form>"_s, 40) << true << false;
         QTest::addRow("a quoted greater-than") << u"<p title=\"a>b\" class=c>x</p>"_s << false << false;
     }
 
@@ -616,8 +622,8 @@ private Q_SLOTS:
             << u"shape"_s;
         QTest::addRow("paragraphs costlier than their shape")
             << repeated(u"<p>a</p>"_s, 100000) << qsizetype(30 << 20) << u"allocation"_s;
-        QTest::addRow("paragraphs within the ceiling") << repeated(u"<p>a</p>"_s, 1000) << qsizetype(4 << 20)
-                                                       << u"parsed"_s;
+        QTest::addRow("paragraphs within the ceiling")
+            << repeated(u"<p>a</p>"_s, 1000) << qsizetype(4 << 20) << u"parsed"_s;
         QTest::addRow("a few crowded tags") << repeated(crowded, 20) << qsizetype(4 << 20) << u"parsed"_s;
     }
 

@@ -18,7 +18,7 @@ using testsupport::runTaskExpecting;
 
 namespace {
 
-constexpr HttpLimits generous{5s, 5s, 5s, 5s};
+constexpr HttpLimits generous { 5s, 5s, 5s, 5s };
 
 struct Exchange
 {
@@ -31,7 +31,7 @@ QCoro::Task<Exchange> fetchAll(HttpClientOptions options, QUrl url, HttpHeaders 
 {
     HttpClient client(options);
     HttpResponse response = co_await client.get(url, headers);
-    Exchange exchange{response.status(), response.contentLength(), {}};
+    Exchange exchange { response.status(), response.contentLength(), {} };
     while (auto chunk = co_await response.nextChunk())
         exchange.chunks.append(*chunk);
     co_return exchange;
@@ -66,22 +66,22 @@ private Q_SLOTS:
     void deliversStatusLengthAndChunksInOrder()
     {
         FakeResponse response;
-        response.chunks = {{"one", 0ms}, {"two", 60ms}, {"three", 60ms}};
+        response.chunks = { { "one", 0ms }, { "two", 60ms }, { "three", 60ms } };
         m_site->serve("/book.epub", response);
-        const Exchange exchange = runTask(fetchAll({generous}, m_site->url(QStringLiteral("/book.epub"))));
+        const Exchange exchange = runTask(fetchAll({ generous }, m_site->url(QStringLiteral("/book.epub"))));
         QCOMPARE(exchange.status, 200);
         QCOMPARE(exchange.contentLength, std::optional<qint64>(11));
-        QCOMPARE(exchange.chunks, (QList<QByteArray>{"one", "two", "three"}));
+        QCOMPARE(exchange.chunks, (QList<QByteArray> { "one", "two", "three" }));
     }
 
     void givenHeadersReplaceTheClientsOwn()
     {
         m_site->serve("/x", FakeResponse::ok("x"));
-        runTask(fetchAll({generous}, m_site->url(QStringLiteral("/x")),
-                         {{"accept", "application/json"}, {"accept-encoding", "identity"}}));
+        runTask(fetchAll({ generous }, m_site->url(QStringLiteral("/x")),
+            { { "accept", "application/json" }, { "accept-encoding", "identity" } }));
         const FakeRequest &request = m_site->requests().first();
-        QCOMPARE(request.headerValues("accept"), QList<QByteArray>{"application/json"});
-        QCOMPARE(request.headerValues("accept-encoding"), QList<QByteArray>{"identity"});
+        QCOMPARE(request.headerValues("accept"), QList<QByteArray> { "application/json" });
+        QCOMPARE(request.headerValues("accept-encoding"), QList<QByteArray> { "identity" });
     }
 
     void anyStatusIsAResponse_data()
@@ -97,25 +97,25 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         m_site->serve("/s", FakeResponse::withStatus(status, status == 304 ? QByteArray() : "body"));
-        const Exchange exchange = runTask(fetchAll({generous}, m_site->url(QStringLiteral("/s"))));
+        const Exchange exchange = runTask(fetchAll({ generous }, m_site->url(QStringLiteral("/s"))));
         QCOMPARE(exchange.status, status);
     }
 
     void redirectsAreFollowedOnlyWhenAsked()
     {
         FakeResponse moved = FakeResponse::withStatus(301);
-        moved.headers.append({QByteArray("Location"), m_site->url(QStringLiteral("/new")).toEncoded()});
+        moved.headers.append({ QByteArray("Location"), m_site->url(QStringLiteral("/new")).toEncoded() });
         m_site->serve("/old", moved);
         m_site->serve("/new", FakeResponse::ok("new"));
 
-        QCOMPARE(runTask(fetchAll({generous}, m_site->url(QStringLiteral("/old")))).status, 301);
+        QCOMPARE(runTask(fetchAll({ generous }, m_site->url(QStringLiteral("/old")))).status, 301);
         QCOMPARE(m_site->requestCount("/new"), 0);
 
         // The followed answer is the response, status included, even when it is slow to come.
         FakeResponse slow = FakeResponse::ok("new");
         slow.headDelay = 200ms;
         m_site->serve("/new", slow);
-        const Exchange followed = runTask(fetchAll({generous, true}, m_site->url(QStringLiteral("/old"))));
+        const Exchange followed = runTask(fetchAll({ generous, true }, m_site->url(QStringLiteral("/old"))));
         QCOMPARE(followed.status, 200);
         QCOMPARE(followed.chunks.join(), QByteArray("new"));
         QCOMPARE(m_site->requestCount("/new"), 1);
@@ -124,10 +124,10 @@ private Q_SLOTS:
     void absentContentLengthIsNone()
     {
         FakeResponse response;
-        response.chunks = {{"abc", 0ms}};
+        response.chunks = { { "abc", 0ms } };
         response.length = FakeResponse::Length::chunked;
         m_site->serve("/c", response);
-        const Exchange exchange = runTask(fetchAll({generous}, m_site->url(QStringLiteral("/c"))));
+        const Exchange exchange = runTask(fetchAll({ generous }, m_site->url(QStringLiteral("/c"))));
         QCOMPARE(exchange.contentLength, std::nullopt);
         QCOMPARE(exchange.chunks.join(), QByteArray("abc"));
     }
@@ -135,17 +135,17 @@ private Q_SLOTS:
     void repeatedHeaderIsSeen()
     {
         FakeResponse response = FakeResponse::ok("[]");
-        response.headers.append({QByteArray("X-WP-TotalPages"), QByteArray("3")});
-        response.headers.append({QByteArray("X-WP-TotalPages"), QByteArray("3")});
-        response.headers.append({QByteArray("X-Once"), QByteArray("7")});
+        response.headers.append({ QByteArray("X-WP-TotalPages"), QByteArray("3") });
+        response.headers.append({ QByteArray("X-WP-TotalPages"), QByteArray("3") });
+        response.headers.append({ QByteArray("X-Once"), QByteArray("7") });
         m_site->serve("/h", response);
         auto check = [](QUrl url) -> QCoro::Task<QList<bool>> {
-            HttpClient client({generous});
+            HttpClient client({ generous });
             HttpResponse response = co_await client.get(url);
-            co_return QList<bool>{response.headerRepeated("x-wp-totalpages"), response.headerRepeated("x-once"),
-                                  response.header("X-ONCE") == QByteArray("7"), !response.header("x-none")};
+            co_return QList<bool> { response.headerRepeated("x-wp-totalpages"), response.headerRepeated("x-once"),
+                response.header("X-ONCE") == QByteArray("7"), !response.header("x-none") };
         };
-        QCOMPARE(runTask(check(m_site->url(QStringLiteral("/h")))), (QList<bool>{true, false, true, true}));
+        QCOMPARE(runTask(check(m_site->url(QStringLiteral("/h")))), (QList<bool> { true, false, true, true }));
     }
 
     // A server that accepts the connection but never speaks TLS keeps the client in its
@@ -154,9 +154,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<HttpLimits>("limits");
         QTest::addColumn<QString>("message");
-        QTest::addRow("connection") << HttpLimits{150ms, 5s, 5s, 5s}
+        QTest::addRow("connection") << HttpLimits { 150ms, 5s, 5s, 5s }
                                     << QStringLiteral("Zeitüberschreitung beim Verbindungsaufbau");
-        QTest::addRow("opening") << HttpLimits{5s, 150ms, 5s, 5s}
+        QTest::addRow("opening") << HttpLimits { 5s, 150ms, 5s, 5s }
                                  << QStringLiteral("Zeitüberschreitung beim Öffnen der Anfrage");
     }
 
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         testsupport::SilentServer silent;
         QVERIFY(silent.listen());
-        const auto error = runTaskExpecting<TimeoutError>(readBody({limits}, silent.url(QStringLiteral("/"))));
+        const auto error = runTaskExpecting<TimeoutError>(readBody({ limits }, silent.url(QStringLiteral("/"))));
         QVERIFY(error);
         QVERIFY2(error->message().startsWith(message), qPrintable(error->message()));
         QVERIFY(!silent.accepted().isEmpty());
@@ -177,7 +177,8 @@ private Q_SLOTS:
         FakeResponse response = FakeResponse::ok("late");
         response.stallBeforeHead = true;
         m_site->serve("/stall", response);
-        const auto error = runTaskExpecting<TimeoutError>(readBody(HttpClientOptions{HttpLimits{5s, 5s, 150ms, 5s}}, m_site->url(QStringLiteral("/stall"))));
+        const auto error = runTaskExpecting<TimeoutError>(
+            readBody(HttpClientOptions { HttpLimits { 5s, 5s, 150ms, 5s } }, m_site->url(QStringLiteral("/stall"))));
         QVERIFY(error);
         QVERIFY(error->message().startsWith(QStringLiteral("Zeitüberschreitung beim Warten auf die Antwort")));
     }
@@ -185,7 +186,7 @@ private Q_SLOTS:
     void stallInTheBodyGivesWhatCameThenTimesOut()
     {
         FakeResponse response;
-        response.chunks = {{"part", 0ms}};
+        response.chunks = { { "part", 0ms } };
         response.length = FakeResponse::Length::fixed;
         response.contentLength = 100;
         response.ending = FakeResponse::Ending::stall;
@@ -194,7 +195,7 @@ private Q_SLOTS:
 
         QList<QByteArray> received;
         auto read = [&received](QUrl url) -> QCoro::Task<> {
-            HttpClient client(HttpClientOptions{HttpLimits{5s, 5s, 5s, 150ms}});
+            HttpClient client(HttpClientOptions { HttpLimits { 5s, 5s, 5s, 150ms } });
             HttpResponse response = co_await client.get(url);
             while (auto chunk = co_await response.nextChunk())
                 received.append(*chunk);
@@ -202,26 +203,26 @@ private Q_SLOTS:
         const auto error = runTaskExpecting<TimeoutError>(read(m_site->url(QStringLiteral("/stall"))));
         QVERIFY(error);
         QVERIFY(error->message().startsWith(QStringLiteral("Zeitüberschreitung beim Lesen der Antwort")));
-        QCOMPARE(received, QList<QByteArray>{"part"});
+        QCOMPARE(received, QList<QByteArray> { "part" });
         QVERIFY(!closed.isEmpty() || closed.wait(3000));
     }
 
     void bodyCutShortIsANetworkError()
     {
         FakeResponse response;
-        response.chunks = {{QByteArray(600, 'x'), 0ms}};
+        response.chunks = { { QByteArray(600, 'x'), 0ms } };
         response.length = FakeResponse::Length::fixed;
         response.contentLength = 1000;
         response.ending = FakeResponse::Ending::close;
         m_site->serve("/cut", response);
-        QVERIFY(runTaskExpecting<NetworkError>(readBody({generous}, m_site->url(QStringLiteral("/cut")))));
+        QVERIFY(runTaskExpecting<NetworkError>(readBody({ generous }, m_site->url(QStringLiteral("/cut")))));
     }
 
     void refusedConnectionIsANetworkError()
     {
         const testsupport::RefusingPort refusing;
         QVERIFY(refusing.isBound());
-        QVERIFY(runTaskExpecting<NetworkError>(readBody({generous}, refusing.url(QStringLiteral("https")))));
+        QVERIFY(runTaskExpecting<NetworkError>(readBody({ generous }, refusing.url(QStringLiteral("https")))));
     }
 
     void cancelAndCloseCutTheConnection_data()
@@ -237,7 +238,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, cancel);
         FakeResponse response;
-        response.chunks = {{QByteArray(100, 'z'), 10ms}};
+        response.chunks = { { QByteArray(100, 'z'), 10ms } };
         response.length = FakeResponse::Length::chunked;
         response.repeatLastChunk = true;
         m_site->serve("/endless", response);
@@ -250,7 +251,7 @@ private Q_SLOTS:
         };
         auto cut = [](FakeSite *site, bool cancel) -> QCoro::Task<Outcome> {
             Outcome outcome;
-            HttpClient client({generous});
+            HttpClient client({ generous });
             HttpResponse response = co_await client.get(site->url(QStringLiteral("/endless")));
             outcome.firstChunk = (co_await response.nextChunk()).has_value();
             if (cancel)

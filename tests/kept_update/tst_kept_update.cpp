@@ -17,8 +17,9 @@ namespace {
 
 const QUrl manifest(QStringLiteral("https://downloads.quillfen.example/app/windows/latest.json"));
 const QUrl linuxManifest(QStringLiteral("https://downloads.quillfen.example/app/linux/latest.json"));
-const AppUpdate update150{QUrl(QStringLiteral("https://downloads.quillfen.example/app/windows/QUILLFEN-1.5.0-win.zip")),
-                          QStringLiteral("1.5.0")};
+const AppUpdate update150 { QUrl(QStringLiteral(
+                                "https://downloads.quillfen.example/app/windows/QUILLFEN-1.5.0-win.zip")),
+    QStringLiteral("1.5.0") };
 
 QByteArray fileBytes(const QString &path)
 {
@@ -59,13 +60,13 @@ class TestKeptUpdate : public QObject
 private Q_SLOTS:
     void encodedReleasesDecodeToThemselves()
     {
-        const KeptRelease kept{manifest, update150};
+        const KeptRelease kept { manifest, update150 };
         const QByteArray bytes = encodeKeptRelease(kept);
         QCOMPARE(decodeKeptRelease(bytes), std::optional<KeptRelease>(kept));
         QVERIFY(!bytes.contains(' '));
-        const KeptRelease linuxRelease{linuxManifest,
-                                {QUrl(QStringLiteral("https://downloads.quillfen.example/app/linux/QUILLFEN-2.0.0.tar.gz")),
-                                 QStringLiteral("2.0.0")}};
+        const KeptRelease linuxRelease { linuxManifest,
+            { QUrl(QStringLiteral("https://downloads.quillfen.example/app/linux/QUILLFEN-2.0.0.tar.gz")),
+                QStringLiteral("2.0.0") } };
         QCOMPARE(decodeKeptRelease(encodeKeptRelease(linuxRelease)), std::optional<KeptRelease>(linuxRelease));
     }
 
@@ -76,28 +77,25 @@ private Q_SLOTS:
         const QString m = manifest.toString();
         const QString folder = QStringLiteral("https://downloads.quillfen.example/app/windows/");
         QTest::addRow("empty") << QByteArray();
-        QTest::addRow("cut short") << encodeKeptRelease({manifest, update150}).left(40);
-        QTest::addRow("not an object") << json(QJsonArray{QStringLiteral("1.5.0")});
-        QTest::addRow("version missing")
-            << json(QJsonObject{{"manifest", m}, {"download", folder + "QUILLFEN-1.5.0.zip"}});
-        QTest::addRow("version a number")
-            << json(QJsonObject{{"manifest", m}, {"version", 150}, {"download", folder + "QUILLFEN-1.5.0.zip"}});
-        QTest::addRow("version not strict")
-            << json(QJsonObject{{"manifest", m}, {"version", "v1.5.0"}, {"download", folder + "QUILLFEN-1.5.0.zip"}});
-        QTest::addRow("download on another host")
-            << json(QJsonObject{{"manifest", m}, {"version", "1.5.0"},
-                                {"download", "https://evil.example/app/windows/QUILLFEN-1.5.0.zip"}});
-        QTest::addRow("download in another folder")
-            << json(QJsonObject{{"manifest", m}, {"version", "1.5.0"},
-                                {"download", "https://downloads.quillfen.example/QUILLFEN-1.5.0.zip"}});
+        QTest::addRow("cut short") << encodeKeptRelease({ manifest, update150 }).left(40);
+        QTest::addRow("not an object") << json(QJsonArray { QStringLiteral("1.5.0") });
+        QTest::addRow("version missing") << json(
+            QJsonObject { { "manifest", m }, { "download", folder + "QUILLFEN-1.5.0.zip" } });
+        QTest::addRow("version a number") << json(
+            QJsonObject { { "manifest", m }, { "version", 150 }, { "download", folder + "QUILLFEN-1.5.0.zip" } });
+        QTest::addRow("version not strict") << json(
+            QJsonObject { { "manifest", m }, { "version", "v1.5.0" }, { "download", folder + "QUILLFEN-1.5.0.zip" } });
+        QTest::addRow("download on another host") << json(QJsonObject { { "manifest", m }, { "version", "1.5.0" },
+            { "download", "https://evil.example/app/windows/QUILLFEN-1.5.0.zip" } });
+        QTest::addRow("download in another folder") << json(QJsonObject { { "manifest", m }, { "version", "1.5.0" },
+            { "download", "https://downloads.quillfen.example/QUILLFEN-1.5.0.zip" } });
         QTest::addRow("download no package")
-            << json(QJsonObject{{"manifest", m}, {"version", "1.5.0"}, {"download", folder + "setup.msi"}});
-        QTest::addRow("another platform's package")
-            << json(QJsonObject{{"manifest", m}, {"version", "1.5.0"}, {"download", folder + "QUILLFEN-1.5.0.tar.gz"}});
-        QTest::addRow("manifest over http")
-            << json(QJsonObject{{"manifest", "http://downloads.quillfen.example/app/windows/latest.json"},
-                                {"version", "1.5.0"},
-                                {"download", "http://downloads.quillfen.example/app/windows/QUILLFEN-1.5.0.zip"}});
+            << json(QJsonObject { { "manifest", m }, { "version", "1.5.0" }, { "download", folder + "setup.msi" } });
+        QTest::addRow("another platform's package") << json(QJsonObject {
+            { "manifest", m }, { "version", "1.5.0" }, { "download", folder + "QUILLFEN-1.5.0.tar.gz" } });
+        QTest::addRow("manifest over http") << json(QJsonObject {
+            { "manifest", "http://downloads.quillfen.example/app/windows/latest.json" }, { "version", "1.5.0" },
+            { "download", "http://downloads.quillfen.example/app/windows/QUILLFEN-1.5.0.zip" } });
     }
 
     void brokenOrForeignContentIsNoRelease()
@@ -127,9 +125,9 @@ private Q_SLOTS:
         QFETCH(QString, installed);
         QFETCH(bool, shown);
         QFETCH(bool, caughtUp);
-        const KeptRelease kept{manifest, update150};
-        QCOMPARE(keptUpdateFor(kept, askedManifest, installed),
-                 shown ? std::optional<AppUpdate>(update150) : std::nullopt);
+        const KeptRelease kept { manifest, update150 };
+        QCOMPARE(
+            keptUpdateFor(kept, askedManifest, installed), shown ? std::optional<AppUpdate>(update150) : std::nullopt);
         QCOMPARE(isCaughtUp(kept, installed), caughtUp);
     }
 
@@ -143,8 +141,9 @@ private Q_SLOTS:
             QVERIFY(settled(store.keep(manifest, update150)));
         }
         // Safely saved: the file alone, no temporary folder beside it.
-        QCOMPARE(QDir(folder.filePath(QStringLiteral("Update"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{QStringLiteral("neue-version.json")});
+        QCOMPARE(QDir(folder.filePath(QStringLiteral("Update")))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList { QStringLiteral("neue-version.json") });
         KeptUpdateStore nextRun(file, QStringLiteral("1.4.2"));
         QCOMPARE(nextRun.recall(manifest), std::optional<AppUpdate>(update150));
         // A check that finds nothing newer drops it.
@@ -157,7 +156,7 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("neue-version.json"));
-        writeBytes(file, encodeKeptRelease({manifest, update150}));
+        writeBytes(file, encodeKeptRelease({ manifest, update150 }));
         KeptUpdateStore store(file, QStringLiteral("1.5.0"));
         testsupport::DiagnosticCapture log;
         QCOMPARE(store.recall(manifest), std::nullopt);
@@ -175,10 +174,10 @@ private Q_SLOTS:
         QCOMPARE(store.recall(manifest), std::nullopt);
         QCOMPARE(log.lines().size(), 1);
         QVERIFY2(log.lines().first().startsWith(QStringLiteral("Gemerktes Update wird übergangen: ")),
-                 qPrintable(log.lines().first()));
+            qPrintable(log.lines().first()));
         // The next check writes over it.
         QVERIFY(settled(store.keep(manifest, update150)));
-        QCOMPARE(decodeKeptRelease(fileBytes(file)), std::optional<KeptRelease>(KeptRelease{manifest, update150}));
+        QCOMPARE(decodeKeptRelease(fileBytes(file)), std::optional<KeptRelease>(KeptRelease { manifest, update150 }));
     }
 
     void writesRunInTheOrderTheyWereAskedFor()
@@ -186,8 +185,9 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("Update/neue-version.json"));
         KeptUpdateStore store(file, QStringLiteral("1.4.2"));
-        const AppUpdate update160{QUrl(QStringLiteral("https://downloads.quillfen.example/app/windows/QUILLFEN-1.6.0.zip")),
-                                  QStringLiteral("1.6.0")};
+        const AppUpdate update160 { QUrl(QStringLiteral(
+                                        "https://downloads.quillfen.example/app/windows/QUILLFEN-1.6.0.zip")),
+            QStringLiteral("1.6.0") };
         (void)store.keep(manifest, update150);
         (void)store.keep(manifest, std::nullopt);
         QVERIFY(settled(store.keep(manifest, update160)));

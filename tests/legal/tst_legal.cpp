@@ -36,7 +36,7 @@ private Q_SLOTS:
         QStringList titles;
         for (LegalDocument document : legalDocuments())
             titles.append(legalDocumentTitle(document));
-        QCOMPARE(titles, (QStringList{"Impressum", "Nutzungsbedingungen", "Datenschutz", "Open-Source-Lizenzen"}));
+        QCOMPARE(titles, (QStringList { "Impressum", "Nutzungsbedingungen", "Datenschutz", "Open-Source-Lizenzen" }));
     }
 
     void sectionHeadings_data()
@@ -44,13 +44,13 @@ private Q_SLOTS:
         QTest::addColumn<LegalDocument>("document");
         QTest::addColumn<QStringList>("expected");
         QTest::addRow("publisher") << LegalDocument::publisher
-                                   << QStringList{"Anbieter", "Redaktionelle Verantwortung"};
+                                   << QStringList { "Anbieter", "Redaktionelle Verantwortung" };
         QTest::addRow("terms") << LegalDocument::terms
-                               << QStringList{"Mediathek", "Rechte an den Inhalten", "Entwicklungsstand"};
+                               << QStringList { "Mediathek", "Rechte an den Inhalten", "Entwicklungsstand" };
         QTest::addRow("privacy") << LegalDocument::privacy
-                                 << QStringList{"Verantwortlicher", "Verbindungen zu QUILLFEN",
-                                                "Speicherung auf diesem Gerät", "Externe Links", "Deine Rechte"};
-        QTest::addRow("licences are the licence page") << LegalDocument::licenses << QStringList{};
+                                 << QStringList { "Verantwortlicher", "Verbindungen zu QUILLFEN",
+                                        "Speicherung auf diesem Gerät", "Externe Links", "Deine Rechte" };
+        QTest::addRow("licences are the licence page") << LegalDocument::licenses << QStringList {};
     }
 
     void sectionHeadings()
@@ -65,14 +65,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<LegalDocument>("document");
         QTest::addColumn<QStringList>("expected");
-        QTest::addRow("provider")
-            << LegalDocument::publisher
-            << QStringList{BuildSettings::labelName(),   BuildSettings::labelPerson(),  BuildSettings::labelStreet(),
-                           BuildSettings::labelCity(),   BuildSettings::labelCountry(), BuildSettings::labelEmail()};
-        QTest::addRow("controller")
-            << LegalDocument::privacy
-            << QStringList{BuildSettings::labelPerson(), BuildSettings::labelStreet(), BuildSettings::labelCity(),
-                           BuildSettings::labelCountry(), BuildSettings::labelEmail()};
+        QTest::addRow("provider") << LegalDocument::publisher
+                                  << QStringList { BuildSettings::labelName(), BuildSettings::labelPerson(),
+                                         BuildSettings::labelStreet(), BuildSettings::labelCity(),
+                                         BuildSettings::labelCountry(), BuildSettings::labelEmail() };
+        QTest::addRow("controller") << LegalDocument::privacy
+                                    << QStringList { BuildSettings::labelPerson(), BuildSettings::labelStreet(),
+                                           BuildSettings::labelCity(), BuildSettings::labelCountry(),
+                                           BuildSettings::labelEmail() };
     }
 
     void addressBlocks()
@@ -106,13 +106,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("downloads");
         QTest::addColumn<QString>("servers");
         QTest::addColumn<QString>("logs");
-        QTest::addRow("two hosts") << "quillfen.example" << "downloads.quillfen.example"
+        QTest::addRow("two hosts") << "quillfen.example"
+                                   << "downloads.quillfen.example"
                                    << "erhalten die Server quillfen.example und downloads.quillfen.example"
                                    << "Die Server können";
-        QTest::addRow("one host with a port") << "localhost:47443" << "localhost:47443"
-                                              << "erhält der Server localhost:47443" << "Der Server kann";
-        QTest::addRow("one host in two spellings") << "Quillfen.example" << "quillfen.example"
-                                                   << "erhält der Server Quillfen.example" << "Der Server kann";
+        QTest::addRow("one host with a port") << "localhost:47443"
+                                              << "localhost:47443"
+                                              << "erhält der Server localhost:47443"
+                                              << "Der Server kann";
+        QTest::addRow("one host in two spellings") << "Quillfen.example"
+                                                   << "quillfen.example"
+                                                   << "erhält der Server Quillfen.example"
+                                                   << "Der Server kann";
     }
 
     void connectionsNameEachHostOnce()
@@ -122,7 +127,8 @@ private Q_SLOTS:
         QFETCH(QString, servers);
         QFETCH(QString, logs);
         const QString body = privacyConnectionsText(catalog, downloads, QStringLiteral("Linux"));
-        QVERIFY2(body.contains(QStringLiteral("Dabei ") + servers + QStringLiteral(" die IP-Adresse")), qPrintable(body));
+        QVERIFY2(
+            body.contains(QStringLiteral("Dabei ") + servers + QStringLiteral(" die IP-Adresse")), qPrintable(body));
         QVERIFY2(body.contains(logs + QStringLiteral(" diese Daten")), qPrintable(body));
         QVERIFY(body.contains(QStringLiteral("prüft beim Start unter Linux außerdem")));
         QCOMPARE(body.count(downloads, Qt::CaseInsensitive), 1);
@@ -175,8 +181,9 @@ private Q_SLOTS:
     void creditsAndFooter()
     {
         QCOMPARE(copyrightNotice(), BuildSettings::copyright());
-        QCOMPARE(footerText(), QStringLiteral("Die App befindet sich im Aufbau. Neue App-Versionen können in kurzen "
-                                              "Abständen erscheinen."));
+        QCOMPARE(footerText(),
+            QStringLiteral("Die App befindet sich im Aufbau. Neue App-Versionen können in kurzen "
+                           "Abständen erscheinen."));
     }
 
     void bodyMarkup_data()
@@ -186,8 +193,9 @@ private Q_SLOTS:
         QTest::addRow("line breaks kept") << "Erika Beispiel\nBeispielstraße 1"
                                           << "<p style=\"line-height:155%\">Erika Beispiel<br>Beispielstraße 1</p>";
         QTest::addRow("markup characters are text") << "a < b & \"c\""
-                                                     << "<p style=\"line-height:155%\">a &lt; b &amp; &quot;c&quot;</p>";
-        QTest::addRow("empty") << "" << "<p style=\"line-height:155%\"></p>";
+                                                    << "<p style=\"line-height:155%\">a &lt; b &amp; &quot;c&quot;</p>";
+        QTest::addRow("empty") << ""
+                               << "<p style=\"line-height:155%\"></p>";
     }
 
     void bodyMarkup()
@@ -199,7 +207,7 @@ private Q_SLOTS:
 
     void documentsForTheViews()
     {
-        QCOMPARE(LegalTexts::documents(), (QVariantList{0, 1, 2, 3}));
+        QCOMPARE(LegalTexts::documents(), (QVariantList { 0, 1, 2, 3 }));
         QCOMPARE(LegalTexts::title(2), QStringLiteral("Datenschutz"));
         QCOMPARE(LegalTexts::title(4), QString());
         QCOMPARE(LegalTexts::title(-1), QString());
@@ -210,7 +218,7 @@ private Q_SLOTS:
         const QVariantList publisher = LegalTexts::sections(0);
         QCOMPARE(publisher.size(), 2);
         QCOMPARE(publisher.at(1).toMap().value(QStringLiteral("heading")).toString(),
-                 QStringLiteral("Redaktionelle Verantwortung"));
+            QStringLiteral("Redaktionelle Verantwortung"));
         QCOMPARE(LegalTexts::menuToolTip(), QStringLiteral("Rechtliches"));
         QCOMPARE(LegalTexts::applicationName(), QStringLiteral("QUILLFEN"));
     }
@@ -228,12 +236,12 @@ private Q_SLOTS:
         QTest::addRow("object instead of list") << QByteArray(R"({"package": "a"})") << "FormatError";
         QTest::addRow("not JSON") << QByteArray("libc6") << "FormatError";
         QTest::addRow("no text") << QByteArray(R"([{"package": "a", "libraries": []}])") << "FormatError";
-        QTest::addRow("empty package name") << QByteArray(R"([{"package": "", "text": "a.txt", "libraries": []}])")
-                                            << "FormatError";
+        QTest::addRow("empty package name")
+            << QByteArray(R"([{"package": "", "text": "a.txt", "libraries": []}])") << "FormatError";
         QTest::addRow("text in another folder")
             << QByteArray(R"([{"package": "a", "text": "../app_manifest.yaml", "libraries": []}])") << "FormatError";
-        QTest::addRow("text with a folder") << QByteArray(R"([{"package": "a", "text": "x/a.txt", "libraries": []}])")
-                                            << "FormatError";
+        QTest::addRow("text with a folder")
+            << QByteArray(R"([{"package": "a", "text": "x/a.txt", "libraries": []}])") << "FormatError";
         QTest::addRow("library not a string")
             << QByteArray(R"([{"package": "a", "text": "a.txt", "libraries": [1]}])") << "FormatError";
         QTest::addRow("malformed UTF-8") << QByteArray("[\xff]") << "FormatError";
@@ -248,7 +256,7 @@ private Q_SLOTS:
             QStringList packages;
             for (const BundledPackage &package : parseBundledLicenceIndex(json))
                 packages.append(package.package + QLatin1Char(' ') + package.textAsset + QLatin1Char(' ')
-                                + package.libraries.join(QLatin1Char(',')));
+                    + package.libraries.join(QLatin1Char(',')));
             described = packages.join(QStringLiteral(" | "));
         } catch (const FormatError &) {
             described = QStringLiteral("FormatError");
@@ -268,7 +276,8 @@ private Q_SLOTS:
                            {"package": "libqt6gui6", "text": "libqt6core6.txt", "libraries": ["libQt6Gui.so.6"]},
                            {"package": "libzip4", "text": "libzip4.txt", "libraries": ["libzip.so.4"]}])";
             if (key == QLatin1String("assets/licences/libqt6core6.txt"))
-                return "Files: *\nCopyright: 2022 The Qt Company\nLicense: LGPL-3\n\nLicense: LGPL-3\n This is free.\n .\n Really.";
+                return "Files: *\nCopyright: 2022 The Qt Company\nLicense: LGPL-3\n\nLicense: LGPL-3\n This is free.\n "
+                       ".\n Really.";
             if (key == QLatin1String("assets/licences/libzip4.txt"))
                 return "Copyright (C) 1999-2020 Dieter Baron and Thomas Klausner\n";
             throw FileSystemError(QStringLiteral("Asset nicht gefunden"), key);
@@ -278,13 +287,13 @@ private Q_SLOTS:
 
         const QList<LicenceEntry> entries = LicenceRegistry::entries();
         QCOMPARE(entries.size(), 3);
-        QCOMPARE(entries.at(0).packages, QStringList{"libqt6core6"});
-        QCOMPARE(entries.at(1).packages, QStringList{"libqt6gui6"});
-        QCOMPARE(entries.at(2).packages, QStringList{"libzip4"});
+        QCOMPARE(entries.at(0).packages, QStringList { "libqt6core6" });
+        QCOMPARE(entries.at(1).packages, QStringList { "libqt6gui6" });
+        QCOMPARE(entries.at(2).packages, QStringList { "libzip4" });
         QCOMPARE(entries.at(1).paragraphs,
-                 (QStringList{"Files: *\nCopyright: 2022 The Qt Company\nLicense: LGPL-3", "License: LGPL-3\nThis is free.",
-                              "Really."}));
-        QCOMPARE(entries.at(2).paragraphs, QStringList{"Copyright (C) 1999-2020 Dieter Baron and Thomas Klausner"});
+            (QStringList { "Files: *\nCopyright: 2022 The Qt Company\nLicense: LGPL-3",
+                "License: LGPL-3\nThis is free.", "Really." }));
+        QCOMPARE(entries.at(2).paragraphs, QStringList { "Copyright (C) 1999-2020 Dieter Baron and Thomas Klausner" });
         QCOMPARE(reads.value(QStringLiteral("assets/licences/libqt6core6.txt")), 1);
         QCOMPARE(reads.value(bundledLicencesIndex), 1);
     }

@@ -2,8 +2,8 @@
 #include "asset_bundle.h"
 #include "assets.h"
 #include "build_settings.h"
-#include "catalog.h"
 #include "bundled_licences.h"
+#include "catalog.h"
 #include "licence_coverage.h"
 #include "licence_list_model.h"
 #include "licence_registry.h"
@@ -102,7 +102,7 @@ private Q_SLOTS:
         // The build's assets, with the licences that the build put into the bundle read through
         // the engine's asset bundle, as the app reads them; reads counted.
         setAssetReader([this, assets = testsupport::buildAssetReader(),
-                        bundle = AssetBundle(testsupport::bundleDir + QStringLiteral("/data/quillfen_assets"))](
+                           bundle = AssetBundle(testsupport::bundleDir + QStringLiteral("/data/quillfen_assets"))](
                            const QString &key) {
             ++m_reads[key];
             return key.startsWith(QLatin1String("assets/licences/")) ? bundle.load(key) : assets(key);
@@ -143,7 +143,7 @@ private Q_SLOTS:
             // No entry is cut: each has the room its text asks for.
             QVERIFY2(items.at(i)->width() >= items.at(i)->implicitWidth(), qPrintable(items.at(i)->objectName()));
             if (i > 0)
-                QVERIFY(items.at(i)->mapToScene({0, 0}).y() > items.at(i - 1)->mapToScene({0, 0}).y());
+                QVERIFY(items.at(i)->mapToScene({ 0, 0 }).y() > items.at(i - 1)->mapToScene({ 0, 0 }).y());
         }
         // The open menu is named as its button is.
         QObject *menu = button->findChild<QObject *>(QStringLiteral("legalMenu"));
@@ -176,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(page->property("applicationName").toString(), QStringLiteral("QUILLFEN"));
         QCOMPARE(QAccessible::queryAccessibleInterface(m_scene->findAll(QStringLiteral("pageHeaderBack")).constLast())
                      ->text(QAccessible::Name),
-                 QStringLiteral("Back"));
+            QStringLiteral("Back"));
         QCOMPARE(page->property("applicationLegalese").toString(), BuildSettings::copyright());
         auto *model = page->findChild<LicenceListModel *>();
         QVERIFY(model);
@@ -216,11 +216,12 @@ private Q_SLOTS:
         open(QStringLiteral("menu"), QStringLiteral("Impressum"));
         QCOMPARE(currentPage()->objectName(), QStringLiteral("legalPage"));
         QCOMPARE(texts(m_scene->findAll(QStringLiteral("legalHeading")), "text"),
-                 (QStringList{"Anbieter", "Redaktionelle Verantwortung"}));
+            (QStringList { "Anbieter", "Redaktionelle Verantwortung" }));
         const QList<QQuickItem *> bodies = m_scene->findAll(QStringLiteral("legalBody"));
         QCOMPARE(bodies.size(), 2);
-        const QStringList address{BuildSettings::labelName(), BuildSettings::labelPerson(), BuildSettings::labelStreet(),
-                                  BuildSettings::labelCity(),  BuildSettings::labelCountry(), BuildSettings::labelEmail()};
+        const QStringList address { BuildSettings::labelName(), BuildSettings::labelPerson(),
+            BuildSettings::labelStreet(), BuildSettings::labelCity(), BuildSettings::labelCountry(),
+            BuildSettings::labelEmail() };
         QCOMPARE(bodies.first()->property("plainText").toString().split('\n'), address);
         // Shown as six lines, not run together.
         QCOMPARE(bodies.first()->property("lineCount").toInt(), 6);
@@ -232,14 +233,15 @@ private Q_SLOTS:
         open(QStringLiteral("footer"), QStringLiteral("Datenschutz"));
         QCOMPARE(currentPage()->objectName(), QStringLiteral("legalPage"));
         const QList<QQuickItem *> headings = m_scene->findAll(QStringLiteral("legalHeading"));
-        QCOMPARE(texts(headings, "text"), (QStringList{"Verantwortlicher", "Verbindungen zu QUILLFEN",
-                                                       "Speicherung auf diesem Gerät", "Externe Links", "Deine Rechte"}));
+        QCOMPARE(texts(headings, "text"),
+            (QStringList { "Verantwortlicher", "Verbindungen zu QUILLFEN", "Speicherung auf diesem Gerät",
+                "Externe Links", "Deine Rechte" }));
         for (int i = 1; i < headings.size(); ++i)
-            QVERIFY(headings.at(i)->mapToScene({0, 0}).y() > headings.at(i - 1)->mapToScene({0, 0}).y());
+            QVERIFY(headings.at(i)->mapToScene({ 0, 0 }).y() > headings.at(i - 1)->mapToScene({ 0, 0 }).y());
         // Centred and at most 720 wide.
         QQuickItem *column = m_scene->find(QStringLiteral("legalSections"));
         QCOMPARE(column->width(), 720.0);
-        QCOMPARE(column->mapToScene({0, 0}).x(), (1000.0 - 720.0) / 2);
+        QCOMPARE(column->mapToScene({ 0, 0 }).x(), (1000.0 - 720.0) / 2);
         QVERIFY(!m_scene->screenshot(QStringLiteral("privacy")).isEmpty());
         m_scene->resize(QSize(480, 720));
         QVERIFY(m_scene->waitForFrames(2));
@@ -254,7 +256,7 @@ private Q_SLOTS:
             QVERIFY(body->property("readOnly").toBool());
             QMetaObject::invokeMethod(body, "selectAll");
             QCOMPARE(body->property("selectedText").toString().simplified(),
-                     body->property("plainText").toString().simplified());
+                body->property("plainText").toString().simplified());
         }
         // As a screen reader reads them.
         for (QQuickItem *heading : m_scene->findAll(QStringLiteral("legalHeading"))) {
@@ -268,7 +270,8 @@ private Q_SLOTS:
             QCOMPARE(readOut->role(), QAccessible::StaticText);
             QCOMPARE(readOut->text(QAccessible::Name), body->property("plainText").toString());
         }
-        QAccessibleInterface *back = QAccessible::queryAccessibleInterface(m_scene->findAll(QStringLiteral("pageHeaderBack")).constLast());
+        QAccessibleInterface *back
+            = QAccessible::queryAccessibleInterface(m_scene->findAll(QStringLiteral("pageHeaderBack")).constLast());
         QCOMPARE(back->role(), QAccessible::Button);
         // The app's own page speaks German; the toolkit's licence page keeps its English.
         QCOMPARE(back->text(QAccessible::Name), QStringLiteral("Zurück"));
@@ -337,7 +340,8 @@ private Q_SLOTS:
     {
         m_scene.reset();
         m_scene = std::make_unique<QmlScene>(QSize(1280, 1000));
-        QVERIFY2(m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml"))), qPrintable(m_scene->errors()));
+        QVERIFY2(m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml"))),
+            qPrintable(m_scene->errors()));
         QObject *pages = m_scene->find(QStringLiteral("shell-pages"));
         QVERIFY(pages);
         QCOMPARE(m_scene->find(QStringLiteral("appCredits"))->property("text").toString(), BuildSettings::copyright());
@@ -384,13 +388,16 @@ private Q_SLOTS:
         story.slug = QStringLiteral("die-lange-reise");
         if (screen == QLatin1String("album")) {
             // As the story cards open it: the album page made from the story alone.
-            stack.property(QStringLiteral("push")).callWithInstance(
-                stack, {QJSValue(QStringLiteral("qrc:/Quillfen/Audio/AlbumPlayer.qml")),
-                        m_scene->engine().toScriptValue(QVariantMap{{QStringLiteral("story"), QVariant::fromValue(story)}})});
+            stack.property(QStringLiteral("push"))
+                .callWithInstance(stack,
+                    { QJSValue(QStringLiteral("qrc:/Quillfen/Audio/AlbumPlayer.qml")),
+                        m_scene->engine().toScriptValue(
+                            QVariantMap { { QStringLiteral("story"), QVariant::fromValue(story) } }) });
         } else {
-            stack.property(QStringLiteral("push")).callWithInstance(
-                stack, {QJSValue(QStringLiteral("qrc:/Quillfen/Books/BookReader.qml")),
-                        m_scene->engine().toScriptValue(QVariantMap{{QStringLiteral("title"), story.title}})});
+            stack.property(QStringLiteral("push"))
+                .callWithInstance(stack,
+                    { QJSValue(QStringLiteral("qrc:/Quillfen/Books/BookReader.qml")),
+                        m_scene->engine().toScriptValue(QVariantMap { { QStringLiteral("title"), story.title } }) });
         }
         QTRY_COMPARE(pages->property("depth").toInt(), 2);
         QTRY_COMPARE(pages->property("busy").toBool(), false);
@@ -398,10 +405,11 @@ private Q_SLOTS:
         QQuickItem *menuButton = below(screenPage, QStringLiteral("legalMenuButton"));
         QVERIFY(menuButton);
         QVERIFY(menuButton->isVisible());
-        QCOMPARE(QAccessible::queryAccessibleInterface(menuButton)->text(QAccessible::Name), QStringLiteral("Rechtliches"));
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(menuButton)->text(QAccessible::Name), QStringLiteral("Rechtliches"));
 
-        for (const auto &[title, document] : {std::pair{"Impressum", 0}, std::pair{"Datenschutz", 2},
-                                              std::pair{"Open-Source-Lizenzen", 3}}) {
+        for (const auto &[title, document] :
+            { std::pair { "Impressum", 0 }, std::pair { "Datenschutz", 2 }, std::pair { "Open-Source-Lizenzen", 3 } }) {
             QVERIFY(m_scene->click(menuButton));
             QObject *menu = menuButton->findChild<QObject *>(QStringLiteral("legalMenu"));
             QTRY_VERIFY(menu->property("opened").toBool());
@@ -465,7 +473,8 @@ private:
             openMenu();
             QVERIFY(m_scene->click(QStringLiteral("legalMenuItem-") + title));
             // Clicks go to the menu until it has gone.
-            QObject *menu = m_scene->find(QStringLiteral("legalMenuButton"))->findChild<QObject *>(QStringLiteral("legalMenu"));
+            QObject *menu
+                = m_scene->find(QStringLiteral("legalMenuButton"))->findChild<QObject *>(QStringLiteral("legalMenu"));
             QTRY_VERIFY(!menu->property("visible").toBool());
         } else {
             QVERIFY(m_scene->click(QStringLiteral("footerButton-") + title));

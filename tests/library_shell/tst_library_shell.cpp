@@ -553,13 +553,13 @@ void TestLibraryShell::offlineLineUnderTheHeading()
 {
     testsupport::DiagnosticCapture log;
     testsupport::TestAppState app;
-    QVERIFY(testsupport::writeTestFile(app.cacheFile(),
-                                       fixture::cacheContent(fixture::sectionCategories(), QJsonArray{})));
+    QVERIFY(testsupport::writeTestFile(
+        app.cacheFile(), fixture::cacheContent(fixture::sectionCategories(), QJsonArray {})));
     {
         QFile cache(app.cacheFile());
         QVERIFY(cache.open(QIODevice::ReadWrite));
-        QVERIFY(cache.setFileTime(QDateTime(QDate(2027, 1, 2), QTime(14, 3), Qt::LocalTime),
-                                  QFileDevice::FileModificationTime));
+        QVERIFY(cache.setFileTime(
+            QDateTime(QDate(2027, 1, 2), QTime(14, 3), Qt::LocalTime), QFileDevice::FileModificationTime));
     }
     QmlScene scene;
     QVERIFY2(scene.load(shellComponent), qPrintable(scene.errors()));
@@ -571,10 +571,13 @@ void TestLibraryShell::offlineLineUnderTheHeading()
     QTRY_VERIFY(!app.catalog().isRefreshing());
     QTRY_VERIFY(line->isVisible());
     QCOMPARE(line->property("text").toString(), QStringLiteral("Offline – Stand vom 02.01.2027, 14:03"));
-    QCOMPARE(testsupport::topToBottom(scene, {"menu-heading", "menu-offline", "menu-intro"}),
-             (QStringList{"menu-heading", "menu-offline", "menu-intro"}));
+    QCOMPARE(testsupport::topToBottom(scene, { "menu-heading", "menu-offline", "menu-intro" }),
+        (QStringList { "menu-heading", "menu-offline", "menu-intro" }));
     QVERIFY(testsupport::showsText(scene.window().contentItem(), QStringLiteral("Bilder-Cache leeren")));
-    QVERIFY(scene.find(QStringLiteral("menu-storage-line"))->property("text").toString().startsWith(QStringLiteral("Bücher: ")));
+    QVERIFY(scene.find(QStringLiteral("menu-storage-line"))
+                ->property("text")
+                .toString()
+                .startsWith(QStringLiteral("Bücher: ")));
     QVERIFY(scene.waitForFrames(2));
     scene.screenshot(QStringLiteral("main_menu_offline"));
 
@@ -752,8 +755,9 @@ void TestLibraryShell::tabKeepsTheFocusInView()
         QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
     }
     QVERIFY2(visited.contains(QStringLiteral("tile-Jugend-Geschichten")), qPrintable(visited.join(u' ')));
-    QVERIFY2(std::any_of(visited.cbegin(), visited.cend(), [](const QString &name) { return name.startsWith(QStringLiteral("footerButton-")); }),
-             qPrintable(visited.join(u' ')));
+    QVERIFY2(std::any_of(visited.cbegin(), visited.cend(),
+                 [](const QString &name) { return name.startsWith(QStringLiteral("footerButton-")); }),
+        qPrintable(visited.join(u' ')));
 }
 
 void TestLibraryShell::backReturnsTheFocusToTheOpener()
@@ -799,9 +803,9 @@ void TestLibraryShell::keyboardAndScreenReader()
         order.append(focused ? focused->objectName() : QString());
     }
     QCOMPARE(order,
-        (QStringList { "search-button", "legalMenuButton", "navigation-Hauptmenü", "navigation-Musik", "navigation-Audiothek", "navigation-Literatur",
-            "navigation-Jugend-Geschichten", "refresh", "tile-Musik", "tile-Audiothek", "tile-Literatur",
-            "tile-Jugend-Geschichten" }));
+        (QStringList { "search-button", "legalMenuButton", "navigation-Hauptmenü", "navigation-Musik",
+            "navigation-Audiothek", "navigation-Literatur", "navigation-Jugend-Geschichten", "refresh", "tile-Musik",
+            "tile-Audiothek", "tile-Literatur", "tile-Jugend-Geschichten" }));
     QQuickItem *tile = scene.window().activeFocusItem();
     scene.screenshot(QStringLiteral("main_menu_tile_focus"));
     QAccessibleInterface *tileReadOut = QAccessible::queryAccessibleInterface(tile);
@@ -833,7 +837,8 @@ void TestLibraryShell::mainMenuScreenshot()
     // The footer closes the menu below the tiles.
     QQuickItem *footer = scene.find(QStringLiteral("appFooter"));
     QVERIFY(footer);
-    QVERIFY(footer->mapToScene(QPointF(0, 0)).y() > scene.find(QStringLiteral("tile-Musik"))->mapToScene(QPointF(0, 0)).y());
+    QVERIFY(footer->mapToScene(QPointF(0, 0)).y()
+        > scene.find(QStringLiteral("tile-Musik"))->mapToScene(QPointF(0, 0)).y());
     // And with a page above it, the section stays highlighted in the bar.
     QVERIFY(scene.click(QStringLiteral("navigation-Audiothek")));
     QTRY_COMPARE(currentName(scene), QStringLiteral("Audiothek"));

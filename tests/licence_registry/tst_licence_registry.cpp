@@ -27,24 +27,24 @@ void TestLicenceRegistry::plainTextParagraphs_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("paragraphs");
-    QTest::addRow("one line") << "MIT" << QStringList{"MIT"};
+    QTest::addRow("one line") << "MIT" << QStringList { "MIT" };
     QTest::addRow("lines of one paragraph keep their breaks")
-        << "Copyright 2022\n  The Authors" << QStringList{"Copyright 2022\nThe Authors"};
+        << "Copyright 2022\n  The Authors" << QStringList { "Copyright 2022\nThe Authors" };
     QTest::addRow("blank lines separate paragraphs")
         << "PREAMBLE\n\nThe goals\nof the licence\n\n\nDEFINITIONS"
-        << QStringList{"PREAMBLE", "The goals\nof the licence", "DEFINITIONS"};
-    QTest::addRow("a line of blanks counts as blank") << "a\n   \t\nb" << QStringList{"a", "b"};
-    QTest::addRow("Windows line ends") << "a\r\nb\r\n\r\nc\r\n" << QStringList{"a\nb", "c"};
-    QTest::addRow("leading and trailing blank lines") << "\n\n  a  \n\n" << QStringList{"a"};
-    QTest::addRow("empty text") << "" << QStringList{};
+        << QStringList { "PREAMBLE", "The goals\nof the licence", "DEFINITIONS" };
+    QTest::addRow("a line of blanks counts as blank") << "a\n   \t\nb" << QStringList { "a", "b" };
+    QTest::addRow("Windows line ends") << "a\r\nb\r\n\r\nc\r\n" << QStringList { "a\nb", "c" };
+    QTest::addRow("leading and trailing blank lines") << "\n\n  a  \n\n" << QStringList { "a" };
+    QTest::addRow("empty text") << "" << QStringList {};
 }
 
 void TestLicenceRegistry::plainTextParagraphs()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, paragraphs);
-    const LicenceEntry entry = licenceFromPlainText({QStringLiteral("Bricolage Grotesque")}, text);
-    QCOMPARE(entry.packages, QStringList{QStringLiteral("Bricolage Grotesque")});
+    const LicenceEntry entry = licenceFromPlainText({ QStringLiteral("Bricolage Grotesque") }, text);
+    QCOMPARE(entry.packages, QStringList { QStringLiteral("Bricolage Grotesque") });
     QCOMPARE(entry.paragraphs, paragraphs);
 }
 
@@ -54,28 +54,32 @@ void TestLicenceRegistry::debianCopyrightParagraphs_data()
     QTest::addColumn<QStringList>("paragraphs");
     QTest::addRow("fields of a stanza keep their lines")
         << "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\nUpstream-Name: gumbo\n"
-        << QStringList{"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\nUpstream-Name: gumbo"};
+        << QStringList {
+               "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\nUpstream-Name: gumbo"
+           };
     QTest::addRow("continued field keeps its lines")
         << "Files: *\nCopyright: 2010 Google Inc.\n           2013 Kevin Hendricks\nLicense: Apache-2.0"
-        << QStringList{"Files: *\nCopyright: 2010 Google Inc.\n2013 Kevin Hendricks\nLicense: Apache-2.0"};
+        << QStringList { "Files: *\nCopyright: 2010 Google Inc.\n2013 Kevin Hendricks\nLicense: Apache-2.0" };
     QTest::addRow("a single dot ends a paragraph of a licence text")
         << "License: MIT\n Permission is hereby granted,\n free of charge.\n .\n THE SOFTWARE IS PROVIDED \"AS IS\"."
-        << QStringList{"License: MIT\nPermission is hereby granted,\nfree of charge.", "THE SOFTWARE IS PROVIDED \"AS IS\"."};
+        << QStringList { "License: MIT\nPermission is hereby granted,\nfree of charge.",
+               "THE SOFTWARE IS PROVIDED \"AS IS\"." };
     QTest::addRow("free-form file")
         << "This package was debianized by someone.\n\nCopyright:\n\n    Copyright (C) 2005 A\n"
-        << QStringList{"This package was debianized by someone.", "Copyright:", "Copyright (C) 2005 A"};
+        << QStringList { "This package was debianized by someone.", "Copyright:", "Copyright (C) 2005 A" };
     QTest::addRow("a continuation line loses its indentation")
-        << "Files: *\n note: this is text" << QStringList{"Files: *\nnote: this is text"};
-    QTest::addRow("Windows line ends") << "Files: *\r\nLicense: BSD\r\n\r\n" << QStringList{"Files: *\nLicense: BSD"};
-    QTest::addRow("empty text") << "" << QStringList{};
+        << "Files: *\n note: this is text" << QStringList { "Files: *\nnote: this is text" };
+    QTest::addRow("Windows line ends") << "Files: *\r\nLicense: BSD\r\n\r\n"
+                                       << QStringList { "Files: *\nLicense: BSD" };
+    QTest::addRow("empty text") << "" << QStringList {};
 }
 
 void TestLicenceRegistry::debianCopyrightParagraphs()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, paragraphs);
-    const LicenceEntry entry = licenceFromDebianCopyright({QStringLiteral("libgumbo1")}, text);
-    QCOMPARE(entry.packages, QStringList{QStringLiteral("libgumbo1")});
+    const LicenceEntry entry = licenceFromDebianCopyright({ QStringLiteral("libgumbo1") }, text);
+    QCOMPARE(entry.packages, QStringList { QStringLiteral("libgumbo1") });
     QCOMPARE(entry.paragraphs, paragraphs);
 }
 
@@ -85,20 +89,21 @@ void TestLicenceRegistry::sourcesAreAskedOnlyWhenRead()
     int secondAsked = 0;
     LicenceRegistry::addSource([&] {
         ++firstAsked;
-        return QList<LicenceEntry>{licenceFromPlainText({"A"}, "Text A")};
+        return QList<LicenceEntry> { licenceFromPlainText({ "A" }, "Text A") };
     });
     LicenceRegistry::addSource([&] {
         ++secondAsked;
-        return QList<LicenceEntry>{licenceFromPlainText({"B", "C"}, "Text B"), licenceFromPlainText({"D"}, "Text D")};
+        return QList<LicenceEntry> { licenceFromPlainText({ "B", "C" }, "Text B"),
+            licenceFromPlainText({ "D" }, "Text D") };
     });
     QCOMPARE(firstAsked, 0);
     QCOMPARE(secondAsked, 0);
 
     const QList<LicenceEntry> entries = LicenceRegistry::entries();
     QCOMPARE(entries.size(), 3);
-    QCOMPARE(entries.at(0).packages, QStringList{"A"});
-    QCOMPARE(entries.at(1).packages, (QStringList{"B", "C"}));
-    QCOMPARE(entries.at(2).paragraphs, QStringList{"Text D"});
+    QCOMPARE(entries.at(0).packages, QStringList { "A" });
+    QCOMPARE(entries.at(1).packages, (QStringList { "B", "C" }));
+    QCOMPARE(entries.at(2).paragraphs, QStringList { "Text D" });
     QCOMPARE(firstAsked, 1);
     QCOMPARE(secondAsked, 1);
 
@@ -111,16 +116,16 @@ void TestLicenceRegistry::sourcesAreAskedOnlyWhenRead()
 void TestLicenceRegistry::packagesOfTheLicencePage()
 {
     const QList<LicenceListModel::Package> packages = LicenceListModel::packagesOf({
-        licenceFromPlainText({"Bricolage Grotesque"}, "OFL"),
-        licenceFromPlainText({"libqt6core6", "libqt6gui6"}, "LGPL"),
-        licenceFromPlainText({"libqt6core6"}, "GPL\n\nExceptions"),
+        licenceFromPlainText({ "Bricolage Grotesque" }, "OFL"),
+        licenceFromPlainText({ "libqt6core6", "libqt6gui6" }, "LGPL"),
+        licenceFromPlainText({ "libqt6core6" }, "GPL\n\nExceptions"),
     });
     QCOMPARE(packages.size(), 3);
     QCOMPARE(packages.at(0).name, QStringLiteral("Bricolage Grotesque"));
     QCOMPARE(packages.at(1).name, QStringLiteral("libqt6core6"));
-    QCOMPARE(packages.at(1).licences, (QList<QStringList>{{"LGPL"}, {"GPL", "Exceptions"}}));
+    QCOMPARE(packages.at(1).licences, (QList<QStringList> { { "LGPL" }, { "GPL", "Exceptions" } }));
     QCOMPARE(packages.at(2).name, QStringLiteral("libqt6gui6"));
-    QCOMPARE(packages.at(2).licences, (QList<QStringList>{{"LGPL"}}));
+    QCOMPARE(packages.at(2).licences, (QList<QStringList> { { "LGPL" } }));
 }
 
 void TestLicenceRegistry::countTexts_data()
@@ -144,7 +149,8 @@ void TestLicenceRegistry::theListReadsTheRegistryOnceWhenLoaded()
     int asked = 0;
     LicenceRegistry::addSource([&] {
         ++asked;
-        return QList<LicenceEntry>{licenceFromPlainText({"A"}, "Text A\n\nMore"), licenceFromPlainText({"A"}, "Other")};
+        return QList<LicenceEntry> { licenceFromPlainText({ "A" }, "Text A\n\nMore"),
+            licenceFromPlainText({ "A" }, "Other") };
     });
     LicenceListModel model;
     QCOMPARE(asked, 0);
@@ -160,7 +166,7 @@ void TestLicenceRegistry::theListReadsTheRegistryOnceWhenLoaded()
     QCOMPARE(model.data(first, LicenceListModel::packageRole).toString(), QStringLiteral("A"));
     QCOMPARE(model.data(first, LicenceListModel::licenceCountRole).toInt(), 2);
     QCOMPARE(model.data(first, LicenceListModel::countTextRole).toString(), QStringLiteral("2 Lizenzen"));
-    QCOMPARE(model.paragraphs(0), (QStringList{"Text A", "More", "Other"}));
+    QCOMPARE(model.paragraphs(0), (QStringList { "Text A", "More", "Other" }));
     QCOMPARE(model.paragraphs(1), QStringList());
     QCOMPARE(model.error(), QString());
 }

@@ -3,10 +3,10 @@
 // TLS, reads pictures and shows Qt Quick Controls as the app does.
 
 #include "audio_fixture.h"
-#include "licence_coverage.h"
 #include "audio_player_plugin.h"
 #include "bundled_licences.h"
 #include "fake_site.h"
+#include "licence_coverage.h"
 #include "task_runner.h"
 
 #include <QDirIterator>
@@ -58,7 +58,10 @@ QString run(const QString &program, const QStringList &arguments)
 bool isElf(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("\x7f" "ELF");
+    return file.open(QIODevice::ReadOnly)
+        && file.read(4)
+        == QByteArray("\x7f"
+                      "ELF");
 }
 
 struct ScriptRun
@@ -78,8 +81,8 @@ ScriptRun runGathering(const QStringList &definitions)
     process.start(QStringLiteral(QUILLFEN_CMAKE), arguments);
     if (!process.waitForFinished(60'000))
         qFatal("the gathering step did not finish");
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardError()).simplified()};
+    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        QString::fromLocal8Bit(process.readAllStandardError()).simplified() };
 }
 
 void writeLines(const QString &path, const QStringList &lines)
@@ -114,7 +117,7 @@ private Q_SLOTS:
             if (!isElf(file))
                 continue;
             ++binaries;
-            for (const QString &line : run(QStringLiteral("ldd"), {file}).split(QLatin1Char('\n'))) {
+            for (const QString &line : run(QStringLiteral("ldd"), { file }).split(QLatin1Char('\n'))) {
                 QVERIFY2(!line.contains(QLatin1String("not found")), qPrintable(file + QStringLiteral(": ") + line));
                 const QRegularExpressionMatch match = resolved.match(line);
                 if (match.hasMatch()) {
@@ -189,7 +192,7 @@ private Q_SLOTS:
         QQmlComponent component(&engine);
         component.setData(qml, QUrl(QStringLiteral("qrc:/licences_probe.qml")));
         std::unique_ptr<QObject> window(component.createWithInitialProperties(
-            {{QStringLiteral("folder"), QUrl::fromLocalFile(folder.path() + QLatin1Char('/'))}}));
+            { { QStringLiteral("folder"), QUrl::fromLocalFile(folder.path() + QLatin1Char('/')) } }));
         QVERIFY2(window, qPrintable(component.errorString()));
         // The first frame on show has loaded what drawing the window needs.
         auto *quickWindow = qobject_cast<QQuickWindow *>(window.get());
@@ -216,11 +219,11 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString stray = folder.filePath(QStringLiteral("libstray.so.1"));
-        writeLines(stray, {QStringLiteral("not from any package")});
-        writeLines(folder.filePath(QStringLiteral("roots.txt")), {stray});
-        const ScriptRun run = runGathering({QStringLiteral("MODE=closure"),
-                                            QStringLiteral("ROOTS_FILE=") + folder.filePath(QStringLiteral("roots.txt")),
-                                            QStringLiteral("OUTPUT=") + folder.filePath(QStringLiteral("out.tsv"))});
+        writeLines(stray, { QStringLiteral("not from any package") });
+        writeLines(folder.filePath(QStringLiteral("roots.txt")), { stray });
+        const ScriptRun run = runGathering({ QStringLiteral("MODE=closure"),
+            QStringLiteral("ROOTS_FILE=") + folder.filePath(QStringLiteral("roots.txt")),
+            QStringLiteral("OUTPUT=") + folder.filePath(QStringLiteral("out.tsv")) });
         QVERIFY(run.status != 0);
         QVERIFY2(run.errors.contains(QStringLiteral("no installed package owns ") + stray), qPrintable(run.errors));
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("out.tsv"))));
@@ -231,14 +234,14 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         writeLines(folder.filePath(QStringLiteral("a.tsv")),
-                   {QStringLiteral("/usr/lib/x86_64-linux-gnu/libquillfen-none.so.1\tquillfen-no-such-package")});
-        writeLines(folder.filePath(QStringLiteral("inputs.txt")), {folder.filePath(QStringLiteral("a.tsv"))});
-        const ScriptRun run = runGathering({QStringLiteral("MODE=assemble"),
-                                            QStringLiteral("INPUTS_FILE=") + folder.filePath(QStringLiteral("inputs.txt")),
-                                            QStringLiteral("OUTPUT_DIR=") + folder.filePath(QStringLiteral("licences"))});
+            { QStringLiteral("/usr/lib/x86_64-linux-gnu/libquillfen-none.so.1\tquillfen-no-such-package") });
+        writeLines(folder.filePath(QStringLiteral("inputs.txt")), { folder.filePath(QStringLiteral("a.tsv")) });
+        const ScriptRun run = runGathering({ QStringLiteral("MODE=assemble"),
+            QStringLiteral("INPUTS_FILE=") + folder.filePath(QStringLiteral("inputs.txt")),
+            QStringLiteral("OUTPUT_DIR=") + folder.filePath(QStringLiteral("licences")) });
         QVERIFY(run.status != 0);
         QVERIFY2(run.errors.contains(QStringLiteral("/usr/share/doc/quillfen-no-such-package/copyright is missing")),
-                 qPrintable(run.errors));
+            qPrintable(run.errors));
         QVERIFY2(run.errors.contains(QStringLiteral("libquillfen-none.so.1")), qPrintable(run.errors));
     }
 
@@ -247,21 +250,20 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        const QStringList lines{QStringLiteral("/lib/x86_64-linux-gnu/libQt6Gui.so.6\tlibqt6gui6"),
-                                QStringLiteral("/lib/x86_64-linux-gnu/libQt6Core.so.6\tlibqt6core6"),
-                                QStringLiteral("/lib/x86_64-linux-gnu/libc.so.6\tlibc6")};
+        const QStringList lines { QStringLiteral("/lib/x86_64-linux-gnu/libQt6Gui.so.6\tlibqt6gui6"),
+            QStringLiteral("/lib/x86_64-linux-gnu/libQt6Core.so.6\tlibqt6core6"),
+            QStringLiteral("/lib/x86_64-linux-gnu/libc.so.6\tlibc6") };
         QStringList indexes;
-        for (const QStringList &order : {lines, QStringList{lines.at(2), lines.at(0), lines.at(1)}}) {
+        for (const QStringList &order : { lines, QStringList { lines.at(2), lines.at(0), lines.at(1) } }) {
             writeLines(folder.filePath(QStringLiteral("a.tsv")), order);
-            writeLines(folder.filePath(QStringLiteral("inputs.txt")), {folder.filePath(QStringLiteral("a.tsv"))});
+            writeLines(folder.filePath(QStringLiteral("inputs.txt")), { folder.filePath(QStringLiteral("a.tsv")) });
             const QString out = folder.filePath(QStringLiteral("out%1").arg(indexes.size()));
-            const ScriptRun run = runGathering({QStringLiteral("MODE=assemble"),
-                                                QStringLiteral("INPUTS_FILE=") + folder.filePath(QStringLiteral("inputs.txt")),
-                                                QStringLiteral("OUTPUT_DIR=") + out});
+            const ScriptRun run = runGathering({ QStringLiteral("MODE=assemble"),
+                QStringLiteral("INPUTS_FILE=") + folder.filePath(QStringLiteral("inputs.txt")),
+                QStringLiteral("OUTPUT_DIR=") + out });
             QVERIFY2(run.status == 0, qPrintable(run.errors));
             indexes.append(QString::fromUtf8(readFile(out + QStringLiteral("/index.json"))));
-            QCOMPARE(QDir(out).entryList(QDir::Files),
-                     (QStringList{"index.json", "libc6.txt", "libqt6core6.txt"}));
+            QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList { "index.json", "libc6.txt", "libqt6core6.txt" }));
         }
         QCOMPARE(indexes.at(0), indexes.at(1));
         const QList<BundledPackage> packages = parseBundledLicenceIndex(indexes.at(0).toUtf8());
@@ -269,7 +271,10 @@ private Q_SLOTS:
         QCOMPARE(packages.at(0).package, QStringLiteral("libc6"));
         QCOMPARE(packages.at(1).package, QStringLiteral("libqt6core6"));
         QCOMPARE(packages.at(2).textAsset, QStringLiteral("assets/licences/libqt6core6.txt"));
-        QCOMPARE(packages.at(2).libraries, QStringList{QFileInfo(QFileInfo(QStringLiteral("/lib/x86_64-linux-gnu/libQt6Gui.so.6")).canonicalFilePath()).fileName()});
+        QCOMPARE(packages.at(2).libraries,
+            QStringList {
+                QFileInfo(QFileInfo(QStringLiteral("/lib/x86_64-linux-gnu/libQt6Gui.so.6")).canonicalFilePath())
+                    .fileName() });
     }
 
     // Each text is the package's own licence file as installed, and nothing else is there.
@@ -277,10 +282,11 @@ private Q_SLOTS:
     {
         const QList<BundledPackage> packages = bundledPackages();
         QVERIFY(!packages.isEmpty());
-        QSet<QString> named{QStringLiteral("index.json")};
+        QSet<QString> named { QStringLiteral("index.json") };
         for (const BundledPackage &package : packages) {
             const QString stored = bundleDir + QStringLiteral("/data/quillfen_assets/") + package.textAsset;
-            QCOMPARE(readFile(stored), readFile(QStringLiteral("/usr/share/doc/") + package.package + QStringLiteral("/copyright")));
+            QCOMPARE(readFile(stored),
+                readFile(QStringLiteral("/usr/share/doc/") + package.package + QStringLiteral("/copyright")));
             named.insert(QFileInfo(stored).fileName());
         }
         const QSet<QString> present = [] {

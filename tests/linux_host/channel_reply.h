@@ -39,5 +39,5 @@ inline Outcome outcomeOf(const codec::Bytes &reply)
 
 inline codec::Bytes methodCall(const std::string &method, const codec::EncodableValue &arguments)
 {
-    return codec::encodeMethodCall({method, arguments});
+    return codec::encodeMethodCall({ method, arguments });
 }

@@ -28,10 +28,11 @@ void TestLinuxHost::channelProtocol_data()
     const auto row = [](const char *name, codec::Bytes message, bool opens, Outcome expected, QString opened) {
         QTest::addRow("%s", name) << std::move(message) << opens << int(expected) << std::move(opened);
     };
-    row("https address of a web page", methodCall("openUrl", "https://www.example.org/post?id=1"), true, Outcome::success,
-        "https://www.example.org/post?id=1");
+    row("https address of a web page", methodCall("openUrl", "https://www.example.org/post?id=1"), true,
+        Outcome::success, "https://www.example.org/post?id=1");
     row("exactly the scheme", methodCall("openUrl", "https://"), true, Outcome::success, "https://");
-    row("opener fails", methodCall("openUrl", "https://example.org/"), false, Outcome::openFailed, "https://example.org/");
+    row("opener fails", methodCall("openUrl", "https://example.org/"), false, Outcome::openFailed,
+        "https://example.org/");
     row("scheme in capitals", methodCall("openUrl", "HTTPS://example.org/"), true, Outcome::invalidUrl, {});
     row("plain http", methodCall("openUrl", "http://example.org/"), true, Outcome::invalidUrl, {});
     row("seven characters", methodCall("openUrl", "https:/"), true, Outcome::invalidUrl, {});
@@ -39,12 +40,13 @@ void TestLinuxHost::channelProtocol_data()
     row("another scheme", methodCall("openUrl", "file:///etc/passwd"), true, Outcome::invalidUrl, {});
     row("a number", methodCall("openUrl", std::int32_t(8)), true, Outcome::invalidUrl, {});
     row("no argument", methodCall("openUrl", {}), true, Outcome::invalidUrl, {});
-    row("a list holding an address", methodCall("openUrl", codec::EncodableList{"https://example.org/"}), true,
+    row("a list holding an address", methodCall("openUrl", codec::EncodableList { "https://example.org/" }), true,
         Outcome::invalidUrl, {});
-    row("method in other letter case", methodCall("openURL", "https://example.org/"), true, Outcome::notImplemented, {});
+    row("method in other letter case", methodCall("openURL", "https://example.org/"), true, Outcome::notImplemented,
+        {});
     row("other method", methodCall("close", {}), true, Outcome::notImplemented, {});
-    row("bytes that are no method call", codec::Bytes{7, 40, 'o'}, true, Outcome::notImplemented, {});
-    row("empty message", codec::Bytes{}, true, Outcome::notImplemented, {});
+    row("bytes that are no method call", codec::Bytes { 7, 40, 'o' }, true, Outcome::notImplemented, {});
+    row("empty message", codec::Bytes {}, true, Outcome::notImplemented, {});
 }
 
 void TestLinuxHost::channelProtocol()

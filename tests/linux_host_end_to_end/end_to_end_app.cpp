@@ -1,6 +1,7 @@
 // Shows a root, and after the first frame asks the host to open addresses that tell what
 // it saw: whether the window was visible before and after that frame, which replies the
-// refused calls got, and whether the host registered the audio player's plugin. Then it closes the window, which ends the host.
+// refused calls got, and whether the host registered the audio player's plugin. Then it closes the window, which ends
+// the host.
 
 #include "app_entry.h"
 #include "audio_player.h"
@@ -22,9 +23,9 @@ QCoro::Task<> openLinks(bool visibleBefore, bool visibleAfter)
 {
     const MethodChannel links(QStringLiteral("quillfen/external_links"));
     try {
-        co_await links.invokeMethod(QStringLiteral("openUrl"), "https://example.org/first-frame?visible-before="
-                                                                   + yesNo(visibleBefore)
-                                                                   + "&visible-after=" + yesNo(visibleAfter));
+        co_await links.invokeMethod(QStringLiteral("openUrl"),
+            "https://example.org/first-frame?visible-before=" + yesNo(visibleBefore)
+                + "&visible-after=" + yesNo(visibleAfter));
         std::string refused = "none";
         try {
             co_await links.invokeMethod(QStringLiteral("openUrl"), "http://example.org/");
@@ -39,10 +40,10 @@ QCoro::Task<> openLinks(bool visibleBefore, bool visibleAfter)
         }
         const bool audioPlayer
             = Engine::current()->plugins()->object<AudioPlayerSource>(QString::fromLatin1(audioPlayerObjectName))
-              != nullptr;
-        co_await links.invokeMethod(QStringLiteral("openUrl"), "https://example.org/replies?http=" + refused
-                                                                   + "&openURL=" + otherMethod
-                                                                   + "&audio-player=" + yesNo(audioPlayer));
+            != nullptr;
+        co_await links.invokeMethod(QStringLiteral("openUrl"),
+            "https://example.org/replies?http=" + refused + "&openURL=" + otherMethod
+                + "&audio-player=" + yesNo(audioPlayer));
     } catch (const ChannelError &) {
         // What was recorded so far tells the test where it went wrong.
     }
@@ -59,7 +60,5 @@ QUILLFEN_APP_ENTRY_POINT(quillfen_main)
     Engine *engine = Engine::current();
     engine->showRoot(new QQuickItem);
     const bool visibleBefore = engine->view()->isVisible();
-    engine->addNextFrameCallback([visibleBefore] {
-        openLinks(visibleBefore, Engine::current()->view()->isVisible());
-    });
+    engine->addNextFrameCallback([visibleBefore] { openLinks(visibleBefore, Engine::current()->view()->isVisible()); });
 }

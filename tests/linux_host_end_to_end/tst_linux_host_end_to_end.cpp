@@ -31,8 +31,8 @@ void TestLinuxHostEndToEnd::startAndStop_data()
     QTest::addColumn<QByteArray>("standardError");
     QTest::addRow("app opens links after its first frame, then closes the window")
         << END_TO_END_APP << 0
-        << QStringList{"https://example.org/first-frame?visible-before=no&visible-after=yes",
-                       "https://example.org/replies?http=invalid_url&openURL=not-implemented&audio-player=yes"}
+        << QStringList { "https://example.org/first-frame?visible-before=no&visible-after=yes",
+               "https://example.org/replies?http=invalid_url&openURL=not-implemented&audio-player=yes" }
         << QByteArray();
     QTest::addRow("no app library") << QString() << 1 << QStringList() << QByteArray();
     QTest::addRow("app library that is no library")
@@ -52,8 +52,8 @@ void TestLinuxHostEndToEnd::startAndStop()
     // Copies, not links: the program finds data/ beside its own file.
     QVERIFY(QFile::copy(QStringLiteral(HOST_PROGRAM), folder.filePath(QStringLiteral("quillfen"))));
     QVERIFY(QFile::copy(QStringLiteral(ENGINE_LIBRARY), folder.filePath(QStringLiteral("libquillfen_engine.so"))));
-    QVERIFY(QFile::copy(QStringLiteral(AUDIO_PLAYER_PLUGIN),
-                        folder.filePath(QStringLiteral("libquillfen_audio_player_plugin.so"))));
+    QVERIFY(QFile::copy(
+        QStringLiteral(AUDIO_PLAYER_PLUGIN), folder.filePath(QStringLiteral("libquillfen_audio_player_plugin.so"))));
     QVERIFY(folder.mkpath(QStringLiteral("data")));
     QVERIFY(QFile::link(QStringLiteral(BUNDLE_ASSETS), folder.filePath(QStringLiteral("data/quillfen_assets"))));
     const QString app = folder.filePath(QStringLiteral("data/app.so"));
@@ -77,11 +77,12 @@ void TestLinuxHostEndToEnd::startAndStop()
     QProcess host;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PATH"),
-                       folder.filePath(QStringLiteral("bin")) + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+        folder.filePath(QStringLiteral("bin")) + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     host.setProcessEnvironment(environment);
     host.setWorkingDirectory(QDir::tempPath());
-    host.start(folder.filePath(QStringLiteral("quillfen")), {QStringLiteral("--ignored"), QStringLiteral("zwei Wörter")});
+    host.start(
+        folder.filePath(QStringLiteral("quillfen")), { QStringLiteral("--ignored"), QStringLiteral("zwei Wörter") });
     QVERIFY(host.waitForFinished(processLimitMs));
     const QByteArray errors = host.readAllStandardError();
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);

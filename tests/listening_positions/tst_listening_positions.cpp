@@ -33,20 +33,20 @@ QCoro::Task<> completion(QFuture<void> write)
 
 AudioItem albumFile(const QString &name, std::optional<qint64> durationMs = 600'000)
 {
-    return AudioItem{durationMs, name, {{0, QStringLiteral("Anfang")}, {120'000, QStringLiteral("Mitte")}},
-                     QUrl(QStringLiteral("https://quillfen.example/audio/") + name + QStringLiteral(".mp3"))};
+    return AudioItem { durationMs, name, { { 0, QStringLiteral("Anfang") }, { 120'000, QStringLiteral("Mitte") } },
+        QUrl(QStringLiteral("https://quillfen.example/audio/") + name + QStringLiteral(".mp3")) };
 }
 
 PlaybackItem itemFor(const AudioItem &audio)
 {
-    return PlaybackItem{QStringLiteral("Album „Nacht“"), QStringLiteral("assets/cover.png"), audio,
-                        QUrl(QStringLiteral("https://quillfen.example/cover.jpg")), {audio, albumFile(QStringLiteral("Zwei"))},
-                        [] {}};
+    return PlaybackItem { QStringLiteral("Album „Nacht“"), QStringLiteral("assets/cover.png"), audio,
+        QUrl(QStringLiteral("https://quillfen.example/cover.jpg")), { audio, albumFile(QStringLiteral("Zwei")) },
+        [] {} };
 }
 
 ListeningEntry entryAt(const AudioItem &audio, qint64 positionMs, qint64 usedAtMs)
 {
-    return ListeningEntry{itemFor(audio), positionMs, -1, audio.durationMs, usedAtMs};
+    return ListeningEntry { itemFor(audio), positionMs, -1, audio.durationMs, usedAtMs };
 }
 
 QStringList folderEntries(const QString &path)
@@ -91,7 +91,8 @@ private Q_SLOTS:
 
         QTest::addRow("start") << qint64(0) << std::optional<qint64>(60'000) << qint64(0);
         QTest::addRow("middle") << qint64(30'000) << std::optional<qint64>(60'000) << qint64(30'000);
-        QTest::addRow("just over 5 s before the end") << qint64(54'999) << std::optional<qint64>(60'000) << qint64(54'999);
+        QTest::addRow("just over 5 s before the end")
+            << qint64(54'999) << std::optional<qint64>(60'000) << qint64(54'999);
         QTest::addRow("5 s before the end is finished") << qint64(55'000) << std::optional<qint64>(60'000) << qint64(0);
         QTest::addRow("at the end") << qint64(60'000) << std::optional<qint64>(60'000) << qint64(0);
         QTest::addRow("past the end") << qint64(61'000) << std::optional<qint64>(60'000) << qint64(0);
@@ -161,10 +162,11 @@ private Q_SLOTS:
         QTest::addRow("array") << QByteArray("[]");
         QTest::addRow("files not a list") << QByteArray("{\"files\":{}}");
         QTest::addRow("entry without audio") << QByteArray("{\"files\":[{\"albumTitle\":\"x\",\"files\":[]}]}");
-        QTest::addRow("relative url")
-            << QByteArray("{\"files\":[{\"albumTitle\":\"x\",\"files\":[],\"audio\":{\"url\":\"a.mp3\",\"tracks\":[]}}]}");
-        QTest::addRow("negative position") << QByteArray(
-            "{\"files\":[{\"albumTitle\":\"x\",\"files\":[],\"positionMs\":-1,\"audio\":{\"url\":\"https://q.example/a.mp3\",\"tracks\":[]}}]}");
+        QTest::addRow("relative url") << QByteArray(
+            "{\"files\":[{\"albumTitle\":\"x\",\"files\":[],\"audio\":{\"url\":\"a.mp3\",\"tracks\":[]}}]}");
+        QTest::addRow("negative position")
+            << QByteArray("{\"files\":[{\"albumTitle\":\"x\",\"files\":[],\"positionMs\":-1,\"audio\":{\"url\":\"https:"
+                          "//q.example/a.mp3\",\"tracks\":[]}}]}");
         QTest::addRow("not UTF-8") << QByteArray("{\"files\":[\xff]}");
     }
 
@@ -177,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(store.entries().isEmpty());
         QCOMPARE(log.lines().size(), 1);
         QVERIFY2(log.lines().first().startsWith(QStringLiteral("Hörstand konnte nicht gelesen werden: ")),
-                 qPrintable(log.lines().first()));
+            qPrintable(log.lines().first()));
 
         runTask(completion(store.record(entryAt(fileA, 10'000, 1))));
         QCOMPARE(ListeningPositions(m_file).entries().size(), 1);
@@ -217,7 +219,9 @@ private Q_SLOTS:
         const pid_t pid = fork();
         if (pid == 0) {
             std::signal(SIGXFSZ, SIG_DFL);
-            struct rlimit small {};
+            struct rlimit small
+            {
+            };
             getrlimit(RLIMIT_FSIZE, &small);
             small.rlim_cur = 512;
             setrlimit(RLIMIT_FSIZE, &small);
@@ -241,7 +245,7 @@ private Q_SLOTS:
         // The dead child's temporary folder goes with the next save.
         QCOMPARE(folderEntries(QFileInfo(m_file).absolutePath()).size(), 2);
         runTask(completion(after.record(entryAt(fileB, 1'000, 3))));
-        QCOMPARE(folderEntries(QFileInfo(m_file).absolutePath()), QStringList{QStringLiteral("Hoerstand.json")});
+        QCOMPARE(folderEntries(QFileInfo(m_file).absolutePath()), QStringList { QStringLiteral("Hoerstand.json") });
     }
 
     void recorderSavesWhilePlayingAtPauseSeekEndAndClose()
@@ -306,7 +310,8 @@ private Q_SLOTS:
         QVERIFY(!m_fake); // nothing asked the player to play
 
         runTask(playback.play(*playback.current(), std::nullopt, true));
-        QCOMPARE(m_fake->calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::playCall(audioFileKey(fileA.url), 75'000'000)}));
+        QCOMPARE(m_fake->calls,
+            (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::playCall(audioFileKey(fileA.url), 75'000'000) }));
         QCOMPARE(playback.positionMs(), 75'000);
 
         // Another saved file starts at its own position; a given position wins.

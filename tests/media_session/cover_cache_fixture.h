@@ -27,7 +27,7 @@ inline void cacheCover(QNetworkDiskCache &cache, const QUrl &url, const QByteArr
     QNetworkCacheMetaData meta;
     meta.setUrl(url);
     meta.setSaveToDisk(true);
-    meta.setRawHeaders({{"Content-Type", "image/png"}, {"Content-Length", QByteArray::number(declaredLength)}});
+    meta.setRawHeaders({ { "Content-Type", "image/png" }, { "Content-Length", QByteArray::number(declaredLength) } });
     QIODevice *device = cache.prepare(meta);
     QVERIFY(device);
     device->write(bytes);

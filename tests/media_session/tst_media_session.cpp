@@ -18,24 +18,27 @@ AudioItem fileWithTracks(const QString &name, std::optional<qint64> durationMs, 
 {
     QList<Track> tracks;
     for (qsizetype i = 0; i < trackStarts.size(); ++i)
-        tracks.append(Track{trackStarts[i], QStringLiteral("%1 Teil %2").arg(name).arg(i + 1)});
-    return AudioItem{durationMs, name, tracks, QUrl(QStringLiteral("https://quillfen.example/audio/") + name + ".mp3")};
+        tracks.append(Track { trackStarts[i], QStringLiteral("%1 Teil %2").arg(name).arg(i + 1) });
+    return AudioItem { durationMs, name, tracks,
+        QUrl(QStringLiteral("https://quillfen.example/audio/") + name + ".mp3") };
 }
 
 // Two files: A with tracks at 0 and 60 s (180 s long), B without tracks or known length.
-const AudioItem fileA = fileWithTracks(QStringLiteral("A"), 180'000, {0, 60'000});
+const AudioItem fileA = fileWithTracks(QStringLiteral("A"), 180'000, { 0, 60'000 });
 const AudioItem fileB = fileWithTracks(QStringLiteral("B"), std::nullopt, {});
 
 PlaybackItem itemOn(const AudioItem &audio)
 {
-    return PlaybackItem{QStringLiteral("Die lange Reise"), std::nullopt, audio, QUrl(QStringLiteral("https://quillfen.example/cover.jpg")),
-                        {fileA, fileB}, [] {}};
+    return PlaybackItem { QStringLiteral("Die lange Reise"), std::nullopt, audio,
+        QUrl(QStringLiteral("https://quillfen.example/cover.jpg")), { fileA, fileB }, [] {} };
 }
 
-PlaybackSnapshot snapshotOf(const PlaybackItem *item, qint64 positionMs, AudioPlayerState state = AudioPlayerState::playing,
-                            bool busy = false)
+PlaybackSnapshot snapshotOf(
+    const PlaybackItem *item, qint64 positionMs, AudioPlayerState state = AudioPlayerState::playing, bool busy = false)
 {
-    return PlaybackSnapshot{.current = item, .state = state, .positionMs = positionMs, .durationMs = std::nullopt, .busy = busy};
+    return PlaybackSnapshot {
+        .current = item, .state = state, .positionMs = positionMs, .durationMs = std::nullopt, .busy = busy
+    };
 }
 
 // Records what a session is told.
@@ -78,10 +81,11 @@ private Q_SLOTS:
 
     void nothingCurrentShowsNothingAndAllowsNothing()
     {
-        const MediaSessionValues values = mediaSessionValues(PlaybackSnapshot{}, mediaTrackId(1), QStringLiteral("Label"), {});
-        QCOMPARE(values, MediaSessionValues{});
-        QVERIFY(!mediaTrackKey(PlaybackSnapshot{}));
-        QCOMPARE(planSeekBy(PlaybackSnapshot{}, 1'000), MediaSeekPlan{});
+        const MediaSessionValues values
+            = mediaSessionValues(PlaybackSnapshot {}, mediaTrackId(1), QStringLiteral("Label"), {});
+        QCOMPARE(values, MediaSessionValues {});
+        QVERIFY(!mediaTrackKey(PlaybackSnapshot {}));
+        QCOMPARE(planSeekBy(PlaybackSnapshot {}, 1'000), MediaSeekPlan {});
     }
 
     void valuesFollowTheBarsTrack_data()
@@ -99,14 +103,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("canGoNext");
 
         QTest::addRow("first track of the first file")
-            << true << qint64(12'000) << AudioPlayerState::playing << false << "A Teil 1" << std::optional<qint64>(60'000)
-            << qint64(12'000) << MediaSessionStatus::playing << true << false << true;
+            << true << qint64(12'000) << AudioPlayerState::playing << false << "A Teil 1"
+            << std::optional<qint64>(60'000) << qint64(12'000) << MediaSessionStatus::playing << true << false << true;
         QTest::addRow("second track: the position counts from its start")
-            << true << qint64(90'500) << AudioPlayerState::paused << false << "A Teil 2" << std::optional<qint64>(120'000)
-            << qint64(30'500) << MediaSessionStatus::paused << true << true << true;
+            << true << qint64(90'500) << AudioPlayerState::paused << false << "A Teil 2"
+            << std::optional<qint64>(120'000) << qint64(30'500) << MediaSessionStatus::paused << true << true << true;
         QTest::addRow("while an operation runs the skips wait, as on the bar")
-            << true << qint64(90'500) << AudioPlayerState::playing << true << "A Teil 2" << std::optional<qint64>(120'000)
-            << qint64(30'500) << MediaSessionStatus::playing << true << false << false;
+            << true << qint64(90'500) << AudioPlayerState::playing << true << "A Teil 2"
+            << std::optional<qint64>(120'000) << qint64(30'500) << MediaSessionStatus::playing << true << false
+            << false;
         QTest::addRow("a completed file reads as stopped")
             << true << qint64(180'000) << AudioPlayerState::completed << false << "A Teil 2"
             << std::optional<qint64>(120'000) << qint64(120'000) << MediaSessionStatus::stopped << true << true << true;
@@ -123,8 +128,8 @@ private Q_SLOTS:
         QFETCH(bool, busy);
         const PlaybackItem &item = onA ? m_onA : m_onB;
         const QUrl art = QUrl::fromLocalFile(QStringLiteral("/tmp/cover.jpg"));
-        const MediaSessionValues values =
-            mediaSessionValues(snapshotOf(&item, positionMs, state, busy), mediaTrackId(7), QStringLiteral("Label"), art);
+        const MediaSessionValues values = mediaSessionValues(
+            snapshotOf(&item, positionMs, state, busy), mediaTrackId(7), QStringLiteral("Label"), art);
 
         QVERIFY(values.track);
         QCOMPARE(values.track->id, QStringLiteral("/org/quillfen/track/7"));
@@ -155,10 +160,14 @@ private Q_SLOTS:
         QTest::addColumn<MediaSeekPlan>("plan");
 
         using Action = MediaSeekPlan::Action;
-        QTest::addRow("forward within the second track") << qint64(70'000) << qint64(15'000) << MediaSeekPlan{Action::seek, 85'000};
-        QTest::addRow("back past the track's start: its start") << qint64(70'000) << qint64(-30'000) << MediaSeekPlan{Action::seek, 60'000};
-        QTest::addRow("to the track's end: the next track") << qint64(10'000) << qint64(50'000) << MediaSeekPlan{Action::next, 0};
-        QTest::addRow("one millisecond before the end stays") << qint64(10'000) << qint64(49'999) << MediaSeekPlan{Action::seek, 59'999};
+        QTest::addRow("forward within the second track")
+            << qint64(70'000) << qint64(15'000) << MediaSeekPlan { Action::seek, 85'000 };
+        QTest::addRow("back past the track's start: its start")
+            << qint64(70'000) << qint64(-30'000) << MediaSeekPlan { Action::seek, 60'000 };
+        QTest::addRow("to the track's end: the next track")
+            << qint64(10'000) << qint64(50'000) << MediaSeekPlan { Action::next, 0 };
+        QTest::addRow("one millisecond before the end stays")
+            << qint64(10'000) << qint64(49'999) << MediaSeekPlan { Action::seek, 59'999 };
     }
 
     void seekPlans()
@@ -176,11 +185,12 @@ private Q_SLOTS:
 
         using Action = MediaSeekPlan::Action;
         const QString current = mediaTrackId(3);
-        QTest::addRow("inside the current track") << current << qint64(30'000) << MediaSeekPlan{Action::seek, 90'000};
-        QTest::addRow("its start") << current << qint64(0) << MediaSeekPlan{Action::seek, 60'000};
-        QTest::addRow("a stale track id") << mediaTrackId(2) << qint64(30'000) << MediaSeekPlan{};
-        QTest::addRow("before the start") << current << qint64(-1) << MediaSeekPlan{};
-        QTest::addRow("at the track's end") << current << qint64(120'000) << MediaSeekPlan{};
+        QTest::addRow("inside the current track")
+            << current << qint64(30'000) << MediaSeekPlan { Action::seek, 90'000 };
+        QTest::addRow("its start") << current << qint64(0) << MediaSeekPlan { Action::seek, 60'000 };
+        QTest::addRow("a stale track id") << mediaTrackId(2) << qint64(30'000) << MediaSeekPlan {};
+        QTest::addRow("before the start") << current << qint64(-1) << MediaSeekPlan {};
+        QTest::addRow("at the track's end") << current << qint64(120'000) << MediaSeekPlan {};
     }
 
     void setPositionPlans()
@@ -188,7 +198,7 @@ private Q_SLOTS:
         QFETCH(QString, requestedId);
         QFETCH(qint64, positionMs);
         QTEST(planSetPosition(snapshotOf(&m_onA, 75'000), mediaTrackId(3), requestedId, positionMs), "plan");
-        QCOMPARE(planSetPosition(snapshotOf(&m_onB, 1'000), mediaTrackId(3), mediaTrackId(3), 500), MediaSeekPlan{});
+        QCOMPARE(planSetPosition(snapshotOf(&m_onB, 1'000), mediaTrackId(3), mediaTrackId(3), 500), MediaSeekPlan {});
     }
 
     // Only a whole picture from the cache becomes a cover file, written once.
@@ -224,9 +234,10 @@ private Q_SLOTS:
     {
         Playback playback;
         int raised = 0;
-        MediaSessionController controller(playback, QStringLiteral("Label"),
-                                          [](const QUrl &cover) { return QUrl::fromLocalFile(QStringLiteral("/covers/") + cover.fileName()); },
-                                          [&raised] { ++raised; });
+        MediaSessionController controller(
+            playback, QStringLiteral("Label"),
+            [](const QUrl &cover) { return QUrl::fromLocalFile(QStringLiteral("/covers/") + cover.fileName()); },
+            [&raised] { ++raised; });
         RecordingSession session;
         controller.setSession(&session);
         QCOMPARE(session.updates.size(), 1);
@@ -242,7 +253,7 @@ private Q_SLOTS:
         // A seek within the track: same id, one jump to the new place.
         runTask(playback.seek(30'000));
         QCOMPARE(controller.values().track->id, firstId);
-        QCOMPARE(session.seeks, QList<qint64>{30'000});
+        QCOMPARE(session.seeks, QList<qint64> { 30'000 });
         QCOMPARE(session.updates.last().positionMs, 30'000);
 
         // Relative seek from the media controls, by the track's rules.

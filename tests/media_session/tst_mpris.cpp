@@ -10,7 +10,6 @@
 #include "task_runner.h"
 
 #include <QBuffer>
-#include <algorithm>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -24,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using testsupport::cacheCover;
 using testsupport::coverPng;
@@ -47,9 +47,9 @@ public:
     bool start(const QString &folder)
     {
         m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-        m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                               QStringLiteral("--address=unix:path=") + folder + QStringLiteral("/bus"),
-                               QStringLiteral("--print-address=1")});
+        m_daemon.setArguments({ QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+            QStringLiteral("--address=unix:path=") + folder + QStringLiteral("/bus"),
+            QStringLiteral("--print-address=1") });
         m_daemon.start();
         if (!m_daemon.waitForStarted(eventLimitMs))
             return false;
@@ -69,7 +69,10 @@ public:
         }
     }
 
-    [[nodiscard]] QDBusConnection connect(const QString &name) const { return QDBusConnection::connectToBus(m_address, name); }
+    [[nodiscard]] QDBusConnection connect(const QString &name) const
+    {
+        return QDBusConnection::connectToBus(m_address, name);
+    }
     [[nodiscard]] const QString &address() const { return m_address; }
 
 private:
@@ -137,14 +140,14 @@ class TestMpris : public QObject
 
 private:
     QTemporaryDir m_folder;
-    FakeSite m_site{FakeSite::Transport::tls};
+    FakeSite m_site { FakeSite::Transport::tls };
     TestBus m_bus;
     QByteArray m_cover = coverPng();
 
     // A blocking call from the client that lets the app's side run meanwhile (both are in
     // this process and this thread).
     static QDBusMessage call(QDBusConnection &client, const QString &service, const QString &interface,
-                             const QString &method, const QVariantList &arguments = {})
+        const QString &method, const QVariantList &arguments = {})
     {
         QDBusMessage message = QDBusMessage::createMethodCall(service, mprisObjectPath, interface, method);
         message.setArguments(arguments);
@@ -154,16 +157,17 @@ private:
     static QVariantMap allProperties(QDBusConnection &client, const QString &service, const QString &interface)
     {
         const QDBusMessage reply = call(client, service, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                        QStringLiteral("GetAll"), {interface});
+            QStringLiteral("GetAll"), { interface });
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return {};
         return mapOf(reply.arguments().constFirst());
     }
 
-    static QVariant property(QDBusConnection &client, const QString &service, const QString &interface, const QString &name)
+    static QVariant property(
+        QDBusConnection &client, const QString &service, const QString &interface, const QString &name)
     {
         const QDBusMessage reply = call(client, service, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                        QStringLiteral("Get"), {interface, name});
+            QStringLiteral("Get"), { interface, name });
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return {};
         return reply.arguments().constFirst().value<QDBusVariant>().variant();
@@ -178,7 +182,7 @@ private:
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
         client.setProcessEnvironment(environment);
         QSignalSpy finished(&client, &QProcess::finished);
-        client.start(QStringLiteral("playerctl"), QStringList{QStringLiteral("--player=quillfen")} + arguments);
+        client.start(QStringLiteral("playerctl"), QStringList { QStringLiteral("--player=quillfen") } + arguments);
         if (!client.waitForStarted(eventLimitMs))
             return QStringLiteral("playerctl (scripts/setup installs it) did not start");
         if (!finished.wait(eventLimitMs) || client.exitCode() != 0)
@@ -217,9 +221,11 @@ private Q_SLOTS:
 
         Playback playback;
         int raised = 0;
-        MediaSessionController controller(playback, QStringLiteral("QUILLFEN (Beispiel-Label)"),
-                                          [&covers](const QUrl &cover) { return covers.fileFor(cover); }, [&raised] { ++raised; });
-        std::unique_ptr<MprisService> service = MprisService::publish(m_bus.connect(QStringLiteral("app")), controller, desktopId);
+        MediaSessionController controller(
+            playback, QStringLiteral("QUILLFEN (Beispiel-Label)"),
+            [&covers](const QUrl &cover) { return covers.fileFor(cover); }, [&raised] { ++raised; });
+        std::unique_ptr<MprisService> service
+            = MprisService::publish(m_bus.connect(QStringLiteral("app")), controller, desktopId);
         QVERIFY(service);
         QCOMPARE(service->serviceName(), QStringLiteral("org.mpris.MediaPlayer2.quillfen"));
         controller.setSession(service.get());
@@ -229,10 +235,10 @@ private Q_SLOTS:
         const QString name = service->serviceName();
         BusListener listener;
         QVERIFY(client.connect(name, mprisObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                               QStringLiteral("PropertiesChanged"), &listener,
-                               SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
-        QVERIFY(client.connect(name, mprisObjectPath, playerInterface, QStringLiteral("Seeked"), &listener,
-                               SLOT(seeked(qlonglong))));
+            QStringLiteral("PropertiesChanged"), &listener,
+            SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+        QVERIFY(client.connect(
+            name, mprisObjectPath, playerInterface, QStringLiteral("Seeked"), &listener, SLOT(seeked(qlonglong))));
 
         const QVariantMap root = allProperties(client, name, rootInterface);
         QCOMPARE(root.value(QStringLiteral("Identity")).toString(), QStringLiteral("QUILLFEN"));
@@ -245,31 +251,38 @@ private Q_SLOTS:
 
         QVariantMap player = allProperties(client, name, playerInterface);
         QCOMPARE(player.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
-        QCOMPARE(trackIdOf(mapOf(player.value(QStringLiteral("Metadata")))), QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+        QCOMPARE(trackIdOf(mapOf(player.value(QStringLiteral("Metadata")))),
+            QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
         QCOMPARE(player.value(QStringLiteral("CanPlay")), QVariant(false));
         QCOMPARE(player.value(QStringLiteral("CanControl")), QVariant(true));
 
         // The user starts the first of two files in the app; both have tracks at 0 and 3 s.
-        const QList<Track> tracks{{0, QStringLiteral("Aufbruch")}, {3'000, QStringLiteral("Am Fluss")}};
-        const AudioItem first{6'000, QStringLiteral("Erster Teil"), tracks, m_site.url(QStringLiteral("/audio/first.mp3"))};
-        const AudioItem second{6'000, QStringLiteral("Zweiter Teil"), {}, m_site.url(QStringLiteral("/audio/second.mp3"))};
-        const PlaybackItem item{QStringLiteral("Die lange Reise"), std::nullopt, first, coverUrl, {first, second}, [] {}};
+        const QList<Track> tracks { { 0, QStringLiteral("Aufbruch") }, { 3'000, QStringLiteral("Am Fluss") } };
+        const AudioItem first { 6'000, QStringLiteral("Erster Teil"), tracks,
+            m_site.url(QStringLiteral("/audio/first.mp3")) };
+        const AudioItem second { 6'000, QStringLiteral("Zweiter Teil"), {},
+            m_site.url(QStringLiteral("/audio/second.mp3")) };
+        const PlaybackItem item { QStringLiteral("Die lange Reise"), std::nullopt, first, coverUrl, { first, second },
+            [] {} };
         runTask(playback.play(item));
         QCOMPARE(playback.state(), AudioPlayerState::playing);
 
         QTRY_VERIFY_WITH_TIMEOUT(!listener.playerChanges.isEmpty()
-                                     && property(client, name, playerInterface, QStringLiteral("PlaybackStatus")) == QStringLiteral("Playing"),
-                                 eventLimitMs);
-        QVERIFY(std::any_of(listener.playerChanges.cbegin(), listener.playerChanges.cend(), [](const QVariantMap &change) {
-            return change.value(QStringLiteral("PlaybackStatus")) == QStringLiteral("Playing");
-        }));
+                && property(client, name, playerInterface, QStringLiteral("PlaybackStatus"))
+                    == QStringLiteral("Playing"),
+            eventLimitMs);
+        QVERIFY(
+            std::any_of(listener.playerChanges.cbegin(), listener.playerChanges.cend(), [](const QVariantMap &change) {
+                return change.value(QStringLiteral("PlaybackStatus")) == QStringLiteral("Playing");
+            }));
         player = allProperties(client, name, playerInterface);
         const QVariantMap metadata = mapOf(player.value(QStringLiteral("Metadata")));
         const QString firstTrack = trackIdOf(metadata);
         QVERIFY(firstTrack.startsWith(QStringLiteral("/org/quillfen/track/")));
         QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Aufbruch"));
         QCOMPARE(metadata.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Die lange Reise"));
-        QCOMPARE(metadata.value(QStringLiteral("xesam:artist")).toStringList(), QStringList{QStringLiteral("QUILLFEN (Beispiel-Label)")});
+        QCOMPARE(metadata.value(QStringLiteral("xesam:artist")).toStringList(),
+            QStringList { QStringLiteral("QUILLFEN (Beispiel-Label)") });
         QCOMPARE(metadata.value(QStringLiteral("mpris:length")).toLongLong(), 3'000'000);
         const QUrl art(metadata.value(QStringLiteral("mpris:artUrl")).toString());
         QVERIFY2(art.isLocalFile(), qPrintable(art.toString()));
@@ -281,19 +294,23 @@ private Q_SLOTS:
         QCOMPARE(player.value(QStringLiteral("CanSeek")), QVariant(true));
         QCOMPARE(player.value(QStringLiteral("CanGoNext")), QVariant(true));
         QCOMPARE(player.value(QStringLiteral("CanGoPrevious")), QVariant(false));
-        QTRY_VERIFY_WITH_TIMEOUT(property(client, name, playerInterface, QStringLiteral("Position")).toLongLong() > 0, eventLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            property(client, name, playerInterface, QStringLiteral("Position")).toLongLong() > 0, eventLimitMs);
 
         // A desktop's own client sees the same.
-        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}), QStringLiteral("Aufbruch"));
-        QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"));
+        QCOMPARE(playerctl({ QStringLiteral("metadata"), QStringLiteral("xesam:title") }), QStringLiteral("Aufbruch"));
+        QCOMPARE(playerctl({ QStringLiteral("status") }), QStringLiteral("Playing"));
 
         // PlayPause pauses the real player and plays it again.
         listener.playerChanges.clear();
         QCOMPARE(call(client, name, playerInterface, QStringLiteral("PlayPause")).type(), QDBusMessage::ReplyMessage);
         QTRY_COMPARE_WITH_TIMEOUT(playback.state(), AudioPlayerState::paused, eventLimitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(listener.playerChanges.cbegin(), listener.playerChanges.cend(), [](const QVariantMap &change) {
-            return change.value(QStringLiteral("PlaybackStatus")) == QStringLiteral("Paused");
-        }), eventLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(listener.playerChanges.cbegin(), listener.playerChanges.cend(),
+                                     [](const QVariantMap &change) {
+                                         return change.value(QStringLiteral("PlaybackStatus"))
+                                             == QStringLiteral("Paused");
+                                     }),
+            eventLimitMs);
         call(client, name, playerInterface, QStringLiteral("PlayPause"));
         QTRY_COMPARE_WITH_TIMEOUT(playback.state(), AudioPlayerState::playing, eventLimitMs);
 
@@ -301,9 +318,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!playback.busy(), eventLimitMs);
         const qint64 before = playback.positionMs();
         QVERIFY(before < 1'000);
-        call(client, name, playerInterface, QStringLiteral("Seek"), {qlonglong(1'500'000)});
+        call(client, name, playerInterface, QStringLiteral("Seek"), { qlonglong(1'500'000) });
         QTRY_COMPARE_WITH_TIMEOUT(listener.seeks.size(), 1, eventLimitMs);
-        QVERIFY2(qAbs(listener.seeks.constFirst() - (before + 1'500) * 1'000) < 1'000, qPrintable(QString::number(listener.seeks.constFirst())));
+        QVERIFY2(qAbs(listener.seeks.constFirst() - (before + 1'500) * 1'000) < 1'000,
+            qPrintable(QString::number(listener.seeks.constFirst())));
         QTRY_VERIFY_WITH_TIMEOUT(!playback.busy(), eventLimitMs);
         QVERIFY(playback.positionMs() >= before + 1'500);
         QCOMPARE(trackIdOf(mapOf(property(client, name, playerInterface, QStringLiteral("Metadata")))), firstTrack);
@@ -311,10 +329,10 @@ private Q_SLOTS:
         // SetPosition for a stale track is ignored; for the current one it seeks there.
         listener.seeks.clear();
         call(client, name, playerInterface, QStringLiteral("SetPosition"),
-             {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/quillfen/track/999"))), qlonglong(200'000)});
+            { QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/quillfen/track/999"))), qlonglong(200'000) });
         QVERIFY(!playback.busy());
         call(client, name, playerInterface, QStringLiteral("SetPosition"),
-             {QVariant::fromValue(QDBusObjectPath(firstTrack)), qlonglong(2'500'000)});
+            { QVariant::fromValue(QDBusObjectPath(firstTrack)), qlonglong(2'500'000) });
         QTRY_COMPARE_WITH_TIMEOUT(listener.seeks.size(), 1, eventLimitMs);
         QCOMPARE(listener.seeks.constFirst(), qlonglong(2'500'000));
         QTRY_VERIFY_WITH_TIMEOUT(!playback.busy(), eventLimitMs);
@@ -324,26 +342,33 @@ private Q_SLOTS:
         listener.playerChanges.clear();
         call(client, name, playerInterface, QStringLiteral("Next"));
         QTRY_VERIFY_WITH_TIMEOUT(!playback.busy() && playback.positionMs() >= 3'000, eventLimitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(listener.playerChanges.cbegin(), listener.playerChanges.cend(), [&](const QVariantMap &change) {
-            return change.contains(QStringLiteral("Metadata"))
-                   && mapOf(change.value(QStringLiteral("Metadata"))).value(QStringLiteral("xesam:title")) == QStringLiteral("Am Fluss");
-        }), eventLimitMs);
-        const QString secondTrack = trackIdOf(mapOf(property(client, name, playerInterface, QStringLiteral("Metadata"))));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(listener.playerChanges.cbegin(), listener.playerChanges.cend(),
+                [&](const QVariantMap &change) {
+                    return change.contains(QStringLiteral("Metadata"))
+                        && mapOf(change.value(QStringLiteral("Metadata"))).value(QStringLiteral("xesam:title"))
+                        == QStringLiteral("Am Fluss");
+                }),
+            eventLimitMs);
+        const QString secondTrack
+            = trackIdOf(mapOf(property(client, name, playerInterface, QStringLiteral("Metadata"))));
         QVERIFY(secondTrack != firstTrack);
         QCOMPARE(property(client, name, playerInterface, QStringLiteral("CanGoPrevious")), QVariant(true));
 
         call(client, name, playerInterface, QStringLiteral("Next"));
-        QTRY_VERIFY_WITH_TIMEOUT(playback.current() && playback.current()->audio.url == second.url && !playback.busy(), eventLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            playback.current() && playback.current()->audio.url == second.url && !playback.busy(), eventLimitMs);
         QTRY_COMPARE_WITH_TIMEOUT(mapOf(property(client, name, playerInterface, QStringLiteral("Metadata")))
-                                      .value(QStringLiteral("xesam:title")).toString(),
-                                  QStringLiteral("Zweiter Teil"), eventLimitMs);
+                                      .value(QStringLiteral("xesam:title"))
+                                      .toString(),
+            QStringLiteral("Zweiter Teil"), eventLimitMs);
         QCOMPARE(property(client, name, playerInterface, QStringLiteral("CanGoNext")), QVariant(false));
         QVERIFY2(listener.seeks.size() == 1, "a new track is no jump");
 
         // The client pauses and plays through the same interface.
-        QCOMPARE(playerctl({QStringLiteral("pause")}), QString());
+        QCOMPARE(playerctl({ QStringLiteral("pause") }), QString());
         QTRY_COMPARE_WITH_TIMEOUT(playback.state(), AudioPlayerState::paused, eventLimitMs);
-        QCOMPARE(playerctl({QStringLiteral("play")}), QString());
+        QCOMPARE(playerctl({ QStringLiteral("play") }), QString());
         QTRY_COMPARE_WITH_TIMEOUT(playback.state(), AudioPlayerState::playing, eventLimitMs);
 
         // Stop pauses; Raise reaches the window.
@@ -358,12 +383,14 @@ private Q_SLOTS:
     {
         Playback playback;
         MediaSessionController controller(playback, QStringLiteral("Label"), {}, {});
-        std::unique_ptr<MprisService> first = MprisService::publish(m_bus.connect(QStringLiteral("first")), controller, desktopId);
-        std::unique_ptr<MprisService> second = MprisService::publish(m_bus.connect(QStringLiteral("second")), controller, desktopId);
+        std::unique_ptr<MprisService> first
+            = MprisService::publish(m_bus.connect(QStringLiteral("first")), controller, desktopId);
+        std::unique_ptr<MprisService> second
+            = MprisService::publish(m_bus.connect(QStringLiteral("second")), controller, desktopId);
         QVERIFY(first && second);
         QCOMPARE(first->serviceName(), QStringLiteral("org.mpris.MediaPlayer2.quillfen"));
         QCOMPARE(second->serviceName(),
-                 QStringLiteral("org.mpris.MediaPlayer2.quillfen.instance%1").arg(QCoreApplication::applicationPid()));
+            QStringLiteral("org.mpris.MediaPlayer2.quillfen.instance%1").arg(QCoreApplication::applicationPid()));
     }
 
     void noBusMeansNoSessionAndNoWord()
@@ -371,15 +398,15 @@ private Q_SLOTS:
         QList<QString> messages;
         static QList<QString> *sink = nullptr;
         sink = &messages;
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
-            sink->append(text);
-        });
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { sink->append(text); });
         DiagnosticCapture diagnostics;
         {
             Playback playback;
             MediaSessionController controller(playback, QStringLiteral("Label"), {}, {});
             const QString missing = QStringLiteral("unix:path=") + m_folder.filePath(QStringLiteral("no-bus-here"));
-            QVERIFY(!MprisService::publish(QDBusConnection::connectToBus(missing, QStringLiteral("none")), controller, desktopId));
+            QVERIFY(!MprisService::publish(
+                QDBusConnection::connectToBus(missing, QStringLiteral("none")), controller, desktopId));
 
             // A session without a bus address or runtime bus socket: not even an attempt.
             const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");

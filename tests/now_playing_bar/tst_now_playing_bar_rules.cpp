@@ -11,14 +11,14 @@ namespace {
 // An album of three tracks between a file without tracks and a second album.
 const AudioItem opening = audioFile(QStringLiteral("Intro"), 20'000);
 const AudioItem album = audioFile(QStringLiteral("Album"), 300'000,
-                                  {{0, QStringLiteral("Eins")}, {60'000, QStringLiteral("Zwei")}, {240'000, QStringLiteral("Drei")}});
-const AudioItem closing = audioFile(QStringLiteral("Zugabe"), std::nullopt,
-                                    {{5'000, QStringLiteral("Vier")}, {90'000, QStringLiteral("Fünf")}});
-const QList<AudioItem> allFiles{opening, album, closing};
+    { { 0, QStringLiteral("Eins") }, { 60'000, QStringLiteral("Zwei") }, { 240'000, QStringLiteral("Drei") } });
+const AudioItem closing = audioFile(
+    QStringLiteral("Zugabe"), std::nullopt, { { 5'000, QStringLiteral("Vier") }, { 90'000, QStringLiteral("Fünf") } });
+const QList<AudioItem> allFiles { opening, album, closing };
 
 PlaybackItem itemOf(const AudioItem &audio)
 {
-    return PlaybackItem{QStringLiteral("Das Album"), std::nullopt, audio, std::nullopt, allFiles, [] {}};
+    return PlaybackItem { QStringLiteral("Das Album"), std::nullopt, audio, std::nullopt, allFiles, [] {} };
 }
 
 // One moment of playback as a table row.
@@ -85,47 +85,73 @@ private Q_SLOTS:
         QTest::addColumn<Moment>("moment");
         QTest::addColumn<Shown>("expected");
 
-        QTest::addRow("nothing current takes no space") << Moment{} << Shown{.shown = false, .sliderEnabled = false,
-                                                                           .previous = false, .next = false};
+        QTest::addRow("nothing current takes no space")
+            << Moment {} << Shown { .shown = false, .sliderEnabled = false, .previous = false, .next = false };
         QTest::addRow("a file without tracks or duration")
-            << Moment{.audio = audioFile(QStringLiteral("Lose"), std::nullopt), .positionMs = 42'000}
-            << Shown{.title = QStringLiteral("Lose"), .elapsed = QStringLiteral("0:42"), .length = missingTime,
-                     .slider = 0, .sliderEnabled = false, .previous = false, .next = false};
+            << Moment { .audio = audioFile(QStringLiteral("Lose"), std::nullopt), .positionMs = 42'000 }
+            << Shown { .title = QStringLiteral("Lose"),
+                   .elapsed = QStringLiteral("0:42"),
+                   .length = missingTime,
+                   .slider = 0,
+                   .sliderEnabled = false,
+                   .previous = false,
+                   .next = false };
         QTest::addRow("within the second track")
-            << Moment{.audio = album, .positionMs = 90'000, .durationMs = 300'000}
-            << Shown{.title = QStringLiteral("Zwei"), .elapsed = QStringLiteral("0:30"), .length = QStringLiteral("3:00"),
-                     .slider = 30.0};
+            << Moment { .audio = album, .positionMs = 90'000, .durationMs = 300'000 }
+            << Shown { .title = QStringLiteral("Zwei"),
+                   .elapsed = QStringLiteral("0:30"),
+                   .length = QStringLiteral("3:00"),
+                   .slider = 30.0 };
         QTest::addRow("last track ends at the reported duration")
-            << Moment{.audio = album, .positionMs = 250'000, .durationMs = 310'000}
-            << Shown{.title = QStringLiteral("Drei"), .elapsed = QStringLiteral("0:10"), .length = QStringLiteral("1:10"),
-                     .slider = 10.0};
+            << Moment { .audio = album, .positionMs = 250'000, .durationMs = 310'000 }
+            << Shown { .title = QStringLiteral("Drei"),
+                   .elapsed = QStringLiteral("0:10"),
+                   .length = QStringLiteral("1:10"),
+                   .slider = 10.0 };
         QTest::addRow("last track without a reported duration ends at the catalog's")
-            << Moment{.audio = album, .positionMs = 250'000}
-            << Shown{.title = QStringLiteral("Drei"), .elapsed = QStringLiteral("0:10"), .length = QStringLiteral("1:00"),
-                     .slider = 10.0};
-        QTest::addRow("last track of a file without any duration")
-            << Moment{.audio = closing, .positionMs = 95'000}
-            << Shown{.title = QStringLiteral("Fünf"), .elapsed = QStringLiteral("0:05"), .length = missingTime,
-                     .slider = 0, .sliderEnabled = false, .next = false};
-        QTest::addRow("before the first track")
-            << Moment{.audio = closing, .positionMs = 1'000}
-            << Shown{.title = QStringLiteral("Zugabe"), .elapsed = QStringLiteral("0:01"), .length = QStringLiteral("0:05"),
-                     .slider = 1.0};
+            << Moment { .audio = album, .positionMs = 250'000 }
+            << Shown { .title = QStringLiteral("Drei"),
+                   .elapsed = QStringLiteral("0:10"),
+                   .length = QStringLiteral("1:00"),
+                   .slider = 10.0 };
+        QTest::addRow("last track of a file without any duration") << Moment { .audio = closing, .positionMs = 95'000 }
+                                                                   << Shown { .title = QStringLiteral("Fünf"),
+                                                                          .elapsed = QStringLiteral("0:05"),
+                                                                          .length = missingTime,
+                                                                          .slider = 0,
+                                                                          .sliderEnabled = false,
+                                                                          .next = false };
+        QTest::addRow("before the first track") << Moment { .audio = closing, .positionMs = 1'000 }
+                                                << Shown { .title = QStringLiteral("Zugabe"),
+                                                       .elapsed = QStringLiteral("0:01"),
+                                                       .length = QStringLiteral("0:05"),
+                                                       .slider = 1.0 };
         QTest::addRow("a drag replaces the position")
-            << Moment{.audio = album, .positionMs = 10'000, .durationMs = 300'000, .dragMs = 200'000}
-            << Shown{.title = QStringLiteral("Zwei"), .elapsed = QStringLiteral("2:20"), .length = QStringLiteral("3:00"),
-                     .slider = 140.0};
+            << Moment { .audio = album, .positionMs = 10'000, .durationMs = 300'000, .dragMs = 200'000 }
+            << Shown { .title = QStringLiteral("Zwei"),
+                   .elapsed = QStringLiteral("2:20"),
+                   .length = QStringLiteral("3:00"),
+                   .slider = 140.0 };
         QTest::addRow("first track of the first file with tracks still has a file before it")
-            << Moment{.audio = album, .positionMs = 0, .durationMs = 300'000}
-            << Shown{.title = QStringLiteral("Eins"), .elapsed = QStringLiteral("0:00"), .length = QStringLiteral("1:00")};
-        QTest::addRow("the first file has nothing before it")
-            << Moment{.audio = opening, .positionMs = 3'000}
-            << Shown{.title = QStringLiteral("Intro"), .elapsed = QStringLiteral("0:03"), .length = QStringLiteral("0:20"),
-                     .slider = 3.0, .previous = false};
+            << Moment { .audio = album, .positionMs = 0, .durationMs = 300'000 }
+            << Shown {
+                   .title = QStringLiteral("Eins"), .elapsed = QStringLiteral("0:00"), .length = QStringLiteral("1:00")
+               };
+        QTest::addRow("the first file has nothing before it") << Moment { .audio = opening, .positionMs = 3'000 }
+                                                              << Shown { .title = QStringLiteral("Intro"),
+                                                                     .elapsed = QStringLiteral("0:03"),
+                                                                     .length = QStringLiteral("0:20"),
+                                                                     .slider = 3.0,
+                                                                     .previous = false };
         QTest::addRow("busy disables the slider and the skips")
-            << Moment{.audio = album, .positionMs = 90'000, .durationMs = 300'000, .busy = true}
-            << Shown{.title = QStringLiteral("Zwei"), .elapsed = QStringLiteral("0:30"), .length = QStringLiteral("3:00"),
-                     .slider = 30.0, .sliderEnabled = false, .previous = false, .next = false};
+            << Moment { .audio = album, .positionMs = 90'000, .durationMs = 300'000, .busy = true }
+            << Shown { .title = QStringLiteral("Zwei"),
+                   .elapsed = QStringLiteral("0:30"),
+                   .length = QStringLiteral("3:00"),
+                   .slider = 30.0,
+                   .sliderEnabled = false,
+                   .previous = false,
+                   .next = false };
     }
 
     void values()
@@ -133,9 +159,12 @@ private Q_SLOTS:
         QFETCH(Moment, moment);
         QFETCH(Shown, expected);
         const std::optional<PlaybackItem> item = moment.audio ? std::optional(itemOf(*moment.audio)) : std::nullopt;
-        const PlaybackSnapshot snapshot{.current = item ? &*item : nullptr, .state = moment.state,
-                                        .positionMs = moment.positionMs, .durationMs = moment.durationMs,
-                                        .busy = moment.busy, .failedFile = {}};
+        const PlaybackSnapshot snapshot { .current = item ? &*item : nullptr,
+            .state = moment.state,
+            .positionMs = moment.positionMs,
+            .durationMs = moment.durationMs,
+            .busy = moment.busy,
+            .failedFile = {} };
         const NowPlayingValues values = nowPlayingValues(snapshot, moment.dragMs);
         QCOMPARE(values.shown, expected.shown);
         QCOMPARE(values.title, expected.title);
@@ -163,7 +192,7 @@ private Q_SLOTS:
         QFETCH(AudioPlayerState, state);
         QFETCH(bool, playing);
         const PlaybackItem item = itemOf(album);
-        const PlaybackSnapshot snapshot{.current = &item, .state = state};
+        const PlaybackSnapshot snapshot { .current = &item, .state = state };
         QCOMPARE(nowPlayingValues(snapshot, std::nullopt).playing, playing);
     }
 
@@ -184,14 +213,14 @@ private Q_SLOTS:
     {
         QFETCH(double, value);
         QFETCH(qint64, expected);
-        const TrackWindow window{.index = 1, .endMs = 240'000, .startMs = 60'000};
+        const TrackWindow window { .index = 1, .endMs = 240'000, .startMs = 60'000 };
         QCOMPARE(sliderTargetMs(window, 180'000, value), expected);
     }
 
     void farRightKeepsTheTrackShown()
     {
         const PlaybackItem item = itemOf(album);
-        const PlaybackSnapshot snapshot{.current = &item, .positionMs = 90'000, .durationMs = 300'000};
+        const PlaybackSnapshot snapshot { .current = &item, .positionMs = 90'000, .durationMs = 300'000 };
         const NowPlayingValues before = nowPlayingValues(snapshot, std::nullopt);
         const qint64 target = sliderTargetMs(before.window, before.lengthMs, before.sliderTo);
         const NowPlayingValues during = nowPlayingValues(snapshot, target);
@@ -246,10 +275,10 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("startMs");
         QTest::addRow("next within the album") << album << qint64(70'000) << true << album << qint64(240'000);
         QTest::addRow("previous within the album") << album << qint64(250'000) << false << album << qint64(60'000);
-        QTest::addRow("next from the last track into the next file") << album << qint64(250'000) << true << closing
-                                                                     << qint64(5'000);
-        QTest::addRow("previous from the first track into a file without tracks") << album << qint64(1'000) << false
-                                                                                  << opening << qint64(0);
+        QTest::addRow("next from the last track into the next file")
+            << album << qint64(250'000) << true << closing << qint64(5'000);
+        QTest::addRow("previous from the first track into a file without tracks")
+            << album << qint64(1'000) << false << opening << qint64(0);
     }
 
     void skipMovesTheItemToTheTarget()
@@ -281,35 +310,36 @@ private Q_SLOTS:
         QTest::addColumn<bool>("playing");
         QTest::addColumn<PlaybackKeyAction>("expected");
         const Qt::KeyboardModifiers none;
-        QTest::addRow("space with nothing focused") << int(Qt::Key_Space) << none << FocusHolder::nothing << true
-                                                    << PlaybackKeyAction::togglePlay;
-        QTest::addRow("space on a slider") << int(Qt::Key_Space) << none << FocusHolder::other << false
-                                           << PlaybackKeyAction::togglePlay;
-        QTest::addRow("space types into a text field") << int(Qt::Key_Space) << none << FocusHolder::textField << true
-                                                       << PlaybackKeyAction::none;
-        QTest::addRow("space presses a focused button") << int(Qt::Key_Space) << none << FocusHolder::button << true
-                                                        << PlaybackKeyAction::none;
+        QTest::addRow("space with nothing focused")
+            << int(Qt::Key_Space) << none << FocusHolder::nothing << true << PlaybackKeyAction::togglePlay;
+        QTest::addRow("space on a slider")
+            << int(Qt::Key_Space) << none << FocusHolder::other << false << PlaybackKeyAction::togglePlay;
+        QTest::addRow("space types into a text field")
+            << int(Qt::Key_Space) << none << FocusHolder::textField << true << PlaybackKeyAction::none;
+        QTest::addRow("space presses a focused button")
+            << int(Qt::Key_Space) << none << FocusHolder::button << true << PlaybackKeyAction::none;
         QTest::addRow("space with Ctrl belongs to others")
             << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::ControlModifier) << FocusHolder::nothing << true
             << PlaybackKeyAction::none;
-        QTest::addRow("play/pause key in a text field") << int(Qt::Key_MediaTogglePlayPause) << none
-                                                        << FocusHolder::textField << true << PlaybackKeyAction::togglePlay;
-        QTest::addRow("play key while paused") << int(Qt::Key_MediaPlay) << none << FocusHolder::button << false
-                                               << PlaybackKeyAction::togglePlay;
-        QTest::addRow("play key while playing pauses") << int(Qt::Key_MediaPlay) << none << FocusHolder::nothing
-                                                       << true << PlaybackKeyAction::togglePlay;
-        QTest::addRow("stop key while playing pauses") << int(Qt::Key_MediaStop) << none << FocusHolder::textField
-                                                       << true << PlaybackKeyAction::togglePlay;
-        QTest::addRow("stop key while paused keeps it paused") << int(Qt::Key_MediaStop) << none
-                                                               << FocusHolder::nothing << false << PlaybackKeyAction::none;
-        QTest::addRow("pause key while playing") << int(Qt::Key_MediaPause) << none << FocusHolder::nothing << true
-                                                 << PlaybackKeyAction::togglePlay;
-        QTest::addRow("pause key while paused keeps it paused") << int(Qt::Key_MediaPause) << none
-                                                                << FocusHolder::nothing << false << PlaybackKeyAction::none;
-        QTest::addRow("next key on a button") << int(Qt::Key_MediaNext) << none << FocusHolder::button << true
-                                              << PlaybackKeyAction::next;
-        QTest::addRow("previous key in a text field") << int(Qt::Key_MediaPrevious) << none << FocusHolder::textField
-                                                      << true << PlaybackKeyAction::previous;
+        QTest::addRow("play/pause key in a text field")
+            << int(Qt::Key_MediaTogglePlayPause) << none << FocusHolder::textField << true
+            << PlaybackKeyAction::togglePlay;
+        QTest::addRow("play key while paused")
+            << int(Qt::Key_MediaPlay) << none << FocusHolder::button << false << PlaybackKeyAction::togglePlay;
+        QTest::addRow("play key while playing pauses")
+            << int(Qt::Key_MediaPlay) << none << FocusHolder::nothing << true << PlaybackKeyAction::togglePlay;
+        QTest::addRow("stop key while playing pauses")
+            << int(Qt::Key_MediaStop) << none << FocusHolder::textField << true << PlaybackKeyAction::togglePlay;
+        QTest::addRow("stop key while paused keeps it paused")
+            << int(Qt::Key_MediaStop) << none << FocusHolder::nothing << false << PlaybackKeyAction::none;
+        QTest::addRow("pause key while playing")
+            << int(Qt::Key_MediaPause) << none << FocusHolder::nothing << true << PlaybackKeyAction::togglePlay;
+        QTest::addRow("pause key while paused keeps it paused")
+            << int(Qt::Key_MediaPause) << none << FocusHolder::nothing << false << PlaybackKeyAction::none;
+        QTest::addRow("next key on a button")
+            << int(Qt::Key_MediaNext) << none << FocusHolder::button << true << PlaybackKeyAction::next;
+        QTest::addRow("previous key in a text field")
+            << int(Qt::Key_MediaPrevious) << none << FocusHolder::textField << true << PlaybackKeyAction::previous;
         QTest::addRow("other keys") << int(Qt::Key_Return) << none << FocusHolder::nothing << true
                                     << PlaybackKeyAction::none;
     }

@@ -14,8 +14,8 @@
 #include <QTest>
 
 using testsupport::audioFile;
-using testsupport::pictureGaveUp;
 using testsupport::FakeAudioPlayer;
+using testsupport::pictureGaveUp;
 using testsupport::QmlScene;
 using testsupport::runTask;
 
@@ -64,15 +64,16 @@ Item {
 )";
 
 // Two albums of two tracks each.
-const AudioItem sideA = audioFile(QStringLiteral("SeiteA"), 180'000,
-                                  {{0, QStringLiteral("A eins")}, {60'000, QStringLiteral("A zwei")}});
-const AudioItem sideB = audioFile(QStringLiteral("SeiteB"), 400'000,
-                                  {{0, QStringLiteral("B eins")}, {60'000, QStringLiteral("B zwei")}});
+const AudioItem sideA = audioFile(
+    QStringLiteral("SeiteA"), 180'000, { { 0, QStringLiteral("A eins") }, { 60'000, QStringLiteral("A zwei") } });
+const AudioItem sideB = audioFile(
+    QStringLiteral("SeiteB"), 400'000, { { 0, QStringLiteral("B eins") }, { 60'000, QStringLiteral("B zwei") } });
 
-PlaybackItem itemOf(const AudioItem &audio, std::function<void()> openAlbum = [] {})
+PlaybackItem itemOf(
+    const AudioItem &audio, std::function<void()> openAlbum = [] {})
 {
-    return PlaybackItem{QStringLiteral("Doppelalbum"), std::nullopt, audio, std::nullopt, {sideA, sideB},
-                        std::move(openAlbum)};
+    return PlaybackItem { QStringLiteral("Doppelalbum"), std::nullopt, audio, std::nullopt, { sideA, sideB },
+        std::move(openAlbum) };
 }
 
 qint64 us(qint64 ms)
@@ -144,14 +145,14 @@ private Q_SLOTS:
         QVERIFY(enabled("next"));
 
         click("next");
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(us(60'000)),
-                                                              FakeAudioPlayer::resumeCall()}));
+        QCOMPARE(fake().calls,
+            (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::seekCall(us(60'000)), FakeAudioPlayer::resumeCall() }));
         QCOMPARE(item("title")->property("text").toString(), QStringLiteral("A zwei"));
         QVERIFY(enabled("previous"));
 
         fake().calls.clear();
         click("next");
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::playCall(sideB.url.toString(), 0)}));
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::playCall(sideB.url.toString(), 0) }));
         QCOMPARE(m_playback->current()->audio, sideB);
         QCOMPARE(m_playback->current()->albumTitle, QStringLiteral("Doppelalbum"));
 
@@ -182,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(state);
         QCOMPARE(state->playPauseText(), QStringLiteral("Pausieren"));
         click("playPause");
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::pauseCall()}));
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::pauseCall() }));
         QCOMPARE(state->playPauseText(), QStringLiteral("Abspielen"));
         click("playPause");
         QCOMPARE(fake().calls.last(), FakeAudioPlayer::resumeCall());
@@ -193,8 +194,8 @@ private Q_SLOTS:
     {
         // The second track of side B runs from 60,000 to 240,000 ms when side B is 240 s long.
         const AudioItem side = audioFile(QStringLiteral("Lang"), 240'000,
-                                         {{0, QStringLiteral("Vorspiel")}, {60'000, QStringLiteral("Hauptteil")}});
-        start(PlaybackItem{QStringLiteral("Lang"), std::nullopt, side, std::nullopt, {side}, [] {}}, 90'000);
+            { { 0, QStringLiteral("Vorspiel") }, { 60'000, QStringLiteral("Hauptteil") } });
+        start(PlaybackItem { QStringLiteral("Lang"), std::nullopt, side, std::nullopt, { side }, [] {} }, 90'000);
         QQuickItem *slider = item("slider");
         QTRY_VERIFY(slider->isEnabled());
         QQuickWindow *window = slider->window();
@@ -209,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(item("title")->property("text").toString(), QStringLiteral("Hauptteil"));
         QVERIFY(fake().calls.isEmpty());
         QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, beyond.toPoint());
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(us(60'000 + 179'999))}));
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::seekCall(us(60'000 + 179'999)) }));
         QCOMPARE(m_playback->positionMs(), 60'000 + 179'999);
         QTRY_VERIFY(!bar()->property("barState").value<NowPlayingBarState *>()->dragging());
         QCOMPARE(item("elapsed")->property("text").toString(), QStringLiteral("2:59"));
@@ -219,8 +220,8 @@ private Q_SLOTS:
     void sliderReadsSecondsIntoTheTrack()
     {
         const AudioItem side = audioFile(QStringLiteral("Lang"), 245'000,
-                                         {{0, QStringLiteral("Vorspiel")}, {60'000, QStringLiteral("Hauptteil")}});
-        start(PlaybackItem{QStringLiteral("Lang"), std::nullopt, side, std::nullopt, {side}, [] {}}, 72'400);
+            { { 0, QStringLiteral("Vorspiel") }, { 60'000, QStringLiteral("Hauptteil") } });
+        start(PlaybackItem { QStringLiteral("Lang"), std::nullopt, side, std::nullopt, { side }, [] {} }, 72'400);
         QQuickItem *slider = item("slider");
         QTRY_VERIFY(slider->isEnabled());
         QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(slider);
@@ -294,11 +295,11 @@ private Q_SLOTS:
             << QString() << QStringLiteral("assets/images/buch.png")
             << QStringLiteral("image://asset/assets/images/buch.png") << true;
         QTest::addRow("the album symbol without either") << QString() << QString() << QString() << false;
-        QTest::addRow("the album symbol when the picture fails") << QStringLiteral("fehlt.png") << QString()
-                                                                 << QStringLiteral("fehlt.png") << false;
-        QTest::addRow("the album symbol when the asset is missing") << QString() << QStringLiteral("assets/images/fehlt.png")
-                                                                    << QStringLiteral("image://asset/assets/images/fehlt.png")
-                                                                    << false;
+        QTest::addRow("the album symbol when the picture fails")
+            << QStringLiteral("fehlt.png") << QString() << QStringLiteral("fehlt.png") << false;
+        QTest::addRow("the album symbol when the asset is missing")
+            << QString() << QStringLiteral("assets/images/fehlt.png")
+            << QStringLiteral("image://asset/assets/images/fehlt.png") << false;
     }
 
     void coverRules()
@@ -321,9 +322,8 @@ private Q_SLOTS:
             return png;
         });
         const auto restoreReader = qScopeGuard([&previous] { setAssetReader(previous); });
-        const auto inFolder = [&](const QString &name) {
-            return name.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder.filePath(name));
-        };
+        const auto inFolder
+            = [&](const QString &name) { return name.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder.filePath(name)); };
 
         PlaybackItem played = itemOf(sideA);
         if (!cover.isEmpty())
@@ -359,7 +359,7 @@ private Q_SLOTS:
         QQuickWindow &window = m_scene->window();
         window.contentItem()->forceActiveFocus();
         QTest::keyClick(&window, Qt::Key_Space);
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::pauseCall()}));
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::pauseCall() }));
 
         fake().calls.clear();
         QQuickItem *field = item("field");
@@ -370,25 +370,25 @@ private Q_SLOTS:
 
         // Media keys act wherever the focus is.
         pressKey(&window, Qt::Key_MediaNext);
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(us(60'000)),
-                                                              FakeAudioPlayer::resumeCall()}));
+        QCOMPARE(fake().calls,
+            (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::seekCall(us(60'000)), FakeAudioPlayer::resumeCall() }));
         fake().calls.clear();
         pressKey(&window, Qt::Key_MediaPrevious);
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(0),
-                                                              FakeAudioPlayer::resumeCall()}));
+        QCOMPARE(fake().calls,
+            (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::seekCall(0), FakeAudioPlayer::resumeCall() }));
         fake().calls.clear();
         pressKey(&window, Qt::Key_MediaTogglePlayPause);
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::pauseCall()}));
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::pauseCall() }));
         QCOMPARE(field->property("text").toString(), QStringLiteral(" "));
         // The play key of most keyboards toggles, as desktop players do: it resumes, then pauses.
         fake().events.stateChanged(AudioPlayerState::paused);
         fake().calls.clear();
         pressKey(&window, Qt::Key_MediaPlay);
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::resumeCall()}));
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::resumeCall() }));
         fake().events.stateChanged(AudioPlayerState::playing);
         fake().calls.clear();
         pressKey(&window, Qt::Key_MediaPlay);
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::pauseCall()}));
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::pauseCall() }));
     }
 
     void tabWalksThroughTheBarWithAVisibleRing()
@@ -408,8 +408,9 @@ private Q_SLOTS:
             });
             QVERIFY2(ringShown, qPrintable(focused->objectName() + QStringLiteral(" shows no focus ring")));
         }
-        QCOMPARE(order, (QStringList{QStringLiteral("albumArea"), QStringLiteral("previous"), QStringLiteral("playPause"),
-                                     QStringLiteral("next"), QStringLiteral("slider")}));
+        QCOMPARE(order,
+            (QStringList { QStringLiteral("albumArea"), QStringLiteral("previous"), QStringLiteral("playPause"),
+                QStringLiteral("next"), QStringLiteral("slider") }));
     }
 
     void playbackReadsAsValuesInQml()
@@ -439,12 +440,12 @@ Item {
         QVERIFY(reader->property("playing").toBool());
 
         QMetaObject::invokeMethod(reader, "toggle");
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::pauseCall()}));
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::pauseCall() }));
         QVERIFY(reader->property("paused").toBool());
         fake().calls.clear();
         QMetaObject::invokeMethod(reader, "playAt", Q_ARG(QVariant, 60'000));
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(us(60'000)),
-                                                              FakeAudioPlayer::resumeCall()}));
+        QCOMPARE(fake().calls,
+            (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::seekCall(us(60'000)), FakeAudioPlayer::resumeCall() }));
         QCOMPARE(m_playback->positionMs(), 60'000);
     }
 
@@ -456,8 +457,8 @@ Item {
         QVERIFY(next->hasActiveFocus());
         QTest::keyClick(&m_scene->window(), Qt::Key_Space);
         // The button pressed itself: a skip to the second track, no toggle.
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(us(60'000)),
-                                                              FakeAudioPlayer::resumeCall()}));
+        QCOMPARE(fake().calls,
+            (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::seekCall(us(60'000)), FakeAudioPlayer::resumeCall() }));
     }
 };
 

@@ -88,8 +88,9 @@ private:
     // One GET through a manager with a picture cache in the test's folder, until it ends.
     std::unique_ptr<QNetworkReply> fetch(const QUrl &url, qint64 maximumBytes = defaultPictureCacheBytes)
     {
-        m_manager = m_managers.emplace_back(std::make_unique<QmlNetworkAccessManager>(
-                                                loopbackPolicy(m_site), QSslConfiguration::defaultConfiguration()))
+        m_manager = m_managers
+                        .emplace_back(std::make_unique<QmlNetworkAccessManager>(
+                            loopbackPolicy(m_site), QSslConfiguration::defaultConfiguration()))
                         .get();
         m_manager->setTransferTimeout(5000);
         m_manager->setCache(new PictureCache(m_folder.path(), maximumBytes, m_manager));
@@ -138,8 +139,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("conditional");
         QTest::addColumn<bool>("secondFromCache");
         QTest::addRow("fresh picture") << QByteArray("image/png") << QByteArray("max-age=3600") << 0 << false << true;
-        QTest::addRow("picture to revalidate") << QByteArray("image/png") << QByteArray("no-cache") << 1 << true
-                                               << true;
+        QTest::addRow("picture to revalidate")
+            << QByteArray("image/png") << QByteArray("no-cache") << 1 << true << true;
         QTest::addRow("no picture") << QByteArray("application/json") << QByteArray("max-age=3600") << 1 << false
                                     << false;
     }
@@ -305,7 +306,8 @@ private Q_SLOTS:
         QVERIFY(cache.cacheSize() <= 5 * (entryBytes + 1024));
         QList<bool> kept;
         for (int i = 0; i < count; ++i) {
-            std::unique_ptr<QIODevice> body(cache.data(QUrl(QStringLiteral("https://quillfen.example/bild-%1.png").arg(i))));
+            std::unique_ptr<QIODevice> body(
+                cache.data(QUrl(QStringLiteral("https://quillfen.example/bild-%1.png").arg(i))));
             kept.append(body && body->readAll() == noisyPng(i));
         }
         QVERIFY2(kept.first() == false && kept.last() == true, qPrintable(QDebug::toString(kept)));
@@ -328,10 +330,11 @@ private Q_SLOTS:
             addresses.insert(QStringLiteral("a%1").arg(i), site->url(QString::fromLatin1(path)));
         }
         const PictureCacheSettings pictures { m_folder.path() };
-        const QByteArray qml = "import QtQuick\nRow {\n    property url a0\n    property url a1\n    property url a2\n"
-                               "    Image { objectName: \"p0\"; width: 40; height: 40; cache: false; source: parent.a0 }\n"
-                               "    Image { objectName: \"p1\"; width: 40; height: 40; cache: false; source: parent.a1 }\n"
-                               "    Image { objectName: \"p2\"; width: 40; height: 40; cache: false; source: parent.a2 }\n}\n";
+        const QByteArray qml
+            = "import QtQuick\nRow {\n    property url a0\n    property url a1\n    property url a2\n"
+              "    Image { objectName: \"p0\"; width: 40; height: 40; cache: false; source: parent.a0 }\n"
+              "    Image { objectName: \"p1\"; width: 40; height: 40; cache: false; source: parent.a1 }\n"
+              "    Image { objectName: \"p2\"; width: 40; height: 40; cache: false; source: parent.a2 }\n}\n";
         const auto show = [&](bool expectReady) {
             QmlScene scene(QSize(200, 100), testsupport::appPolicyWithPicturesFrom(site->authority()), pictures);
             QQuickItem *root = scene.loadText(qml, addresses);

@@ -18,12 +18,12 @@ namespace {
 
 AudioItem audioFile(const QString &name, std::optional<qint64> durationMs = {})
 {
-    return AudioItem{durationMs, name, {}, QUrl(QStringLiteral("https://quillfen.example/audio/") + name + ".mp3")};
+    return AudioItem { durationMs, name, {}, QUrl(QStringLiteral("https://quillfen.example/audio/") + name + ".mp3") };
 }
 
 PlaybackItem itemFor(const AudioItem &audio, const QString &albumTitle = QStringLiteral("Album"))
 {
-    return PlaybackItem{albumTitle, std::nullopt, audio, std::nullopt, {audio}, [] {}};
+    return PlaybackItem { albumTitle, std::nullopt, audio, std::nullopt, { audio }, [] {} };
 }
 
 const AudioItem fileA = audioFile(QStringLiteral("A"), 180'000);
@@ -41,8 +41,7 @@ struct Spies
         , duration(&playback, &Playback::durationMsChanged)
         , busy(&playback, &Playback::busyChanged)
         , failedFile(&playback, &Playback::failedFileChanged)
-    {
-    }
+    { }
 
     QSignalSpy changed, file, current, state, position, duration, busy, failedFile;
 };
@@ -101,7 +100,7 @@ private Q_SLOTS:
         runTask(playback.play(itemFor(fileA), 1'234));
 
         QCOMPARE(m_created, 1);
-        QCOMPARE(m_fake->calls, (QList<Call>{FakeAudioPlayer::playCall(urlText(fileA), 1'234'000)}));
+        QCOMPARE(m_fake->calls, (QList<Call> { FakeAudioPlayer::playCall(urlText(fileA), 1'234'000) }));
         QVERIFY(playback.current());
         QCOMPARE(playback.current()->audio, fileA);
         QCOMPARE(playback.file(), fileA.url);
@@ -135,7 +134,8 @@ private Q_SLOTS:
         QTest::addColumn<AudioPlayerState>("stateAfter");
         QTest::addColumn<qint64>("positionAfter");
 
-        const auto play = [](const AudioItem &audio, qint64 us) { return FakeAudioPlayer::playCall(urlText(audio), us); };
+        const auto play
+            = [](const AudioItem &audio, qint64 us) { return FakeAudioPlayer::playCall(urlText(audio), us); };
         const Call pause = FakeAudioPlayer::pauseCall();
         const Call resume = FakeAudioPlayer::resumeCall();
         const auto seek = &FakeAudioPlayer::seekCall;
@@ -143,27 +143,28 @@ private Q_SLOTS:
         const std::optional<qint64> none;
 
         QTest::addRow("toggle on the playing file pauses")
-            << S::playing << false << false << none << true << QList<Call>{pause} << S::paused << qint64(7'000);
+            << S::playing << false << false << none << true << QList<Call> { pause } << S::paused << qint64(7'000);
         QTest::addRow("toggle on the paused file resumes where it paused")
-            << S::paused << false << false << none << true << QList<Call>{resume} << S::playing << qint64(7'000);
+            << S::paused << false << false << none << true << QList<Call> { resume } << S::playing << qint64(7'000);
         QTest::addRow("toggle on the completed file starts it again from 0")
-            << S::completed << false << false << none << true << QList<Call>{play(fileA, 0)} << S::playing
+            << S::completed << false << false << none << true << QList<Call> { play(fileA, 0) } << S::playing
             << qint64(0);
         QTest::addRow("toggle on the stopped file starts it again from 0")
-            << S::stopped << false << false << none << true << QList<Call>{play(fileA, 0)} << S::playing << qint64(0);
+            << S::stopped << false << false << none << true << QList<Call> { play(fileA, 0) } << S::playing
+            << qint64(0);
         QTest::addRow("toggle on the paused file after a failure starts it afresh")
-            << S::paused << true << false << none << true << QList<Call>{play(fileA, 0)} << S::playing << qint64(0);
+            << S::paused << true << false << none << true << QList<Call> { play(fileA, 0) } << S::playing << qint64(0);
         QTest::addRow("a start on the playing file seeks and resumes")
             << S::playing << false << false << std::optional<qint64>(60'000) << false
-            << QList<Call>{seek(60'000'000), resume} << S::playing << qint64(60'000);
+            << QList<Call> { seek(60'000'000), resume } << S::playing << qint64(60'000);
         QTest::addRow("a start on the paused file seeks and resumes")
             << S::paused << false << false << std::optional<qint64>(120'001) << false
-            << QList<Call>{seek(120'001'000), resume} << S::playing << qint64(120'001);
+            << QList<Call> { seek(120'001'000), resume } << S::playing << qint64(120'001);
         QTest::addRow("a start on another file starts that file there")
             << S::playing << false << true << std::optional<qint64>(5'000) << false
-            << QList<Call>{play(fileB, 5'000'000)} << S::playing << qint64(5'000);
+            << QList<Call> { play(fileB, 5'000'000) } << S::playing << qint64(5'000);
         QTest::addRow("toggle on another file starts it from 0")
-            << S::playing << false << true << none << true << QList<Call>{play(fileB, 0)} << S::playing << qint64(0);
+            << S::playing << false << true << none << true << QList<Call> { play(fileB, 0) } << S::playing << qint64(0);
     }
 
     void playOnACurrentFile()
@@ -195,7 +196,7 @@ private Q_SLOTS:
         QCOMPARE(playback.file(), target.url);
         QCOMPARE(spies.file.count(), otherFile ? 1 : 0);
         // A pause leaves the item in place; every start or resume hands in the new one.
-        const bool paused = expectedCalls == QList<Call>{FakeAudioPlayer::pauseCall()};
+        const bool paused = expectedCalls == QList<Call> { FakeAudioPlayer::pauseCall() };
         QCOMPARE(spies.current.count(), paused ? 0 : 1);
         QCOMPARE(playback.current()->albumTitle, paused ? QStringLiteral("Album") : QStringLiteral("Neu"));
         QCOMPARE(playback.durationMs(), otherFile ? fileB.durationMs : fileA.durationMs);
@@ -219,7 +220,7 @@ private Q_SLOTS:
         runTask(playback.play(itemFor(fileA), std::nullopt, true));
         runTask(playback.seek(10'000));
         m_fake->events.positionChanged(microseconds(3'000'000));
-        QCOMPARE(m_fake->calls, QList<Call>{FakeAudioPlayer::seekCall(90'000'000)});
+        QCOMPARE(m_fake->calls, QList<Call> { FakeAudioPlayer::seekCall(90'000'000) });
         QCOMPARE(playback.positionMs(), 0);
         QCOMPARE(spies.changed.count(), 0);
         QCOMPARE(spies.position.count(), 0);
@@ -288,9 +289,11 @@ private Q_SLOTS:
             << AudioPlayerState::playing << true << QStringLiteral("play") << QStringLiteral("play");
         QTest::addRow("fresh start of the same file")
             << AudioPlayerState::completed << false << QStringLiteral("play") << QStringLiteral("play");
-        QTest::addRow("resume") << AudioPlayerState::paused << false << QStringLiteral("resume") << QStringLiteral("play");
+        QTest::addRow("resume") << AudioPlayerState::paused << false << QStringLiteral("resume")
+                                << QStringLiteral("play");
         // The player still says it plays, so the button pauses again.
-        QTest::addRow("pause") << AudioPlayerState::playing << false << QStringLiteral("pause") << QStringLiteral("pause");
+        QTest::addRow("pause") << AudioPlayerState::playing << false << QStringLiteral("pause")
+                               << QStringLiteral("pause");
     }
 
     void failures()
@@ -315,7 +318,7 @@ private Q_SLOTS:
 
         QCOMPARE(playback.failedFile(), target.url);
         QCOMPARE(spies.failedFile.count(), 1);
-        QCOMPARE(log.lines(), QStringList{QStringLiteral("QUILLFEN-Audioplayer: Not Found, uri = x")});
+        QCOMPARE(log.lines(), QStringList { QStringLiteral("QUILLFEN-Audioplayer: Not Found, uri = x") });
         QVERIFY(!playback.busy());
         QCOMPARE(spies.changed.count(), 2);
         QCOMPARE(playback.state(), stateBefore);
@@ -350,7 +353,7 @@ private Q_SLOTS:
         QCOMPARE(playback.failedFile(), fileA.url);
         QVERIFY(!playback.current());
         QVERIFY(!playback.busy());
-        QCOMPARE(log.lines(), QStringList{QStringLiteral("QUILLFEN-Audioplayer: Kein Audioplayer eingerichtet")});
+        QCOMPARE(log.lines(), QStringList { QStringLiteral("QUILLFEN-Audioplayer: Kein Audioplayer eingerichtet") });
 
         // The player is made at the next use once a factory is there.
         init();
@@ -371,7 +374,7 @@ private Q_SLOTS:
         startA(playback, AudioPlayerState::paused);
         Spies spies(playback);
         runTask(playback.seek(61'001));
-        QCOMPARE(m_fake->calls, QList<Call>{FakeAudioPlayer::seekCall(61'001'000)});
+        QCOMPARE(m_fake->calls, QList<Call> { FakeAudioPlayer::seekCall(61'001'000) });
         QCOMPARE(playback.positionMs(), 61'001);
         QCOMPARE(playback.state(), AudioPlayerState::paused);
         QCOMPARE(spies.changed.count(), 2);
@@ -393,7 +396,7 @@ private Q_SLOTS:
         QCOMPARE(playback.failedFile(), fileA.url);
         QCOMPARE(playback.positionMs(), 4'000);
         QVERIFY(!playback.busy());
-        QCOMPARE(log.lines(), QStringList{QStringLiteral("QUILLFEN-Audioplayer: Server does not support seeking.")});
+        QCOMPARE(log.lines(), QStringList { QStringLiteral("QUILLFEN-Audioplayer: Server does not support seeking.") });
         QCOMPARE(spies.changed.count(), 3);
         QCOMPARE(playback.current()->audio, fileA);
     }
@@ -411,7 +414,7 @@ private Q_SLOTS:
         // The operation's busy flag is the operation's own.
         QVERIFY(playback.busy());
         QCOMPARE(playback.failedFile(), fileA.url);
-        QCOMPARE(log.lines(), QStringList{QStringLiteral("QUILLFEN-Audioplayer: Verbindung verloren")});
+        QCOMPARE(log.lines(), QStringList { QStringLiteral("QUILLFEN-Audioplayer: Verbindung verloren") });
         QCOMPARE(spies.changed.count(), 2);
 
         m_fake->complete();
@@ -432,7 +435,7 @@ private Q_SLOTS:
         QVERIFY(playback.failedFile().isEmpty());
         QCOMPARE(spies.failedFile.count(), 0);
         QCOMPARE(spies.changed.count(), 1);
-        QCOMPARE(log.lines(), QStringList{QStringLiteral("QUILLFEN-Audioplayer: Gerät fehlt")});
+        QCOMPARE(log.lines(), QStringList { QStringLiteral("QUILLFEN-Audioplayer: Gerät fehlt") });
     }
 
     void durationReports_data()
@@ -460,7 +463,7 @@ private Q_SLOTS:
         QFETCH(std::optional<qint64>, expectedMs);
 
         Playback playback;
-        runTask(playback.play(itemFor(AudioItem{catalogMs, {}, {}, fileA.url})));
+        runTask(playback.play(itemFor(AudioItem { catalogMs, {}, {}, fileA.url })));
         Spies spies(playback);
 
         m_fake->events.durationChanged(microseconds(reportedUs));

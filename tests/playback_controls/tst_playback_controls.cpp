@@ -14,13 +14,13 @@ using testsupport::runTask;
 namespace {
 
 const AudioItem album = audioFile(QStringLiteral("Album"), 180'000,
-                                  {{0, QStringLiteral("Anfang")}, {50'000, QStringLiteral("Mitte")}, {120'000, QStringLiteral("Schluss")}});
+    { { 0, QStringLiteral("Anfang") }, { 50'000, QStringLiteral("Mitte") }, { 120'000, QStringLiteral("Schluss") } });
 const AudioItem other = audioFile(QStringLiteral("Andere"), 90'000);
 const AudioItem unknownLength = audioFile(QStringLiteral("Offen"));
 
 PlaybackItem itemOf(const AudioItem &audio)
 {
-    return PlaybackItem{QStringLiteral("Album"), std::nullopt, audio, std::nullopt, {album, other}, [] {}};
+    return PlaybackItem { QStringLiteral("Album"), std::nullopt, audio, std::nullopt, { album, other }, [] {} };
 }
 
 struct Moment
@@ -96,9 +96,10 @@ private:
     void showBlockFor(const AudioItem &audio)
     {
         QVERIFY2(m_scene->loadText(blockScene,
-                     {{QStringLiteral("audio"), QVariant::fromValue(audio)},
-                      {QStringLiteral("files"), QVariant::fromValue(QList<AudioItem>{album, other, unknownLength})}}),
-                 qPrintable(m_scene->errors()));
+                     { { QStringLiteral("audio"), QVariant::fromValue(audio) },
+                         { QStringLiteral("files"),
+                             QVariant::fromValue(QList<AudioItem> { album, other, unknownLength }) } }),
+            qPrintable(m_scene->errors()));
     }
 
     [[nodiscard]] PlaybackControlsState *block() const
@@ -121,50 +122,81 @@ private Q_SLOTS:
         QTest::addColumn<Moment>("moment");
         QTest::addColumn<Shown>("expected");
         // The block's file is `album`, 180,000 ms in the catalog.
-        QTest::addRow("nothing has played") << Moment{}
-                                            << Shown{.playText = QStringLiteral("Abspielen"),
-                                                     .timeText = QStringLiteral("0:00 / 3:00"), .sliderTo = 180};
-        QTest::addRow("another file plays")
-            << Moment{.current = other, .positionMs = 30'000, .durationMs = 95'000}
-            << Shown{.playText = QStringLiteral("Abspielen"), .timeText = QStringLiteral("0:00 / 3:00"), .sliderTo = 180};
+        QTest::addRow("nothing has played") << Moment {}
+                                            << Shown { .playText = QStringLiteral("Abspielen"),
+                                                   .timeText = QStringLiteral("0:00 / 3:00"),
+                                                   .sliderTo = 180 };
+        QTest::addRow("another file plays") << Moment { .current = other, .positionMs = 30'000, .durationMs = 95'000 }
+                                            << Shown { .playText = QStringLiteral("Abspielen"),
+                                                   .timeText = QStringLiteral("0:00 / 3:00"),
+                                                   .sliderTo = 180 };
         QTest::addRow("playing with the player's duration")
-            << Moment{.current = album, .positionMs = 65'400, .durationMs = 200'000}
-            << Shown{.active = true, .playText = QStringLiteral("Pause"), .timeText = QStringLiteral("1:05 / 3:20"),
-                     .sliderTo = 200, .sliderValue = 65.4, .sliderEnabled = true};
-        QTest::addRow("paused")
-            << Moment{.current = album, .state = AudioPlayerState::paused, .positionMs = 65'400, .durationMs = 180'000}
-            << Shown{.active = true, .playText = QStringLiteral("Abspielen"), .timeText = QStringLiteral("1:05 / 3:00"),
-                     .sliderTo = 180, .sliderValue = 65.4, .sliderEnabled = true};
+            << Moment { .current = album, .positionMs = 65'400, .durationMs = 200'000 }
+            << Shown { .active = true,
+                   .playText = QStringLiteral("Pause"),
+                   .timeText = QStringLiteral("1:05 / 3:20"),
+                   .sliderTo = 200,
+                   .sliderValue = 65.4,
+                   .sliderEnabled = true };
+        QTest::addRow("paused") << Moment { .current = album,
+            .state = AudioPlayerState::paused,
+            .positionMs = 65'400,
+            .durationMs = 180'000 }
+                                << Shown { .active = true,
+                                       .playText = QStringLiteral("Abspielen"),
+                                       .timeText = QStringLiteral("1:05 / 3:00"),
+                                       .sliderTo = 180,
+                                       .sliderValue = 65.4,
+                                       .sliderEnabled = true };
         QTest::addRow("a drag is shown rounded, the slider keeps it exact")
-            << Moment{.current = album, .positionMs = 10'000, .durationMs = 180'000, .dragValue = 90.0006}
-            << Shown{.active = true, .playText = QStringLiteral("Pause"), .timeText = QStringLiteral("1:30 / 3:00"),
-                     .sliderTo = 180, .sliderValue = 90.0006, .sliderEnabled = true};
+            << Moment { .current = album, .positionMs = 10'000, .durationMs = 180'000, .dragValue = 90.0006 }
+            << Shown { .active = true,
+                   .playText = QStringLiteral("Pause"),
+                   .timeText = QStringLiteral("1:30 / 3:00"),
+                   .sliderTo = 180,
+                   .sliderValue = 90.0006,
+                   .sliderEnabled = true };
         QTest::addRow("the slider stays within the file")
-            << Moment{.current = album, .positionMs = 190'000, .durationMs = 180'000}
-            << Shown{.active = true, .playText = QStringLiteral("Pause"), .timeText = QStringLiteral("3:10 / 3:00"),
-                     .sliderTo = 180, .sliderValue = 180, .sliderEnabled = true};
-        QTest::addRow("busy")
-            << Moment{.current = album, .positionMs = 1'000, .durationMs = 180'000, .busy = true}
-            << Shown{.active = true, .playText = QStringLiteral("Pause"), .timeText = QStringLiteral("0:01 / 3:00"),
-                     .sliderTo = 180, .sliderValue = 1.0, .playEnabled = false};
-        QTest::addRow("this file failed")
-            << Moment{.current = other, .failedFile = album.url}
-            << Shown{.playText = QStringLiteral("Abspielen"), .timeText = QStringLiteral("0:00 / 3:00"),
-                     .sliderTo = 180, .failed = true};
+            << Moment { .current = album, .positionMs = 190'000, .durationMs = 180'000 }
+            << Shown { .active = true,
+                   .playText = QStringLiteral("Pause"),
+                   .timeText = QStringLiteral("3:10 / 3:00"),
+                   .sliderTo = 180,
+                   .sliderValue = 180,
+                   .sliderEnabled = true };
+        QTest::addRow("busy") << Moment { .current = album, .positionMs = 1'000, .durationMs = 180'000, .busy = true }
+                              << Shown { .active = true,
+                                     .playText = QStringLiteral("Pause"),
+                                     .timeText = QStringLiteral("0:01 / 3:00"),
+                                     .sliderTo = 180,
+                                     .sliderValue = 1.0,
+                                     .playEnabled = false };
+        QTest::addRow("this file failed") << Moment { .current = other, .failedFile = album.url }
+                                          << Shown { .playText = QStringLiteral("Abspielen"),
+                                                 .timeText = QStringLiteral("0:00 / 3:00"),
+                                                 .sliderTo = 180,
+                                                 .failed = true };
         QTest::addRow("another file failed")
-            << Moment{.current = album, .positionMs = 0, .durationMs = 180'000, .failedFile = other.url}
-            << Shown{.active = true, .playText = QStringLiteral("Pause"), .timeText = QStringLiteral("0:00 / 3:00"),
-                     .sliderTo = 180, .sliderEnabled = true};
+            << Moment { .current = album, .positionMs = 0, .durationMs = 180'000, .failedFile = other.url }
+            << Shown { .active = true,
+                   .playText = QStringLiteral("Pause"),
+                   .timeText = QStringLiteral("0:00 / 3:00"),
+                   .sliderTo = 180,
+                   .sliderEnabled = true };
     }
 
     void values()
     {
         QFETCH(Moment, moment);
         QFETCH(Shown, expected);
-        const std::optional<PlaybackItem> current = moment.current ? std::optional(itemOf(*moment.current)) : std::nullopt;
-        const PlaybackSnapshot snapshot{.current = current ? &*current : nullptr, .state = moment.state,
-                                        .positionMs = moment.positionMs, .durationMs = moment.durationMs,
-                                        .busy = moment.busy, .failedFile = moment.failedFile};
+        const std::optional<PlaybackItem> current
+            = moment.current ? std::optional(itemOf(*moment.current)) : std::nullopt;
+        const PlaybackSnapshot snapshot { .current = current ? &*current : nullptr,
+            .state = moment.state,
+            .positionMs = moment.positionMs,
+            .durationMs = moment.durationMs,
+            .busy = moment.busy,
+            .failedFile = moment.failedFile };
         const ControlValues values = controlValues(snapshot, album, moment.dragValue);
         QCOMPARE(values.active, expected.active);
         QCOMPARE(values.playText, expected.playText);
@@ -181,11 +213,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<Moment>("moment");
         QTest::addColumn<int>("row");
-        QTest::addRow("inactive") << Moment{.current = other, .positionMs = 130'000} << -1;
-        QTest::addRow("first track") << Moment{.current = album, .positionMs = 49'999} << 0;
-        QTest::addRow("third track from its start") << Moment{.current = album, .positionMs = 120'000} << 2;
+        QTest::addRow("inactive") << Moment { .current = other, .positionMs = 130'000 } << -1;
+        QTest::addRow("first track") << Moment { .current = album, .positionMs = 49'999 } << 0;
+        QTest::addRow("third track from its start") << Moment { .current = album, .positionMs = 120'000 } << 2;
         QTest::addRow("a drag shows where it leads")
-            << Moment{.current = album, .positionMs = 0, .dragValue = 60.0} << 1;
+            << Moment { .current = album, .positionMs = 0, .dragValue = 60.0 } << 1;
     }
 
     void currentTrackRow()
@@ -193,14 +225,14 @@ private Q_SLOTS:
         QFETCH(Moment, moment);
         QFETCH(int, row);
         const PlaybackItem current = itemOf(*moment.current);
-        const PlaybackSnapshot snapshot{.current = &current, .positionMs = moment.positionMs};
+        const PlaybackSnapshot snapshot { .current = &current, .positionMs = moment.positionMs };
         QCOMPARE(controlValues(snapshot, album, moment.dragValue).currentTrack, row);
     }
 
     void withoutAnyDurationTheTotalIsMissing()
     {
         const PlaybackItem current = itemOf(unknownLength);
-        const PlaybackSnapshot snapshot{.current = &current, .positionMs = 5'000};
+        const PlaybackSnapshot snapshot { .current = &current, .positionMs = 5'000 };
         const ControlValues values = controlValues(snapshot, unknownLength, std::nullopt);
         QCOMPARE(values.durationMs, 0);
         QCOMPARE(values.timeText, QStringLiteral("0:05 / ") + missingTime);
@@ -236,10 +268,10 @@ private Q_SLOTS:
         QCOMPARE(button->property("text").toString(), QStringLiteral("Abspielen"));
         QVERIFY(m_scene->click(button));
         QVERIFY(m_world->hasPlayer());
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::playCall(album.url.toString(), 0)}));
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::playCall(album.url.toString(), 0) }));
         QCOMPARE(button->property("text").toString(), QStringLiteral("Pause"));
         QCOMPARE(m_playback->current()->albumTitle, QStringLiteral("Album"));
-        QCOMPARE(m_playback->current()->files, (QList<AudioItem>{album, other, unknownLength}));
+        QCOMPARE(m_playback->current()->files, (QList<AudioItem> { album, other, unknownLength }));
         QVERIFY(m_playback->current()->openAlbum);
         QVERIFY(m_scene->click(button));
         QCOMPARE(fake().calls.last(), FakeAudioPlayer::pauseCall());
@@ -275,8 +307,8 @@ private Q_SLOTS:
         fake().calls.clear();
         QTRY_VERIFY(m_scene->find(QStringLiteral("track3")));
         click(QStringLiteral("track3"));
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(us(120'000)),
-                                                              FakeAudioPlayer::resumeCall()}));
+        QCOMPARE(fake().calls,
+            (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::seekCall(us(120'000)), FakeAudioPlayer::resumeCall() }));
         QCOMPARE(m_playback->state(), AudioPlayerState::playing);
     }
 
@@ -287,7 +319,8 @@ private Q_SLOTS:
         fake().calls.clear();
         QTRY_VERIFY(m_scene->find(QStringLiteral("track3")));
         click(QStringLiteral("track3"));
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::playCall(album.url.toString(), us(120'000))}));
+        QCOMPARE(fake().calls,
+            (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::playCall(album.url.toString(), us(120'000)) }));
         QCOMPARE(m_playback->current()->audio, album);
     }
 
@@ -301,7 +334,8 @@ private Q_SLOTS:
         m_scene->key(Qt::Key_Tab);
         QCOMPARE(m_scene->window().activeFocusItem()->objectName(), QStringLiteral("track2"));
         m_scene->key(Qt::Key_Space);
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::playCall(album.url.toString(), us(50'000))}));
+        QCOMPARE(fake().calls,
+            (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::playCall(album.url.toString(), us(50'000)) }));
     }
 
     void busyLineAndDisabledControlsWhileAnOperationRuns()
@@ -333,8 +367,8 @@ private Q_SLOTS:
         click(QStringLiteral("playButton"));
         QVERIFY(failure->isVisible());
         QCOMPARE(failure->property("text").toString(),
-                 QStringLiteral("Die Wiedergabe konnte nicht gestartet oder fortgesetzt werden."));
-        QCOMPARE(log.lines(), QStringList{QStringLiteral("QUILLFEN-Audioplayer: kein Netz")});
+            QStringLiteral("Die Wiedergabe konnte nicht gestartet oder fortgesetzt werden."));
+        QCOMPARE(log.lines(), QStringList { QStringLiteral("QUILLFEN-Audioplayer: kein Netz") });
         click(QStringLiteral("playButton"));
         QVERIFY(!failure->isVisible());
         QCOMPARE(m_playback->current()->audio, album);
@@ -357,7 +391,7 @@ private Q_SLOTS:
         QCOMPARE(item(QStringLiteral("timeText"))->property("text").toString(), QStringLiteral("3:00 / 3:00"));
         QVERIFY(fake().calls.isEmpty());
         QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to.toPoint());
-        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call>{FakeAudioPlayer::seekCall(us(180'000))}));
+        QCOMPARE(fake().calls, (QList<FakeAudioPlayer::Call> { FakeAudioPlayer::seekCall(us(180'000)) }));
         QCOMPARE(m_playback->positionMs(), 180'000);
     }
 

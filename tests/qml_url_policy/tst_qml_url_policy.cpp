@@ -95,13 +95,13 @@ private Q_SLOTS:
         QTest::addRow("https, catalog host") << "https://quillfen.example/wp-content/a.jpg" << picture << true;
         QTest::addRow("https, catalog host, another port") << "https://quillfen.example:8443/a.jpg" << picture << true;
         QTest::addRow("https, www host") << "https://www.quillfen.example/a.jpg" << picture << true;
-        QTest::addRow("https, downloads host on any port") << "https://downloads.quillfen.example/a.png" << picture
-                                                           << true;
+        QTest::addRow("https, downloads host on any port")
+            << "https://downloads.quillfen.example/a.png" << picture << true;
         QTest::addRow("https, host in capitals") << "https://QUILLFEN.example/a.jpg" << picture << true;
         QTest::addRow("https, other host") << "https://example.org/a.jpg" << picture << false;
         QTest::addRow("https, host ending in the label's") << "https://evilquillfen.example/a.jpg" << picture << false;
-        QTest::addRow("https, label's host as a subdomain") << "https://quillfen.example.evil.org/a.jpg" << picture
-                                                            << false;
+        QTest::addRow("https, label's host as a subdomain")
+            << "https://quillfen.example.evil.org/a.jpg" << picture << false;
         QTest::addRow("https, loopback address") << "https://127.0.0.1/a.jpg" << picture << false;
         QTest::addRow("https with user information") << "https://user@quillfen.example/a.jpg" << picture << false;
         QTest::addRow("http, catalog host") << "http://quillfen.example/a.jpg" << picture << false;
@@ -116,13 +116,13 @@ private Q_SLOTS:
         QTest::addRow("file, anywhere") << "file:///etc/hostname" << picture << false;
         QTest::addRow("file, home") << "file:///home/nutzer/geheim.png" << picture << false;
         QTest::addRow("file, picture folder") << "file:///tmp/bilder/a.png" << picture << true;
-        QTest::addRow("file, out of the picture folder with ..") << "file:///tmp/bilder/../geheim.png" << picture
-                                                                 << false;
+        QTest::addRow("file, out of the picture folder with ..")
+            << "file:///tmp/bilder/../geheim.png" << picture << false;
         QTest::addRow("file, folder of a similar name") << "file:///tmp/bilder-2/a.png" << picture << false;
         QTest::addRow("file, the picture folder itself") << "file:///tmp/bilder" << picture << false;
         QTest::addRow("file on another machine") << "file://server/tmp/bilder/a.png" << picture << false;
-        QTest::addRow("file, code folder: code is no picture") << "file:///opt/qt/qml/QtQuick/a.png" << picture
-                                                               << false;
+        QTest::addRow("file, code folder: code is no picture")
+            << "file:///opt/qt/qml/QtQuick/a.png" << picture << false;
 
         // The app's own forms.
         QTest::addRow("resource picture") << "qrc:/Quillfen/Screens/icons/folder.svg" << picture << true;
@@ -134,11 +134,10 @@ private Q_SLOTS:
         QTest::addRow("QML from resources") << "qrc:/Quillfen/Screens/MainMenu.qml" << qmlFile << true;
         QTest::addRow("qmldir from resources") << "qrc:/qt-project.org/imports/QtQuick/qmldir" << qmldir << true;
         QTest::addRow("qmldir of an import folder") << "file:///opt/qt/qml/QtQuick/qmldir" << qmldir << true;
-        QTest::addRow("QML of an import folder") << "file:///opt/qt/qml/QtQuick/Controls/Button.qml" << qmlFile
-                                                 << true;
+        QTest::addRow("QML of an import folder") << "file:///opt/qt/qml/QtQuick/Controls/Button.qml" << qmlFile << true;
         QTest::addRow("script of an import folder") << "file:///opt/qt/qml/QtQuick/util.js" << script << true;
-        QTest::addRow("QML out of an import folder with ..") << "file:///opt/qt/qml/../../tmp/Planted.qml" << qmlFile
-                                                             << false;
+        QTest::addRow("QML out of an import folder with ..")
+            << "file:///opt/qt/qml/../../tmp/Planted.qml" << qmlFile << false;
         QTest::addRow("QML from elsewhere") << "file:///tmp/Planted.qml" << qmlFile << false;
         QTest::addRow("QML from the picture folder") << "file:///tmp/bilder/Planted.qml" << qmlFile << false;
         QTest::addRow("QML over https from the label") << "https://quillfen.example/Planted.qml" << qmlFile << false;
@@ -186,7 +185,7 @@ private Q_SLOTS:
     {
         const QmlUrlPolicy policy = appQmlUrlPolicy();
         QCOMPARE(policy.webHosts, labelHosts());
-        QCOMPARE(policy.imageProviders, QStringList{ QStringLiteral("asset") });
+        QCOMPARE(policy.imageProviders, QStringList { QStringLiteral("asset") });
         QVERIFY(policy.pictureFolders.isEmpty());
         QVERIFY(policy.codeFolders.isEmpty());
         for (const QString &host : labelHosts())
@@ -211,8 +210,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("error");
         QTest::addColumn<int>("tlsRequests");
         QTest::addColumn<int>("plainRequests");
-        QTest::addRow("https, allowed host") << m_site.url(QStringLiteral("/bild.png")).toString()
-                                             << int(QNetworkReply::NoError) << 1 << 0;
+        QTest::addRow("https, allowed host")
+            << m_site.url(QStringLiteral("/bild.png")).toString() << int(QNetworkReply::NoError) << 1 << 0;
         QTest::addRow("https, same server by another name")
             << QStringLiteral("https://127.0.0.1:%1/bild.png").arg(m_site.port())
             << int(QNetworkReply::ProtocolUnknownError) << 0 << 0;
@@ -295,14 +294,13 @@ private Q_SLOTS:
             << QStringLiteral("https://127.0.0.1:%1/bild.png").arg(m_site.port()) << int(failed) << 0;
         QTest::addRow("http") << m_plain.url(QStringLiteral("/bild.png")).toString() << int(failed) << 0;
         QTest::addRow("file") << QUrl::fromLocalFile(m_secret).toString() << int(failed) << 0;
-        QTest::addRow("file through ..")
-            << QStringLiteral("file://") + m_folder.path() + QStringLiteral("/../") + QDir(m_folder.path()).dirName()
-                   + QStringLiteral("/secret.png")
-            << int(failed) << 0;
+        QTest::addRow("file through ..") << QStringLiteral("file://") + m_folder.path() + QStringLiteral("/../")
+                + QDir(m_folder.path()).dirName() + QStringLiteral("/secret.png")
+                                         << int(failed) << 0;
         QTest::addRow("redirect to http") << m_site.url(QStringLiteral("/nach-http")).toString() << int(failed) << 1;
         QTest::addRow("asset picture") << QStringLiteral("image://asset/assets/menu/musik.webp") << int(ready) << 0;
-        QTest::addRow("resource picture") << QStringLiteral("qrc:/Quillfen/Screens/icons/folder.svg") << int(ready)
-                                          << 0;
+        QTest::addRow("resource picture")
+            << QStringLiteral("qrc:/Quillfen/Screens/icons/folder.svg") << int(ready) << 0;
     }
 
     void imagesLoadOnlyWhatThePolicyAllows()
@@ -319,8 +317,8 @@ private Q_SLOTS:
         const QByteArray literal = "Image { objectName: \"literal\"; source: \"" + address.toUtf8() + "\" }";
         QQuickItem *root = scene.loadText("import QtQuick\nColumn {\n    property url address\n"
                                           "    Image { objectName: \"bound\"; source: parent.address }\n    "
-                                          + literal + "\n}\n",
-                                          { { QStringLiteral("address"), QUrl(address) } });
+                + literal + "\n}\n",
+            { { QStringLiteral("address"), QUrl(address) } });
         QVERIFY2(root, qPrintable(scene.errors()));
         for (const char *name : { "bound", "literal" }) {
             QQuickItem *image = scene.find(QString::fromLatin1(name));
@@ -343,7 +341,7 @@ private Q_SLOTS:
 import QtQuick
 Text { property string address; textFormat: Text.RichText; text: '<img src="' + address + '" width="6" height="4">' }
 )",
-                                          { { QStringLiteral("address"), m_plain.url(QStringLiteral("/bild.png")) } });
+            { { QStringLiteral("address"), m_plain.url(QStringLiteral("/bild.png")) } });
         QVERIFY2(root, qPrintable(scene.errors()));
         // A picture the manager allows arrives, so the next one would have too.
         root->setProperty("address", m_site.url(QStringLiteral("/bild.png")));
@@ -370,7 +368,7 @@ Item {
     Loader { objectName: "resource"; source: parent.resource }
 }
 )",
-                                          { { QStringLiteral("target"), QUrl::fromLocalFile(planted) } });
+            { { QStringLiteral("target"), QUrl::fromLocalFile(planted) } });
         QVERIFY2(root, qPrintable(scene.errors()));
         QQuickItem *resource = scene.find(QStringLiteral("resource"));
         QTRY_COMPARE(resource->property("status").toInt(), 1 /* Loader.Ready */);

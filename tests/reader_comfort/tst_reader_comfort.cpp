@@ -43,10 +43,11 @@ QByteArray book()
     for (int c = 1; c <= 2; ++c) {
         QString body = QStringLiteral("<h1>%1. Kapitel</h1>").arg(c);
         for (int p = 1; p < 80; ++p) {
-            body += QStringLiteral("<p>Absatz %1: Der Wind strich über die Dünen, und die Möwen riefen über dem Wasser, "
-                                   "während am Horizont ein Schiff langsam kleiner wurde, bis nur noch sein Licht zu "
-                                   "sehen war. <a href=\"#x\">Ein Verweis</a>.</p>")
-                        .arg(p);
+            body
+                += QStringLiteral("<p>Absatz %1: Der Wind strich über die Dünen, und die Möwen riefen über dem Wasser, "
+                                  "während am Horizont ein Schiff langsam kleiner wurde, bis nur noch sein Licht zu "
+                                  "sehen war. <a href=\"#x\">Ein Verweis</a>.</p>")
+                       .arg(p);
             if ((c == 1 && p == 25) || (c == 2 && (p == 10 || p == 60)))
                 body.insert(body.size() - 4, QStringLiteral(" Dahinter blinkte der Leuchtturm."));
         }
@@ -76,7 +77,7 @@ class TestReaderComfort : public QObject
     void showParagraphAtTop(int paragraph)
     {
         QMetaObject::invokeMethod(list(), "positionViewAtIndex", Q_ARG(int, m_state->paragraphs()->rowOf(paragraph)),
-                                  Q_ARG(int, 0 /* ListView.Beginning */));
+            Q_ARG(int, 0 /* ListView.Beginning */));
         QVERIFY(m_scene->waitForFrames());
         QTRY_COMPARE(firstShown(), paragraph);
     }
@@ -85,7 +86,7 @@ class TestReaderComfort : public QObject
     [[nodiscard]] QList<ParagraphText *> shownParagraphs() const
     {
         QList<ParagraphText *> found;
-        QList<QQuickItem *> pending{list()};
+        QList<QQuickItem *> pending { list() };
         while (!pending.isEmpty()) {
             QQuickItem *item = pending.takeLast();
             if (auto *paragraph = qobject_cast<ParagraphText *>(item))
@@ -117,12 +118,13 @@ private Q_SLOTS:
         QQuickItem *stack = m_scene->loadText(stackQml);
         QVERIFY2(stack, qPrintable(m_scene->errors()));
         QVariant page;
-        const QVariantMap properties{{QStringLiteral("title"), QStringLiteral("Am Meer")},
-                                     {QStringLiteral("loader"), QVariant::fromValue(m_loader.get())},
-                                     {QStringLiteral("startChapter"), QStringLiteral("ch1")},
-                                     {QStringLiteral("progress"), QVariant::fromValue(m_progress.get())},
-                                     {QStringLiteral("settings"), QVariant::fromValue(m_settings.get())}};
-        QMetaObject::invokeMethod(stack, "pushReader", Q_RETURN_ARG(QVariant, page), Q_ARG(QVariant, QVariant(properties)));
+        const QVariantMap properties { { QStringLiteral("title"), QStringLiteral("Am Meer") },
+            { QStringLiteral("loader"), QVariant::fromValue(m_loader.get()) },
+            { QStringLiteral("startChapter"), QStringLiteral("ch1") },
+            { QStringLiteral("progress"), QVariant::fromValue(m_progress.get()) },
+            { QStringLiteral("settings"), QVariant::fromValue(m_settings.get()) } };
+        QMetaObject::invokeMethod(
+            stack, "pushReader", Q_RETURN_ARG(QVariant, page), Q_ARG(QVariant, QVariant(properties)));
         m_page = qobject_cast<QQuickItem *>(page.value<QObject *>());
         QVERIFY(m_page);
         m_state = m_page->property("readerState").value<BookReaderState *>();
@@ -217,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(finder);
         QTRY_VERIFY(!finder->searching() && finder->hitCount() == 3);
         QCOMPARE(m_scene->find(QStringLiteral("findCount"))->property("text").toString(),
-                 QStringLiteral("3 Treffer in 2 Kapiteln"));
+            QStringLiteral("3 Treffer in 2 Kapiteln"));
 
         // Enter: the first hit from where the text stands, marked.
         m_scene->key(Qt::Key_Return);
@@ -226,13 +228,13 @@ private Q_SLOTS:
         QList<QQuickItem *> marks = m_scene->findAll(QStringLiteral("hitMark"));
         QCOMPARE(marks.size(), 1);
         QCOMPARE(marks.front()->parentItem()->property("paragraphIndex").toInt(), 25);
-        QCOMPARE(m_state->lastSaved(), (ReadingPosition{QStringLiteral("ch1"), 25}));
+        QCOMPARE(m_state->lastSaved(), (ReadingPosition { QStringLiteral("ch1"), 25 }));
 
         // F3 on into the next chapter, and round the book's end.
         m_scene->key(Qt::Key_F3);
         QCOMPARE(m_state->chapterIndex(), 1);
         QTRY_COMPARE(firstShown(), 10);
-        QCOMPARE(m_state->lastSaved(), (ReadingPosition{QStringLiteral("ch2"), 10}));
+        QCOMPARE(m_state->lastSaved(), (ReadingPosition { QStringLiteral("ch2"), 10 }));
         m_scene->key(Qt::Key_F3);
         QTRY_COMPARE(firstShown(), 60);
         m_scene->key(Qt::Key_F3);
@@ -241,7 +243,7 @@ private Q_SLOTS:
         m_scene->key(Qt::Key_F3, Qt::ShiftModifier);
         QCOMPARE(m_state->chapterIndex(), 1);
         QTRY_COMPARE(firstShown(), 60);
-        QCOMPARE(m_state->lastSaved(), (ReadingPosition{QStringLiteral("ch2"), 60}));
+        QCOMPARE(m_state->lastSaved(), (ReadingPosition { QStringLiteral("ch2"), 60 }));
         QTRY_COMPARE(m_scene->findAll(QStringLiteral("hitMark")).size(), 1);
         QVERIFY(!m_scene->screenshot(QStringLiteral("reader_find")).isNull());
 

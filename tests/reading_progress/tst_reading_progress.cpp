@@ -12,9 +12,9 @@
 
 #include <qcorofuture.h>
 
+using testsupport::fileContent;
 using testsupport::runTask;
 using testsupport::runTaskExpecting;
-using testsupport::fileContent;
 using testsupport::writeTestFile;
 
 namespace {
@@ -47,12 +47,12 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<ReadingPosition>>("expected");
 
         const std::optional<ReadingPosition> none;
-        const std::optional<ReadingPosition> ch3{ReadingPosition{QStringLiteral("ch3"), 12}};
+        const std::optional<ReadingPosition> ch3 { ReadingPosition { QStringLiteral("ch3"), 12 } };
         QTest::addRow("as written") << QByteArray(R"({"chapter":"ch3","paragraph":12})") << ch3;
         QTest::addRow("white space and other members")
             << QByteArray(R"( { "paragraph" : 12, "extra": [1], "chapter" : "ch3" } )") << ch3;
         QTest::addRow("paragraph zero") << QByteArray(R"({"chapter":"","paragraph":0})")
-                                        << std::optional(ReadingPosition{QString(), 0});
+                                        << std::optional(ReadingPosition { QString(), 0 });
         QTest::addRow("negative paragraph") << QByteArray(R"({"chapter":"ch3","paragraph":-1})") << none;
         QTest::addRow("fractional paragraph") << QByteArray(R"({"chapter":"ch3","paragraph":12.5})") << none;
         // JSON does not tell 12.0 from 12: a number whose value is whole is a whole number.
@@ -79,7 +79,7 @@ private Q_SLOTS:
     void positionIsWrittenCompactly()
     {
         ReadingProgress store(m_file);
-        runTask(completion(store.save({QStringLiteral("kapitel-\"1\"-ä"), 7})));
+        runTask(completion(store.save({ QStringLiteral("kapitel-\"1\"-ä"), 7 })));
         QCOMPARE(fileContent(m_file), QByteArray("{\"chapter\":\"kapitel-\\\"1\\\"-ä\",\"paragraph\":7}"));
     }
 
@@ -109,16 +109,17 @@ private Q_SLOTS:
         ReadingProgress store(m_file);
         QStringList finished;
         QList<std::shared_ptr<QFutureWatcher<void>>> watchers;
-        for (const char *chapter : {"eins", "zwei", "drei"}) {
+        for (const char *chapter : { "eins", "zwei", "drei" }) {
             auto watcher = std::make_shared<QFutureWatcher<void>>();
             connect(watcher.get(), &QFutureWatcherBase::finished, this,
-                    [&finished, chapter] { finished.append(QString::fromLatin1(chapter)); });
-            watcher->setFuture(store.save({QString::fromLatin1(chapter), 1}));
+                [&finished, chapter] { finished.append(QString::fromLatin1(chapter)); });
+            watcher->setFuture(store.save({ QString::fromLatin1(chapter), 1 }));
             watchers.append(watcher);
         }
         // Issued before any save has been waited for, the read still sees the last one.
-        QCOMPARE(runTask(store.read()), std::optional(ReadingPosition{QStringLiteral("drei"), 1}));
-        QTRY_COMPARE(finished, (QStringList{QStringLiteral("eins"), QStringLiteral("zwei"), QStringLiteral("drei")}));
+        QCOMPARE(runTask(store.read()), std::optional(ReadingPosition { QStringLiteral("drei"), 1 }));
+        QTRY_COMPARE(
+            finished, (QStringList { QStringLiteral("eins"), QStringLiteral("zwei"), QStringLiteral("drei") }));
         QCOMPARE(fileContent(m_file), QByteArray(R"({"chapter":"drei","paragraph":1})"));
     }
 
@@ -128,14 +129,14 @@ private Q_SLOTS:
         QVERIFY(writeTestFile(folder, "a file where the folder belongs"));
         ReadingProgress store(m_file);
 
-        QFuture<void> failing = store.save({QStringLiteral("eins"), 1});
+        QFuture<void> failing = store.save({ QStringLiteral("eins"), 1 });
         const auto error = runTaskExpecting<FileSystemError>(completion(failing));
         QVERIFY(error);
         QCOMPARE(error->message(), QStringLiteral("Ordner konnte nicht angelegt werden"));
 
         QVERIFY(QFile::remove(folder));
-        runTask(completion(store.save({QStringLiteral("zwei"), 2})));
-        QCOMPARE(runTask(store.read()), std::optional(ReadingPosition{QStringLiteral("zwei"), 2}));
+        runTask(completion(store.save({ QStringLiteral("zwei"), 2 })));
+        QCOMPARE(runTask(store.read()), std::optional(ReadingPosition { QStringLiteral("zwei"), 2 }));
     }
 
     void storesAreMadeForValidKeysOnlyAndKeptPerKey()
@@ -143,9 +144,8 @@ private Q_SLOTS:
         const QString folder = m_root->filePath(QStringLiteral("Lesestand"));
         const auto store = ReadingProgress::forBook(folder, QStringLiteral("der-weg-2"));
         QCOMPARE(store->file(), folder + QStringLiteral("/der-weg-2.json"));
-        for (const QString &key : {QString(), QStringLiteral("../x"), QStringLiteral("A"), QStringLiteral("a/b"),
-                                   QStringLiteral("a.b"), QStringLiteral("a b"), QStringLiteral("ä"),
-                                   QStringLiteral("abc\n")}) {
+        for (const QString &key : { QString(), QStringLiteral("../x"), QStringLiteral("A"), QStringLiteral("a/b"),
+                 QStringLiteral("a.b"), QStringLiteral("a b"), QStringLiteral("ä"), QStringLiteral("abc\n") }) {
             try {
                 (void)ReadingProgress::forBook(folder, key);
                 QFAIL(qPrintable(QStringLiteral("accepted the key '%1'").arg(key)));
@@ -190,22 +190,22 @@ private Q_SLOTS:
         QTest::addColumn<ReadingPosition>("position");
         QTest::addColumn<std::optional<double>>("expected");
         // 10 + 30 + 60 = 100 paragraphs.
-        QTest::addRow("first paragraph") << ReadingPosition{QStringLiteral("a"), 0} << std::optional(0.0);
-        QTest::addRow("inside the first chapter") << ReadingPosition{QStringLiteral("a"), 4} << std::optional(0.04);
-        QTest::addRow("start of the second") << ReadingPosition{QStringLiteral("b"), 0} << std::optional(0.10);
-        QTest::addRow("inside the third") << ReadingPosition{QStringLiteral("c"), 24} << std::optional(0.64);
-        QTest::addRow("last paragraph") << ReadingPosition{QStringLiteral("c"), 59} << std::optional(0.99);
-        QTest::addRow("paragraph past the chapter's end") << ReadingPosition{QStringLiteral("a"), 500} << std::optional(0.10);
-        QTest::addRow("unknown chapter") << ReadingPosition{QStringLiteral("z"), 0} << std::optional<double>();
+        QTest::addRow("first paragraph") << ReadingPosition { QStringLiteral("a"), 0 } << std::optional(0.0);
+        QTest::addRow("inside the first chapter") << ReadingPosition { QStringLiteral("a"), 4 } << std::optional(0.04);
+        QTest::addRow("start of the second") << ReadingPosition { QStringLiteral("b"), 0 } << std::optional(0.10);
+        QTest::addRow("inside the third") << ReadingPosition { QStringLiteral("c"), 24 } << std::optional(0.64);
+        QTest::addRow("last paragraph") << ReadingPosition { QStringLiteral("c"), 59 } << std::optional(0.99);
+        QTest::addRow("paragraph past the chapter's end")
+            << ReadingPosition { QStringLiteral("a"), 500 } << std::optional(0.10);
+        QTest::addRow("unknown chapter") << ReadingPosition { QStringLiteral("z"), 0 } << std::optional<double>();
     }
 
     void fractionCountsParagraphsBeforeThePosition()
     {
         QFETCH(ReadingPosition, position);
         QFETCH(std::optional<double>, expected);
-        const QList<ChapterExtent> book{{QStringLiteral("a"), QStringLiteral("Eins"), 10},
-                                        {QStringLiteral("b"), QStringLiteral("Zwei"), 30},
-                                        {QStringLiteral("c"), QStringLiteral("Drei"), 60}};
+        const QList<ChapterExtent> book { { QStringLiteral("a"), QStringLiteral("Eins"), 10 },
+            { QStringLiteral("b"), QStringLiteral("Zwei"), 30 }, { QStringLiteral("c"), QStringLiteral("Drei"), 60 } };
         const std::optional<double> fraction = readingFraction(book, position);
         QCOMPARE(fraction.has_value(), expected.has_value());
         if (expected)
@@ -216,22 +216,25 @@ private Q_SLOTS:
     void savesCarryTheProgressCountedAtTheLastOpening()
     {
         ReadingProgress store(m_file);
-        runTask(completion(store.save({QStringLiteral("b"), 5})));
+        runTask(completion(store.save({ QStringLiteral("b"), 5 })));
         // Before an opening told the store the book's size, the file holds the position only.
         QCOMPARE(fileContent(m_file), QByteArray(R"({"chapter":"b","paragraph":5})"));
         QCOMPARE(runTask(store.readSummary())->fraction(), std::nullopt);
 
-        store.setOutline({{QStringLiteral("a"), QStringLiteral("Eins"), 10}, {QStringLiteral("b"), QStringLiteral("Zwei"), 30}});
-        runTask(completion(store.save({QStringLiteral("b"), 5})));
-        QCOMPARE(fileContent(m_file), QByteArray(R"({"chapter":"b","chapterTitle":"Zwei","paragraph":5,"paragraphsBefore":15,"paragraphsInBook":40})"));
+        store.setOutline({ { QStringLiteral("a"), QStringLiteral("Eins"), 10 },
+            { QStringLiteral("b"), QStringLiteral("Zwei"), 30 } });
+        runTask(completion(store.save({ QStringLiteral("b"), 5 })));
+        QCOMPARE(fileContent(m_file),
+            QByteArray(
+                R"({"chapter":"b","chapterTitle":"Zwei","paragraph":5,"paragraphsBefore":15,"paragraphsInBook":40})"));
         // A new store, as after a restart, reads it back without the book.
         ReadingProgress again(m_file);
         const std::optional<ReadingSummary> summary = runTask(again.readSummary());
         QVERIFY(summary);
-        QCOMPARE(summary->position, (ReadingPosition{QStringLiteral("b"), 5}));
+        QCOMPARE(summary->position, (ReadingPosition { QStringLiteral("b"), 5 }));
         QCOMPARE(summary->chapterTitle, QStringLiteral("Zwei"));
         QCOMPARE(summary->fraction(), std::optional(15.0 / 40.0));
-        QCOMPARE(runTask(again.read()), std::optional(ReadingPosition{QStringLiteral("b"), 5}));
+        QCOMPARE(runTask(again.read()), std::optional(ReadingPosition { QStringLiteral("b"), 5 }));
     }
 
     void summaryThatDoesNotAddUpKeepsThePosition_data()
@@ -239,9 +242,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addRow("more before than in the book")
             << QByteArray(R"({"chapter":"b","paragraph":5,"paragraphsBefore":50,"paragraphsInBook":40})");
-        QTest::addRow("empty book") << QByteArray(R"({"chapter":"b","paragraph":5,"paragraphsBefore":0,"paragraphsInBook":0})");
-        QTest::addRow("negative") << QByteArray(R"({"chapter":"b","paragraph":5,"paragraphsBefore":-1,"paragraphsInBook":40})");
-        QTest::addRow("as text") << QByteArray(R"({"chapter":"b","paragraph":5,"paragraphsBefore":"1","paragraphsInBook":40})");
+        QTest::addRow("empty book") << QByteArray(
+            R"({"chapter":"b","paragraph":5,"paragraphsBefore":0,"paragraphsInBook":0})");
+        QTest::addRow("negative") << QByteArray(
+            R"({"chapter":"b","paragraph":5,"paragraphsBefore":-1,"paragraphsInBook":40})");
+        QTest::addRow("as text") << QByteArray(
+            R"({"chapter":"b","paragraph":5,"paragraphsBefore":"1","paragraphsInBook":40})");
     }
 
     void summaryThatDoesNotAddUpKeepsThePosition()
@@ -249,7 +255,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, json);
         const std::optional<ReadingSummary> summary = ReadingProgress::decodeSummary(json);
         QVERIFY(summary);
-        QCOMPARE(summary->position, (ReadingPosition{QStringLiteral("b"), 5}));
+        QCOMPARE(summary->position, (ReadingPosition { QStringLiteral("b"), 5 }));
         QCOMPARE(summary->fraction(), std::nullopt);
     }
 

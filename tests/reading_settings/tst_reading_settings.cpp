@@ -76,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(pageName(page), name);
         QCOMPARE(pageNamed(name), page);
         QVERIFY2(contrastRatio(colours.text, colours.background) >= bodyTextContrast,
-                 qPrintable(QString::number(contrastRatio(colours.text, colours.background))));
+            qPrintable(QString::number(contrastRatio(colours.text, colours.background))));
         QVERIFY(contrastRatio(colours.link, colours.background) >= linkAndHeadingContrast);
         QVERIFY(contrastRatio(colours.heading, colours.background) >= linkAndHeadingContrast);
         // A found word stays readable on its highlight.
@@ -166,7 +166,7 @@ private Q_SLOTS:
         ReadingSettingsStore reopened(m_file);
         QSignalSpy pages(&reopened, &ReadingSettingsStore::pageChanged);
         runTask(reopened.load());
-        QCOMPARE(reopened.settings(), (ReadingSettings{150, ReadingPage::sepia}));
+        QCOMPARE(reopened.settings(), (ReadingSettings { 150, ReadingPage::sepia }));
         QCOMPARE(reopened.background(), pageColours(ReadingPage::sepia).background);
         QCOMPARE(pages.count(), 1);
         QVERIFY(log.lines().isEmpty());
@@ -192,16 +192,16 @@ private Q_SLOTS:
         ReadingSettingsStore store(m_file);
         QSignalSpy sizes(&store, &ReadingSettingsStore::textSizeChanged);
         runTask(store.load());
-        QCOMPARE(store.settings(), ReadingSettings{});
+        QCOMPARE(store.settings(), ReadingSettings {});
         QCOMPARE(sizes.count(), 0);
         QCOMPARE(log.lines().size(), 1);
         QVERIFY2(log.lines().front().startsWith(QStringLiteral("Leseeinstellungen nicht lesbar: ")),
-                 qPrintable(log.lines().front()));
+            qPrintable(log.lines().front()));
         // The broken file is left alone until the reader changes something.
         QCOMPARE(fileContent(m_file), content);
         store.enlarge();
         runTask(completion(store.lastSave()));
-        QCOMPARE(ReadingSettings::decode(fileContent(m_file)), (ReadingSettings{115, ReadingPage::dark}));
+        QCOMPARE(ReadingSettings::decode(fileContent(m_file)), (ReadingSettings { 115, ReadingPage::dark }));
     }
 
     void missingFileMeansDefaultsQuietly()
@@ -209,7 +209,7 @@ private Q_SLOTS:
         DiagnosticCapture log;
         ReadingSettingsStore store(m_file);
         runTask(store.load());
-        QCOMPARE(store.settings(), ReadingSettings{});
+        QCOMPARE(store.settings(), ReadingSettings {});
         QVERIFY(log.lines().isEmpty());
         QVERIFY(!QFileInfo::exists(m_file));
     }
@@ -220,7 +220,7 @@ private Q_SLOTS:
         ReadingSettingsStore store(m_file);
         store.setPage(ReadingPage::light);
         runTask(store.load());
-        QCOMPARE(store.settings(), (ReadingSettings{100, ReadingPage::light}));
+        QCOMPARE(store.settings(), (ReadingSettings { 100, ReadingPage::light }));
         runTask(completion(store.lastSave()));
         QCOMPARE(fileContent(m_file), QByteArray(R"({"seite":"Hell","textgroesse":100})"));
     }
@@ -234,7 +234,7 @@ private Q_SLOTS:
         store.setPage(ReadingPage::sepia);
         store.enlarge();
         runTask(completion(store.lastSave()));
-        QCOMPARE(store.settings(), (ReadingSettings{115, ReadingPage::sepia}));
+        QCOMPARE(store.settings(), (ReadingSettings { 115, ReadingPage::sepia }));
         QCOMPARE(log.lines().size(), 2);
         QVERIFY(log.lines().front().startsWith(QStringLiteral("Leseeinstellungen nicht gespeichert: ")));
     }

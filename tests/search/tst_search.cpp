@@ -104,27 +104,26 @@ void TestSearch::queryWords_data()
     QTest::addColumn<QStringList>("plain");
     QTest::addColumn<QStringList>("expanded");
 
-    QTest::addRow("lower case, split at spaces") << u"Leucht  HALLIG"_s << QStringList { u"leucht"_s, u"hallig"_s }
-                                                 << QStringList { QString(), QString() };
-    QTest::addRow("umlauts in both forms") << u"Brücke Öl"_s << QStringList { u"brucke"_s, u"ol"_s }
-                                           << QStringList { u"bruecke"_s, u"oel"_s };
+    QTest::addRow("lower case, split at spaces")
+        << u"Leucht  HALLIG"_s << QStringList { u"leucht"_s, u"hallig"_s } << QStringList { QString(), QString() };
+    QTest::addRow("umlauts in both forms")
+        << u"Brücke Öl"_s << QStringList { u"brucke"_s, u"ol"_s } << QStringList { u"bruecke"_s, u"oel"_s };
     QTest::addRow("sharp s as ss") << u"Straße ẞ"_s << QStringList { u"strasse"_s, u"ss"_s }
                                    << QStringList { QString(), QString() };
     QTest::addRow("combining diaeresis is an umlaut")
         << u"Bru\u0308cke"_s << QStringList { u"brucke"_s } << QStringList { u"bruecke"_s };
     QTest::addRow("accents dropped, ligatures split")
         << u"Café ﬁne Æon"_s << QStringList { u"cafe"_s, u"fine"_s, u"aeon"_s } << QStringList { {}, {}, {} };
-    QTest::addRow("punctuation separates") << u"„Hallig-Nord“, (Teil 2)!"_s
-                                           << QStringList { u"hallig"_s, u"nord"_s, u"teil"_s, u"2"_s }
-                                           << QStringList { {}, {}, {}, {} };
+    QTest::addRow("punctuation separates")
+        << u"„Hallig-Nord“, (Teil 2)!"_s << QStringList { u"hallig"_s, u"nord"_s, u"teil"_s, u"2"_s }
+        << QStringList { {}, {}, {}, {} };
     QTest::addRow("apostrophes and soft hyphens join")
         << u"Peter’s Leucht\u00adturm"_s << QStringList { u"peters"_s, u"leuchtturm"_s } << QStringList { {}, {} };
     QTest::addRow("emoji separate, other scripts are words")
         << u"Nacht🌙Ωμέγα"_s << QStringList { u"nacht"_s, u"ωμεγα"_s } << QStringList { {}, {} };
-    QTest::addRow("a lone surrogate separates") << QString(u"ab"_s + QChar(0xd800) + u"cd"_s)
-                                                << QStringList { u"ab"_s, u"cd"_s } << QStringList { {}, {} };
-    QTest::addRow("a mark without a letter is dropped")
-        << u"̈ ü"_s << QStringList { u"u"_s } << QStringList { u"ue"_s };
+    QTest::addRow("a lone surrogate separates")
+        << QString(u"ab"_s + QChar(0xd800) + u"cd"_s) << QStringList { u"ab"_s, u"cd"_s } << QStringList { {}, {} };
+    QTest::addRow("a mark without a letter is dropped") << u"̈ ü"_s << QStringList { u"u"_s } << QStringList { u"ue"_s };
 }
 
 void TestSearch::queryWords()
@@ -276,14 +275,14 @@ void TestSearch::location_data()
 
     const QStringList music { u"1=Rock/2=Indie"_s, u"3=Meer"_s };
     const QStringList youth { u"9=Strand"_s };
-    QTest::addRow("first path with a match") << music << youth << false << u"meer"_s << int(CatalogSection::music)
-                                             << u"3=Meer"_s;
-    QTest::addRow("a later section's path") << music << youth << false << u"stra"_s << int(CatalogSection::youth)
-                                            << u"9=Strand"_s;
+    QTest::addRow("first path with a match")
+        << music << youth << false << u"meer"_s << int(CatalogSection::music) << u"3=Meer"_s;
+    QTest::addRow("a later section's path")
+        << music << youth << false << u"stra"_s << int(CatalogSection::youth) << u"9=Strand"_s;
     QTest::addRow("no folder matched: first place")
         << music << youth << false << u"titel"_s << int(CatalogSection::music) << u"1=Rock/2=Indie"_s;
-    QTest::addRow("section without folders first") << QStringList() << youth << true << u"titel"_s
-                                                   << int(CatalogSection::audio) << QString();
+    QTest::addRow("section without folders first")
+        << QStringList() << youth << true << u"titel"_s << int(CatalogSection::audio) << QString();
     QTest::addRow("matched folder after a section without folders")
         << QStringList() << youth << true << u"strand"_s << int(CatalogSection::youth) << u"9=Strand"_s;
 }

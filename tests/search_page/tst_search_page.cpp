@@ -84,7 +84,8 @@ void TestSearchPage::markup_data()
     const QString on = u"<b><font color=\"#102030\">"_s;
     const QString off = u"</font></b>"_s;
     QTest::addRow("plain text") << u"Meer"_s << QList<TextRange>() << u"Meer"_s;
-    QTest::addRow("one range") << u"Das Meer"_s << QList<TextRange> { { 4, 7 } } << u"Das "_s + on + u"Mee"_s + off + u"r"_s;
+    QTest::addRow("one range") << u"Das Meer"_s << QList<TextRange> { { 4, 7 } }
+                               << u"Das "_s + on + u"Mee"_s + off + u"r"_s;
     QTest::addRow("markup in the text is escaped")
         << u"<img src=\"x\"> & <b>Meer</b>"_s << QList<TextRange> { { 19, 23 } }
         << u"&lt;img src=&quot;x&quot;&gt; &amp; &lt;b&gt;"_s + on + u"Meer"_s + off + u"&lt;/b&gt;"_s;
@@ -231,9 +232,9 @@ void TestSearchPage::pictures()
     own.title = u"Buch am Meer"_s;
     own.youthPaths = categoryPaths({ QString() });
     own.epub = QUrl(ownBook.epub);
-    const CatalogRef catalog = std::make_shared<const Catalog>(Catalog::Sections { QList<CatalogStoryRef> {
-                                                                                       shared(withPicture) },
-        {}, {}, QList<CatalogStoryRef> { shared(youth), shared(own) } });
+    const CatalogRef catalog
+        = std::make_shared<const Catalog>(Catalog::Sections { QList<CatalogStoryRef> { shared(withPicture) }, {}, {},
+            QList<CatalogStoryRef> { shared(youth), shared(own) } });
     const SearchIndex index(catalog);
     const QList<SearchWord> words = searchWords(u"meer"_s);
     const QList<SearchHit> hits = index.find(words);
@@ -272,8 +273,8 @@ void TestSearchPage::refreshKeepsQuery()
     QCOMPARE(titlesOf(*state.results()), QStringList { u"Das Meer"_s });
     QCOMPARE(state.status(), u"1 Treffer"_s);
 
-    const CatalogRef second = catalogOf(
-        CatalogSection::audio, { titled(u"b"_s, u"Meeresrauschen"_s), titled(u"a"_s, u"Das Meer"_s) });
+    const CatalogRef second
+        = catalogOf(CatalogSection::audio, { titled(u"b"_s, u"Meeresrauschen"_s), titled(u"a"_s, u"Das Meer"_s) });
     state.showCatalog(second);
     // While the new index is built the old one answers at once.
     state.setQuery(u"mee"_s);
@@ -359,8 +360,8 @@ void TestSearchPage::articleWithoutHost()
     QTRY_COMPARE(ready.count(), 1);
     state.setQuery(u"lese"_s);
     QCOMPARE(state.count(), 1);
-    QCOMPARE(searchCard(*state.index(), state.results()->hits()[0], searchWords(u"lese"_s)).opening,
-        SearchOpening::article);
+    QCOMPARE(
+        searchCard(*state.index(), state.results()->hits()[0], searchWords(u"lese"_s)).opening, SearchOpening::article);
     // No host to ask for the browser: the page is told.
     state.openArticle(0);
     QTRY_COMPARE(failed.count(), 1);

@@ -89,8 +89,8 @@ public:
     }
     bool refresh()
     {
-        return runTask([](QFuture<bool> done) -> QCoro::Task<bool> { co_return co_await done; }(
-            m_app->catalog().refresh()));
+        return runTask(
+            [](QFuture<bool> done) -> QCoro::Task<bool> { co_return co_await done; }(m_app->catalog().refresh()));
     }
 
     QmlScene &scene() { return *m_scene; }
@@ -269,8 +269,8 @@ void TestSearchPageView::typeMoveAndOpenTrack()
     QTRY_COMPARE(world.depth(), 3);
     QCOMPARE(world.topPage()->property("story").value<CatalogStory>().slug, u"nachtmusik"_s);
     QTRY_VERIFY(world.player() && !world.player()->calls.isEmpty());
-    QCOMPARE(world.player()->calls.constFirst(),
-        FakeAudioPlayer::playCall(site(u"/audio/nachtmusik.mp3"_s), 181'000'000));
+    QCOMPARE(
+        world.player()->calls.constFirst(), FakeAudioPlayer::playCall(site(u"/audio/nachtmusik.mp3"_s), 181'000'000));
     Playback &playback = *world.app().state().playback();
     QTRY_COMPARE(playback.state(), AudioPlayerState::playing);
     QCOMPARE(playback.current()->albumTitle, u"Nachtmusik"_s);

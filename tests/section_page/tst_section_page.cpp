@@ -44,19 +44,17 @@ public:
     explicit RowSignals(QAbstractItemModel &model)
     {
         QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,
-                         [this](const QModelIndex &, int first, int last) { record("insert", first, last); });
+            [this](const QModelIndex &, int first, int last) { record("insert", first, last); });
         QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model,
-                         [this](const QModelIndex &, int first, int last) { record("remove", first, last); });
-        QObject::connect(&model, &QAbstractItemModel::rowsMoved, &model,
-                         [this] { m_seen.append(QStringLiteral("move")); });
+            [this](const QModelIndex &, int first, int last) { record("remove", first, last); });
+        QObject::connect(
+            &model, &QAbstractItemModel::rowsMoved, &model, [this] { m_seen.append(QStringLiteral("move")); });
         QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
-                         [this](const QModelIndex &first, const QModelIndex &last) {
-                             record("change", first.row(), last.row());
-                         });
-        QObject::connect(&model, &QAbstractItemModel::modelReset, &model,
-                         [this] { m_seen.append(QStringLiteral("reset")); });
-        QObject::connect(&model, &QAbstractItemModel::layoutChanged, &model,
-                         [this] { m_seen.append(QStringLiteral("layout")); });
+            [this](const QModelIndex &first, const QModelIndex &last) { record("change", first.row(), last.row()); });
+        QObject::connect(
+            &model, &QAbstractItemModel::modelReset, &model, [this] { m_seen.append(QStringLiteral("reset")); });
+        QObject::connect(
+            &model, &QAbstractItemModel::layoutChanged, &model, [this] { m_seen.append(QStringLiteral("layout")); });
     }
 
     [[nodiscard]] QStringList take() { return std::exchange(m_seen, {}); }
@@ -109,17 +107,18 @@ void TestSectionPage::folderOrder_data()
 {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("expected");
-    QTest::addRow("case is ignored") << QStringList{"beta", "Alpha", "alpha2"}
-                                     << QStringList{"Alpha", "alpha2", "beta"};
-    QTest::addRow("a prefix first") << QStringList{"Rock Classics", "rock", "Rock "}
-                                    << QStringList{"rock", "Rock ", "Rock Classics"};
-    QTest::addRow("code units, not the alphabet") << QStringList{"Zebra", "Éclair", "ecke"}
-                                                  << QStringList{"ecke", "Zebra", "Éclair"};
+    QTest::addRow("case is ignored") << QStringList { "beta", "Alpha", "alpha2" }
+                                     << QStringList { "Alpha", "alpha2", "beta" };
+    QTest::addRow("a prefix first") << QStringList { "Rock Classics", "rock", "Rock " }
+                                    << QStringList { "rock", "Rock ", "Rock Classics" };
+    QTest::addRow("code units, not the alphabet")
+        << QStringList { "Zebra", "Éclair", "ecke" } << QStringList { "ecke", "Zebra", "Éclair" };
     // U+1F3B5 is the surrogate pair D83C DFB5, which sorts before U+FF01 by code unit although
     // its code point is larger.
-    QTest::addRow("surrogates by code unit") << QStringList{QStringLiteral("\uFF01"), QStringLiteral("\U0001F3B5")}
-                                             << QStringList{QStringLiteral("\U0001F3B5"), QStringLiteral("\uFF01")};
-    QTest::addRow("digits before letters") << QStringList{"b", "10", "2", "a"} << QStringList{"10", "2", "a", "b"};
+    QTest::addRow("surrogates by code unit") << QStringList { QStringLiteral("\uFF01"), QStringLiteral("\U0001F3B5") }
+                                             << QStringList { QStringLiteral("\U0001F3B5"), QStringLiteral("\uFF01") };
+    QTest::addRow("digits before letters")
+        << QStringList { "b", "10", "2", "a" } << QStringList { "10", "2", "a", "b" };
 }
 
 void TestSectionPage::folderOrder()
@@ -138,46 +137,45 @@ void TestSectionPage::musicLevel_data()
     QTest::addColumn<QStringList>("expectedFolders");
     const std::optional<qint64> top;
 
-    QTest::addRow("a story without paths is on the top level only")
-        << QList<Filed>{{"a", {}}, {"b", {"1=Rock"}}} << top << QStringList{"a"} << QStringList{"1=Rock"};
-    QTest::addRow("... and in no folder")
-        << QList<Filed>{{"a", {}}, {"b", {"1=Rock"}}} << std::optional<qint64>(1) << QStringList{"b"}
-        << QStringList{};
+    QTest::addRow("a story without paths is on the top level only") << QList<Filed> { { "a", {} },
+        { "b", { "1=Rock" } } } << top << QStringList { "a" } << QStringList { "1=Rock" };
+    QTest::addRow("... and in no folder") << QList<Filed> { { "a", {} }, { "b", { "1=Rock" } } }
+                                          << std::optional<qint64>(1) << QStringList { "b" } << QStringList {};
     QTest::addRow("filed in two folders: not on the top level")
-        << QList<Filed>{{"a", {"1=Rock", "2=Jazz"}}} << top << QStringList{} << QStringList{"2=Jazz", "1=Rock"};
+        << QList<Filed> { { "a", { "1=Rock", "2=Jazz" } } } << top << QStringList {}
+        << QStringList { "2=Jazz", "1=Rock" };
     QTest::addRow("filed in two folders: in the first")
-        << QList<Filed>{{"a", {"1=Rock", "2=Jazz"}}} << std::optional<qint64>(1) << QStringList{"a"}
-        << QStringList{};
+        << QList<Filed> { { "a", { "1=Rock", "2=Jazz" } } } << std::optional<qint64>(1) << QStringList { "a" }
+        << QStringList {};
     QTest::addRow("filed in two folders: in the second")
-        << QList<Filed>{{"a", {"1=Rock", "2=Jazz"}}} << std::optional<qint64>(2) << QStringList{"a"}
-        << QStringList{};
+        << QList<Filed> { { "a", { "1=Rock", "2=Jazz" } } } << std::optional<qint64>(2) << QStringList { "a" }
+        << QStringList {};
     QTest::addRow("in a folder and its parent: the parent lists it and the folder")
-        << QList<Filed>{{"a", {"1=Rock/3=Indie", "1=Rock"}}} << std::optional<qint64>(1) << QStringList{"a"}
-        << QStringList{"3=Indie"};
+        << QList<Filed> { { "a", { "1=Rock/3=Indie", "1=Rock" } } } << std::optional<qint64>(1) << QStringList { "a" }
+        << QStringList { "3=Indie" };
     QTest::addRow("in a folder and its parent: the folder lists it")
-        << QList<Filed>{{"a", {"1=Rock/3=Indie", "1=Rock"}}} << std::optional<qint64>(3) << QStringList{"a"}
-        << QStringList{};
+        << QList<Filed> { { "a", { "1=Rock/3=Indie", "1=Rock" } } } << std::optional<qint64>(3) << QStringList { "a" }
+        << QStringList {};
     QTest::addRow("two paths ending on the level list the story once")
-        << QList<Filed>{{"a", {"1=Rock/3=Indie", "2=Jazz/1=Rock"}}} << std::optional<qint64>(1)
-        << QStringList{"a"} << QStringList{"3=Indie"};
-    QTest::addRow("two folders with one name stay two")
-        << QList<Filed>{{"a", {"1=Live"}}, {"b", {"7=Live"}}} << top << QStringList{} << QStringList{"1=Live", "7=Live"};
+        << QList<Filed> { { "a", { "1=Rock/3=Indie", "2=Jazz/1=Rock" } } } << std::optional<qint64>(1)
+        << QStringList { "a" } << QStringList { "3=Indie" };
+    QTest::addRow("two folders with one name stay two") << QList<Filed> { { "a", { "1=Live" } }, { "b", { "7=Live" } } }
+                                                        << top << QStringList {} << QStringList { "1=Live", "7=Live" };
     QTest::addRow("folders sorted without case")
-        << QList<Filed>{{"a", {"1=beta"}}, {"b", {"2=Alpha"}}, {"c", {"3=alpha2"}}} << top << QStringList{}
-        << QStringList{"2=Alpha", "3=alpha2", "1=beta"};
-    QTest::addRow("a later reference with the same id gives the name")
-        << QList<Filed>{{"a", {"1=Alt"}}, {"b", {"1=Neu"}}} << top << QStringList{} << QStringList{"1=Neu"};
+        << QList<Filed> { { "a", { "1=beta" } }, { "b", { "2=Alpha" } }, { "c", { "3=alpha2" } } } << top
+        << QStringList {} << QStringList { "2=Alpha", "3=alpha2", "1=beta" };
+    QTest::addRow("a later reference with the same id gives the name") << QList<Filed> { { "a", { "1=Alt" } },
+        { "b", { "1=Neu" } } } << top << QStringList {} << QStringList { "1=Neu" };
     QTest::addRow("paths without the category are skipped on a folder level")
-        << QList<Filed>{{"a", {"2=Jazz/4=Swing"}}, {"b", {"1=Rock/5=Punk"}}} << std::optional<qint64>(1)
-        << QStringList{} << QStringList{"5=Punk"};
+        << QList<Filed> { { "a", { "2=Jazz/4=Swing" } }, { "b", { "1=Rock/5=Punk" } } } << std::optional<qint64>(1)
+        << QStringList {} << QStringList { "5=Punk" };
     QTest::addRow("deeper levels see only their own folders")
-        << QList<Filed>{{"a", {"1=Rock/3=Indie/8=Lo-Fi"}}, {"b", {"1=Rock/3=Indie"}}, {"c", {"1=Rock"}}}
-        << std::optional<qint64>(3) << QStringList{"b"} << QStringList{"8=Lo-Fi"};
-    QTest::addRow("stories keep catalog order")
-        << QList<Filed>{{"z", {}}, {"m", {"1=Rock"}}, {"a", {}}} << top << QStringList{"z", "a"}
-        << QStringList{"1=Rock"};
+        << QList<Filed> { { "a", { "1=Rock/3=Indie/8=Lo-Fi" } }, { "b", { "1=Rock/3=Indie" } }, { "c", { "1=Rock" } } }
+        << std::optional<qint64>(3) << QStringList { "b" } << QStringList { "8=Lo-Fi" };
+    QTest::addRow("stories keep catalog order") << QList<Filed> { { "z", {} }, { "m", { "1=Rock" } }, { "a", {} } }
+                                                << top << QStringList { "z", "a" } << QStringList { "1=Rock" };
     QTest::addRow("a folder that no longer exists is empty")
-        << QList<Filed>{{"a", {"1=Rock"}}} << std::optional<qint64>(9) << QStringList{} << QStringList{};
+        << QList<Filed> { { "a", { "1=Rock" } } } << std::optional<qint64>(9) << QStringList {} << QStringList {};
 }
 
 void TestSectionPage::musicLevel()
@@ -199,26 +197,26 @@ void TestSectionPage::sectionContent_data()
     QTest::addColumn<bool>("emptyText");
     QTest::addColumn<QStringList>("stories");
     QTest::addColumn<QStringList>("folders");
-    const CatalogRef music = catalogOf(CatalogSection::music, musicStories({{"a", {"1=Rock"}}, {"b", {}}}));
+    const CatalogRef music = catalogOf(CatalogSection::music, musicStories({ { "a", { "1=Rock" } }, { "b", {} } }));
     const int musicSection = int(CatalogSection::music);
     const int literature = int(CatalogSection::literature);
 
-    QTest::addRow("no catalog yet") << CatalogRef() << musicSection << std::optional<qint64>() << true
-                                    << QStringList{} << QStringList{};
+    QTest::addRow("no catalog yet") << CatalogRef() << musicSection << std::optional<qint64>() << true << QStringList {}
+                                    << QStringList {};
     QTest::addRow("no catalog on a folder page")
-        << CatalogRef() << musicSection << std::optional<qint64>(1) << true << QStringList{} << QStringList{};
+        << CatalogRef() << musicSection << std::optional<qint64>(1) << true << QStringList {} << QStringList {};
     QTest::addRow("an empty section on a folder page")
-        << catalogOf(CatalogSection::audio, musicStories({{"x", {}}})) << musicSection << std::optional<qint64>(1)
-        << true << QStringList{} << QStringList{};
+        << catalogOf(CatalogSection::audio, musicStories({ { "x", {} } })) << musicSection << std::optional<qint64>(1)
+        << true << QStringList {} << QStringList {};
     QTest::addRow("an empty folder of a full section has no text")
-        << music << musicSection << std::optional<qint64>(9) << false << QStringList{} << QStringList{};
-    QTest::addRow("music top level") << music << musicSection << std::optional<qint64>() << false
-                                     << QStringList{"b"} << QStringList{"1=Rock"};
+        << music << musicSection << std::optional<qint64>(9) << false << QStringList {} << QStringList {};
+    QTest::addRow("music top level") << music << musicSection << std::optional<qint64>() << false << QStringList { "b" }
+                                     << QStringList { "1=Rock" };
     QTest::addRow("other sections list everything, paths or not")
-        << catalogOf(CatalogSection::literature, musicStories({{"a", {"1=Rock"}}, {"b", {}}})) << literature
-        << std::optional<qint64>() << false << QStringList{"a", "b"} << QStringList{};
-    QTest::addRow("an empty other section") << music << literature << std::optional<qint64>() << true
-                                            << QStringList{} << QStringList{};
+        << catalogOf(CatalogSection::literature, musicStories({ { "a", { "1=Rock" } }, { "b", {} } })) << literature
+        << std::optional<qint64>() << false << QStringList { "a", "b" } << QStringList {};
+    QTest::addRow("an empty other section")
+        << music << literature << std::optional<qint64>() << true << QStringList {} << QStringList {};
 }
 
 void TestSectionPage::sectionContent()
@@ -242,12 +240,12 @@ void TestSectionPage::sectionContent()
     state.showCatalog(catalog);
     QCOMPARE(state.showEmptyText(), emptyText);
     QCOMPARE(slugsOf([&] {
-                 QList<CatalogStoryRef> shown;
-                 for (const CatalogRecord &record : state.posts()->records())
-                     shown.append(record.story());
-                 return shown;
-             }()),
-             stories);
+        QList<CatalogStoryRef> shown;
+        for (const CatalogRecord &record : state.posts()->records())
+            shown.append(record.story());
+        return shown;
+    }()),
+        stories);
     QCOMPARE(foldersOf(state.folders()->folders()), folders);
 }
 
@@ -307,13 +305,13 @@ void TestSectionPage::cardTexts()
     if (withImage)
         story.image = QUrl(QStringLiteral("https://quillfen.example/a.jpg"));
     if (withAudio)
-        story.audio = {audioFile(QStringLiteral("a"))};
+        story.audio = { audioFile(QStringLiteral("a")) };
     // An album with a book still plays.
     if (withBook)
         story.epub = QUrl(QStringLiteral("https://quillfen.example/a.epub"));
 
     CatalogPostsModel model;
-    model.setStories({shared(story)});
+    model.setStories({ shared(story) });
     const QModelIndex row = model.index(0, 0);
     QCOMPARE(row.data(CatalogPostsModel::CoverDescriptionRole).toString(), cover);
     QCOMPARE(row.data(CatalogPostsModel::HasImageRole).toBool(), withImage);
@@ -338,22 +336,22 @@ void TestSectionPage::postsModelChangesOnlyWhatChanged_data()
     QTest::addColumn<QStringList>("after");
     QTest::addColumn<QStringList>("changedSummaries");
     QTest::addColumn<QStringList>("expected");
-    QTest::addRow("equal list") << QStringList{"a", "b", "c"} << QStringList{"a", "b", "c"} << QStringList{}
-                                << QStringList{};
-    QTest::addRow("new story at the top") << QStringList{"a", "b"} << QStringList{"n", "a", "b"} << QStringList{}
-                                          << QStringList{"insert 0-0"};
-    QTest::addRow("story gone from the middle") << QStringList{"a", "b", "c"} << QStringList{"a", "c"}
-                                                << QStringList{} << QStringList{"remove 1-1"};
-    QTest::addRow("summary of one story changed") << QStringList{"a", "b", "c"} << QStringList{"a", "b", "c"}
-                                                  << QStringList{"b"} << QStringList{"change 1-1"};
-    QTest::addRow("one story replaced by another") << QStringList{"a", "b", "c"} << QStringList{"a", "x", "c"}
-                                                   << QStringList{} << QStringList{"remove 1-1", "insert 1-1"};
-    QTest::addRow("from nothing") << QStringList{} << QStringList{"a", "b"} << QStringList{}
-                                  << QStringList{"insert 0-1"};
-    QTest::addRow("to nothing") << QStringList{"a", "b"} << QStringList{} << QStringList{}
-                                << QStringList{"remove 0-1"};
-    QTest::addRow("moved to the end") << QStringList{"a", "b", "c"} << QStringList{"b", "c", "a"} << QStringList{}
-                                      << QStringList{"remove 0-2", "insert 0-2"};
+    QTest::addRow("equal list") << QStringList { "a", "b", "c" } << QStringList { "a", "b", "c" } << QStringList {}
+                                << QStringList {};
+    QTest::addRow("new story at the top")
+        << QStringList { "a", "b" } << QStringList { "n", "a", "b" } << QStringList {} << QStringList { "insert 0-0" };
+    QTest::addRow("story gone from the middle")
+        << QStringList { "a", "b", "c" } << QStringList { "a", "c" } << QStringList {} << QStringList { "remove 1-1" };
+    QTest::addRow("summary of one story changed") << QStringList { "a", "b", "c" } << QStringList { "a", "b", "c" }
+                                                  << QStringList { "b" } << QStringList { "change 1-1" };
+    QTest::addRow("one story replaced by another") << QStringList { "a", "b", "c" } << QStringList { "a", "x", "c" }
+                                                   << QStringList {} << QStringList { "remove 1-1", "insert 1-1" };
+    QTest::addRow("from nothing") << QStringList {} << QStringList { "a", "b" } << QStringList {}
+                                  << QStringList { "insert 0-1" };
+    QTest::addRow("to nothing") << QStringList { "a", "b" } << QStringList {} << QStringList {}
+                                << QStringList { "remove 0-1" };
+    QTest::addRow("moved to the end") << QStringList { "a", "b", "c" } << QStringList { "b", "c", "a" }
+                                      << QStringList {} << QStringList { "remove 0-2", "insert 0-2" };
 }
 
 void TestSectionPage::postsModelChangesOnlyWhatChanged()
@@ -386,23 +384,24 @@ void TestSectionPage::postsModelChangesOnlyWhatChanged()
     QCOMPARE(titlesOf(model), titles);
     for (int row = 0; row < model.rowCount(); ++row)
         QCOMPARE(model.index(row, 0).data(CatalogPostsModel::SummaryRole).toString(),
-                 changedSummaries.contains(after[row]) ? QStringLiteral("neu") : QStringLiteral("alt"));
+            changedSummaries.contains(after[row]) ? QStringLiteral("neu") : QStringLiteral("alt"));
 }
 
 void TestSectionPage::folderModelChangesOnlyWhatChanged()
 {
     FolderListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setFolders({{1, QStringLiteral("Alpha")}, {2, QStringLiteral("Beta")}});
+    model.setFolders({ { 1, QStringLiteral("Alpha") }, { 2, QStringLiteral("Beta") } });
     RowSignals rowSignals(model);
-    model.setFolders({{1, QStringLiteral("Alpha")}, {2, QStringLiteral("Beta")}});
-    QCOMPARE(rowSignals.take(), QStringList{});
-    model.setFolders({{1, QStringLiteral("Alpha")}, {2, QStringLiteral("Beta neu")}});
-    QCOMPARE(rowSignals.take(), QStringList{"change 1-1"});
+    model.setFolders({ { 1, QStringLiteral("Alpha") }, { 2, QStringLiteral("Beta") } });
+    QCOMPARE(rowSignals.take(), QStringList {});
+    model.setFolders({ { 1, QStringLiteral("Alpha") }, { 2, QStringLiteral("Beta neu") } });
+    QCOMPARE(rowSignals.take(), QStringList { "change 1-1" });
     QCOMPARE(model.index(1, 0).data(FolderListModel::NameRole).toString(), QStringLiteral("Beta neu"));
     QCOMPARE(model.index(1, 0).data(FolderListModel::CategoryIdRole).toLongLong(), 2);
-    model.setFolders({{1, QStringLiteral("Alpha")}, {5, QStringLiteral("Gamma")}, {2, QStringLiteral("Beta neu")}});
-    QCOMPARE(rowSignals.take(), QStringList{"insert 1-1"});
+    model.setFolders(
+        { { 1, QStringLiteral("Alpha") }, { 5, QStringLiteral("Gamma") }, { 2, QStringLiteral("Beta neu") } });
+    QCOMPARE(rowSignals.take(), QStringList { "insert 1-1" });
 }
 
 void TestSectionPage::stateFollowsTheController()
@@ -413,11 +412,11 @@ void TestSectionPage::stateFollowsTheController()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     // Category 6 is a music subcategory ("Soundtracks"), 3 the literature root.
-    fixture::serveCatalog(site, QJsonArray{fixture::post(QStringLiteral("filmmusik"), {6}),
-                                           fixture::post(QStringLiteral("roman"), {3})});
+    fixture::serveCatalog(site,
+        QJsonArray {
+            fixture::post(QStringLiteral("filmmusik"), { 6 }), fixture::post(QStringLiteral("roman"), { 3 }) });
     CatalogController controller(WordPressCatalog(site.url(QStringLiteral("/wp-json/wp/v2/")),
-                                                  folder.path() + QStringLiteral("/wordpress.json"),
-                                                  HttpLimits{5s, 5s, 5s, 5s}));
+        folder.path() + QStringLiteral("/wordpress.json"), HttpLimits { 5s, 5s, 5s, 5s }));
     SectionPageState music;
     music.setController(&controller);
     SectionPageState literature;
@@ -427,16 +426,16 @@ void TestSectionPage::stateFollowsTheController()
     QVERIFY(literature.showEmptyText());
 
     QSignalSpy emptySpy(&music, &SectionPageState::showEmptyTextChanged);
-    QVERIFY(runTask([](QFuture<bool> refresh) -> QCoro::Task<bool> { co_return co_await refresh; }(
-        controller.refresh())));
+    QVERIFY(
+        runTask([](QFuture<bool> refresh) -> QCoro::Task<bool> { co_return co_await refresh; }(controller.refresh())));
     QCOMPARE(emptySpy.count(), 1);
     QVERIFY(!music.showEmptyText());
-    QCOMPARE(foldersOf(music.folders()->folders()), QStringList{"6=Soundtracks"});
+    QCOMPARE(foldersOf(music.folders()->folders()), QStringList { "6=Soundtracks" });
     QCOMPARE(music.posts()->count(), 0);
-    QCOMPARE(titlesOf(*literature.posts()), QStringList{"Titel von roman"});
+    QCOMPARE(titlesOf(*literature.posts()), QStringList { "Titel von roman" });
 
     music.setCategoryId(6);
-    QCOMPARE(titlesOf(*music.posts()), QStringList{"Titel von filmmusik"});
+    QCOMPARE(titlesOf(*music.posts()), QStringList { "Titel von filmmusik" });
     QCOMPARE(music.folders()->count(), 0);
 }
 
@@ -449,17 +448,16 @@ void TestSectionPage::refreshWithAnEqualCatalogLeavesTheListAlone()
     QVERIFY(folder.isValid());
     QJsonArray posts;
     for (int i = 0; i < 30; ++i)
-        posts.append(fixture::post(QStringLiteral("roman-%1").arg(i), {3}));
+        posts.append(fixture::post(QStringLiteral("roman-%1").arg(i), { 3 }));
     fixture::serveCatalog(site, posts);
     CatalogController controller(WordPressCatalog(site.url(QStringLiteral("/wp-json/wp/v2/")),
-                                                  folder.path() + QStringLiteral("/wordpress.json"),
-                                                  HttpLimits{5s, 5s, 5s, 5s}));
+        folder.path() + QStringLiteral("/wordpress.json"), HttpLimits { 5s, 5s, 5s, 5s }));
     SectionPageState state;
     state.setSection(int(CatalogSection::literature));
     state.setController(&controller);
     const auto refresh = [&] {
-        return runTask([](QFuture<bool> inFlight) -> QCoro::Task<bool> { co_return co_await inFlight; }(
-            controller.refresh()));
+        return runTask(
+            [](QFuture<bool> inFlight) -> QCoro::Task<bool> { co_return co_await inFlight; }(controller.refresh()));
     };
     QVERIFY(refresh());
     QCOMPARE(state.posts()->count(), 30);
@@ -468,13 +466,13 @@ void TestSectionPage::refreshWithAnEqualCatalogLeavesTheListAlone()
     RowSignals rowSignals(*state.posts());
     QVERIFY(refresh());
     QVERIFY(controller.catalog() != first);
-    QCOMPARE(rowSignals.take(), QStringList{});
+    QCOMPARE(rowSignals.take(), QStringList {});
 
     // A new post on the site: one row more at the top, the others untouched.
-    posts.prepend(fixture::post(QStringLiteral("neu"), {3}));
+    posts.prepend(fixture::post(QStringLiteral("neu"), { 3 }));
     fixture::serveCatalog(site, posts);
     QVERIFY(refresh());
-    QCOMPARE(rowSignals.take(), QStringList{"insert 0-0"});
+    QCOMPARE(rowSignals.take(), QStringList { "insert 0-0" });
 }
 
 QTEST_GUILESS_MAIN(TestSectionPage)

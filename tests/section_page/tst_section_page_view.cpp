@@ -11,9 +11,9 @@
 #include "transient_message.h"
 
 #include <QAccessible>
-#include <QRegularExpression>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,14 +25,15 @@ namespace {
 
 const QString musicEmpty = QStringLiteral("Hier erscheinen die Alben und Soundtracks von QUILLFEN.");
 
-const QList<SitePost> musicPosts{
-    {QStringLiteral("sommer-ep"), {1}, QStringLiteral("Fünf Stücke für lange Abende."), true, false},
-    {QStringLiteral("filmthema"), {10}, QStringLiteral("Das Thema aus dem Kurzfilm."), true, false},
-    {QStringLiteral("konzert"), {14}, QStringLiteral("Live im Saal."), false, false},
-    {QStringLiteral("live-a"), {12}, QString(), false, false},
-    {QStringLiteral("live-b"), {13}, QString(), false, false},
-    {QStringLiteral("drift"), {11}, QStringLiteral("Flächen und Rauschen."), false, false},
-    {QStringLiteral("notizen"), {1}, QStringLiteral("Ein Album ohne Audio auf der Seite, nur zum Lesen."), false, false},
+const QList<SitePost> musicPosts {
+    { QStringLiteral("sommer-ep"), { 1 }, QStringLiteral("Fünf Stücke für lange Abende."), true, false },
+    { QStringLiteral("filmthema"), { 10 }, QStringLiteral("Das Thema aus dem Kurzfilm."), true, false },
+    { QStringLiteral("konzert"), { 14 }, QStringLiteral("Live im Saal."), false, false },
+    { QStringLiteral("live-a"), { 12 }, QString(), false, false },
+    { QStringLiteral("live-b"), { 13 }, QString(), false, false },
+    { QStringLiteral("drift"), { 11 }, QStringLiteral("Flächen und Rauschen."), false, false },
+    { QStringLiteral("notizen"), { 1 }, QStringLiteral("Ein Album ohne Audio auf der Seite, nur zum Lesen."), false,
+        false },
 };
 
 // The cards of a section without a page frame around them.
@@ -63,15 +64,15 @@ Item {
 
 QVariantMap musicPage(SiteAppState &site)
 {
-    return {{QStringLiteral("title"), QStringLiteral("Musik")},
-            {QStringLiteral("emptyText"), musicEmpty},
-            {QStringLiteral("section"), int(CatalogSection::music)},
-            {QStringLiteral("controller"), site.controller()}};
+    return { { QStringLiteral("title"), QStringLiteral("Musik") }, { QStringLiteral("emptyText"), musicEmpty },
+        { QStringLiteral("section"), int(CatalogSection::music) },
+        { QStringLiteral("controller"), site.controller() } };
 }
 
 QVariantMap postsProperties(SiteAppState &site)
 {
-    return {{QStringLiteral("section"), int(CatalogSection::music)}, {QStringLiteral("controller"), site.controller()}};
+    return { { QStringLiteral("section"), int(CatalogSection::music) },
+        { QStringLiteral("controller"), site.controller() } };
 }
 
 } // namespace
@@ -114,8 +115,9 @@ void TestSectionPageView::musicFoldersAndCards()
     QVERIFY(scene.waitForFrames(3));
 
     // Folders by name without case, the two "Live" folders apart; then the level's cards.
-    QCOMPARE(topToBottom(scene, {"folder-10", "folder-11", "folder-12", "folder-13", "post-sommer-ep", "post-notizen"}),
-             (QStringList{"folder-11", "folder-10", "folder-12", "folder-13", "post-sommer-ep", "post-notizen"}));
+    QCOMPARE(
+        topToBottom(scene, { "folder-10", "folder-11", "folder-12", "folder-13", "post-sommer-ep", "post-notizen" }),
+        (QStringList { "folder-11", "folder-10", "folder-12", "folder-13", "post-sommer-ep", "post-notizen" }));
     QVERIFY(scene.findAll(QStringLiteral("post-filmthema")).isEmpty());
     QVERIFY(scene.find(QStringLiteral("emptyText")));
     QVERIFY(!scene.find(QStringLiteral("emptyText"))->isVisible());
@@ -141,7 +143,7 @@ void TestSectionPageView::folderPageAndBack()
     QTRY_COMPARE(stack->property("depth").toInt(), 2);
     QTRY_VERIFY(!stack->property("busy").toBool());
     QVERIFY(scene.waitForFrames(2));
-    QCOMPARE(topToBottom(scene, {"folder-14", "post-filmthema"}), (QStringList{"folder-14", "post-filmthema"}));
+    QCOMPARE(topToBottom(scene, { "folder-14", "post-filmthema" }), (QStringList { "folder-14", "post-filmthema" }));
     QVERIFY(scene.findAll(QStringLiteral("post-sommer-ep")).isEmpty());
 
     // One more level down, then the icon-only back button closes only the top page.
@@ -163,11 +165,10 @@ void TestSectionPageView::emptyTextWithoutCatalog()
     QQuickItem *stack = scene.loadText(screensStackQml());
     QVERIFY2(stack, qPrintable(scene.errors()));
     pushScreen(stack, QStringLiteral("SectionPage.qml"),
-               {{QStringLiteral("title"), QStringLiteral("Musik")},
-                {QStringLiteral("emptyText"), musicEmpty},
-                {QStringLiteral("section"), int(CatalogSection::music)},
-                {QStringLiteral("controller"), QVariant::fromValue(&app.catalog())},
-                {QStringLiteral("categoryId"), 10}});
+        { { QStringLiteral("title"), QStringLiteral("Musik") }, { QStringLiteral("emptyText"), musicEmpty },
+            { QStringLiteral("section"), int(CatalogSection::music) },
+            { QStringLiteral("controller"), QVariant::fromValue(&app.catalog()) },
+            { QStringLiteral("categoryId"), 10 } });
     QVERIFY(scene.waitForFrames(2));
     QQuickItem *empty = scene.find(QStringLiteral("emptyText"));
     QVERIFY(empty && empty->isVisible());
@@ -190,14 +191,15 @@ void TestSectionPageView::keyboardReachesEveryTileAndCard()
         QQuickItem *focused = scene.window().activeFocusItem();
         order.append(focused ? focused->objectName() : QString());
     }
-    QCOMPARE(order, (QStringList{"home-link", "folder-11", "folder-10", "folder-12", "folder-13", "post-sommer-ep",
-                                 "post-notizen"}));
+    QCOMPARE(order,
+        (QStringList {
+            "home-link", "folder-11", "folder-10", "folder-12", "folder-13", "post-sommer-ep", "post-notizen" }));
     QAccessibleInterface *card = QAccessible::queryAccessibleInterface(scene.window().activeFocusItem());
     QVERIFY(card);
     QCOMPARE(card->text(QAccessible::Name), QStringLiteral("Titel von notizen"));
     // Enter opens the focused card's article.
     scene.key(Qt::Key_Return);
-    QTRY_COMPARE(host.opened(), QStringList{QStringLiteral("https://quillfen.example/notizen/")});
+    QTRY_COMPARE(host.opened(), QStringList { QStringLiteral("https://quillfen.example/notizen/") });
     // Space on a folder opens it.
     scene.find(QStringLiteral("folder-10"))->forceActiveFocus(Qt::TabFocusReason);
     scene.key(Qt::Key_Space);
@@ -224,12 +226,14 @@ import Quillfen.Base
 import Quillfen.Screens
 Item {
     property CatalogController controller
-    CategoryGrid { objectName: "grid"; x: 20; width: )") + QByteArray::number(width) + R"(; controller: parent.controller }
+    CategoryGrid { objectName: "grid"; x: 20; width: )")
+            + QByteArray::number(width) + R"(; controller: parent.controller }
 }
-)", {{QStringLiteral("controller"), QVariant::fromValue(&app.catalog())}});
+)",
+        { { QStringLiteral("controller"), QVariant::fromValue(&app.catalog()) } });
     QVERIFY2(root, qPrintable(scene.errors()));
     QVERIFY(scene.waitForFrames(2));
-    const QStringList names{"Musik", "Audiothek", "Literatur", "Jugend-Geschichten"};
+    const QStringList names { "Musik", "Audiothek", "Literatur", "Jugend-Geschichten" };
     QSet<int> lefts;
     QList<QQuickItem *> tiles;
     for (const QString &name : names) {
@@ -264,7 +268,8 @@ void TestSectionPageView::cardsShowTheirSymbols()
     QVERIFY(album->findChild<QQuickItem *>(QStringLiteral("play-symbol")));
     QVERIFY(!album->findChild<QQuickItem *>(QStringLiteral("external-symbol")));
     QVERIFY(reading->findChild<QQuickItem *>(QStringLiteral("external-symbol")));
-    QCOMPARE(topToBottom(scene, {"post-sommer-ep", "post-notizen"}), (QStringList{"post-sommer-ep", "post-notizen"}));
+    QCOMPARE(
+        topToBottom(scene, { "post-sommer-ep", "post-notizen" }), (QStringList { "post-sommer-ep", "post-notizen" }));
     // Folder stories are not on the top level.
     QVERIFY(scene.findAll(QStringLiteral("post-filmthema")).isEmpty());
     scene.screenshot(QStringLiteral("catalog_posts"));
@@ -281,7 +286,7 @@ void TestSectionPageView::cardOpensTheAlbumOrTheArticle()
     QVERIFY(scene.waitForFrames(2));
 
     QVERIFY(scene.click(QStringLiteral("post-notizen")));
-    QTRY_COMPARE(host.opened(), QStringList{QStringLiteral("https://quillfen.example/notizen/")});
+    QTRY_COMPARE(host.opened(), QStringList { QStringLiteral("https://quillfen.example/notizen/") });
     QCOMPARE(stack->property("depth").toInt(), 1);
 
     QVERIFY(scene.click(QStringLiteral("post-sommer-ep")));
@@ -333,7 +338,8 @@ void TestSectionPageView::aLongListMakesTheCardsInViewAndTabWalksOn()
 {
     QList<SitePost> posts;
     for (int i = 0; i < 60; ++i)
-        posts.append({QStringLiteral("album-%1").arg(i, 2, 10, QLatin1Char('0')), {1}, QStringLiteral("Ein Album."), false, false});
+        posts.append({ QStringLiteral("album-%1").arg(i, 2, 10, QLatin1Char('0')), { 1 }, QStringLiteral("Ein Album."),
+            false, false });
     SiteAppState site(posts);
     QmlScene scene(QSize(1100, 900));
     QQuickItem *stack = scene.loadText(screensStackQml());
@@ -342,7 +348,8 @@ void TestSectionPageView::aLongListMakesTheCardsInViewAndTabWalksOn()
     QVERIFY(page);
     QTRY_VERIFY(!stack->property("busy").toBool());
     QVERIFY(scene.waitForFrames(2));
-    const auto cards = [page] { return page->findChildren<QQuickItem *>(QRegularExpression(QStringLiteral("^post-"))); };
+    const auto cards
+        = [page] { return page->findChildren<QQuickItem *>(QRegularExpression(QStringLiteral("^post-"))); };
     QCOMPARE(page->property("count").toInt(), 60);
     // A card is some 80 high: the view and its cache hold a small part of the sixty.
     QVERIFY2(cards().size() < 30, qPrintable(QString::number(cards().size())));
@@ -371,10 +378,10 @@ void TestSectionPageView::literaturePostOffersItsReadingSample()
 {
     const QString slug = QStringLiteral("leseprobe-das-zimmer");
     // The card with a book has a cover as well, beside which its texts and button stand.
-    SiteAppState site({{slug, {3}, QStringLiteral("Die ersten beiden Kapitel unseres neuen Romans, kostenlos als E-Book."),
-                        false, true, true},
-                       {QStringLiteral("gedichte"), {3}, QStringLiteral("Ein schmaler Band, im Buchhandel."), false,
-                        false}});
+    SiteAppState site(
+        { { slug, { 3 }, QStringLiteral("Die ersten beiden Kapitel unseres neuen Romans, kostenlos als E-Book."), false,
+              true, true },
+            { QStringLiteral("gedichte"), { 3 }, QStringLiteral("Ein schmaler Band, im Buchhandel."), false, false } });
     // The book was downloaded before: the reader finds it under the post's slug, as a youth
     // book's, and needs no network.
     BookCache *cache = site.app().state().bookCache();
@@ -389,10 +396,10 @@ void TestSectionPageView::literaturePostOffersItsReadingSample()
     QQuickItem *stack = scene.loadText(screensStackQml());
     QVERIFY2(stack, qPrintable(scene.errors()));
     pushScreen(stack, QStringLiteral("SectionPage.qml"),
-               {{QStringLiteral("title"), QStringLiteral("Literatur")},
-                {QStringLiteral("emptyText"), QStringLiteral("Hier erscheinen die Bücher von QUILLFEN.")},
-                {QStringLiteral("section"), int(CatalogSection::literature)},
-                {QStringLiteral("controller"), site.controller()}});
+        { { QStringLiteral("title"), QStringLiteral("Literatur") },
+            { QStringLiteral("emptyText"), QStringLiteral("Hier erscheinen die Bücher von QUILLFEN.") },
+            { QStringLiteral("section"), int(CatalogSection::literature) },
+            { QStringLiteral("controller"), site.controller() } });
     QTRY_VERIFY(!stack->property("busy").toBool());
     QVERIFY(scene.waitForFrames(2));
 
@@ -406,17 +413,23 @@ void TestSectionPageView::literaturePostOffersItsReadingSample()
     QQuickItem *card = scene.find(QStringLiteral("post-") + slug);
     const QRectF cardBox = card->mapRectToScene(card->boundingRect());
     const QRectF readBox = read->mapRectToScene(read->boundingRect());
-    QVERIFY2(cardBox.contains(readBox), qPrintable(QStringLiteral("card %1,%2 %3x%4, button %5,%6 %7x%8")
-                                                       .arg(cardBox.x()).arg(cardBox.y()).arg(cardBox.width())
-                                                       .arg(cardBox.height()).arg(readBox.x()).arg(readBox.y())
-                                                       .arg(readBox.width()).arg(readBox.height())));
+    QVERIFY2(cardBox.contains(readBox),
+        qPrintable(QStringLiteral("card %1,%2 %3x%4, button %5,%6 %7x%8")
+                       .arg(cardBox.x())
+                       .arg(cardBox.y())
+                       .arg(cardBox.width())
+                       .arg(cardBox.height())
+                       .arg(readBox.x())
+                       .arg(readBox.y())
+                       .arg(readBox.width())
+                       .arg(readBox.height())));
     QStringList order;
     for (int step = 0; step < 4; ++step) {
         scene.key(Qt::Key_Tab);
         QQuickItem *focused = scene.window().activeFocusItem();
         order.append(focused ? focused->objectName() : QString());
     }
-    QCOMPARE(order, (QStringList{"home-link", "post-" + slug, "readSample-" + slug, "post-gedichte"}));
+    QCOMPARE(order, (QStringList { "home-link", "post-" + slug, "readSample-" + slug, "post-gedichte" }));
     QAccessibleInterface *button = QAccessible::queryAccessibleInterface(read);
     QCOMPARE(button->role(), QAccessible::Button);
     QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Leseprobe lesen"));
@@ -425,7 +438,8 @@ void TestSectionPageView::literaturePostOffersItsReadingSample()
 
     // The card itself still opens the article.
     QVERIFY(scene.click(QStringLiteral("post-") + slug));
-    QTRY_COMPARE(host.opened(), QStringList{QStringLiteral("https://quillfen.example/") + slug + QStringLiteral("/")});
+    QTRY_COMPARE(
+        host.opened(), QStringList { QStringLiteral("https://quillfen.example/") + slug + QStringLiteral("/") });
     QCOMPARE(stack->property("depth").toInt(), 1);
 
     std::shared_ptr<ReadingProgress> firstStore;
@@ -439,14 +453,15 @@ void TestSectionPageView::literaturePostOffersItsReadingSample()
         QVERIFY(book);
         QCOMPARE(book->slug(), slug);
         QCOMPARE(book->title(), QStringLiteral("Titel von ") + slug);
-        QCOMPARE(book->story().epub, QStringLiteral("https://quillfen.example/books/") + slug + QStringLiteral(".epub"));
+        QCOMPARE(
+            book->story().epub, QStringLiteral("https://quillfen.example/books/") + slug + QStringLiteral(".epub"));
         // The reader opens the book from the local copy, under the post's slug.
         auto *readerState = reader->property("readerState").value<BookReaderState *>();
         QVERIFY(readerState);
         QTRY_VERIFY(readerState->readingShown());
         QVERIFY(!readerState->chapters().isEmpty());
-        const std::shared_ptr<ReadingProgress> store =
-            reader->property("progress").value<ReadingProgressStore *>()->store();
+        const std::shared_ptr<ReadingProgress> store
+            = reader->property("progress").value<ReadingProgressStore *>()->store();
         QVERIFY(store);
         QVERIFY(store->file().endsWith(QStringLiteral("/Lesestand/") + slug + QStringLiteral(".json")));
         // Opened again in the same run: the same store.

@@ -18,8 +18,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         constexpr qint64 mb = 1024 * 1024;
         QTest::addRow("nothing kept") << qint64(0) << qint64(0) << QStringLiteral("Bücher: 0,0 MB · Bilder: 0,0 MB");
-        QTest::addRow("decimal comma")
-            << qint64(12.4 * mb) << qint64(38 * mb) << QStringLiteral("Bücher: 12,4 MB · Bilder: 38,0 MB");
+        QTest::addRow("decimal comma") << qint64(12.4 * mb) << qint64(38 * mb)
+                                       << QStringLiteral("Bücher: 12,4 MB · Bilder: 38,0 MB");
         QTest::addRow("rounded to one decimal")
             << qint64(mb / 20 - 1) << qint64(mb * 99 / 100) << QStringLiteral("Bücher: 0,0 MB · Bilder: 1,0 MB");
         QTest::addRow("thousands grouped")
@@ -41,7 +41,8 @@ private Q_SLOTS:
         QTemporaryDir root;
         BookCache books(root.filePath(QStringLiteral("E-Books")));
         const QString pictures = root.filePath(QStringLiteral("Bilder"));
-        QVERIFY(testsupport::writeTestFile(books.fileFor(QStringLiteral("der-weg")), QByteArray(3 * 1024 * 1024 / 2, 'e')));
+        QVERIFY(
+            testsupport::writeTestFile(books.fileFor(QStringLiteral("der-weg")), QByteArray(3 * 1024 * 1024 / 2, 'e')));
         QVERIFY(testsupport::writeTestFile(pictures + QStringLiteral("/data8/1/a.d"), QByteArray(1024 * 1024, 'p')));
         QVERIFY(testsupport::writeTestFile(pictures + QStringLiteral("/data8/2/b.d"), QByteArray(1024 * 1024, 'p')));
         StorageUse use;

@@ -45,8 +45,9 @@ private Q_SLOTS:
         QVERIFY(m_site->start());
         m_books = std::make_unique<QTemporaryDir>();
         QVERIFY(m_books->isValid());
-        m_cache = std::make_unique<BookCache>(m_books->path(), HttpLimits{5s, 5s, 5s, 5s});
-        m_site->serve("/e-books/buch.epub", FakeResponse::ok(testsupport::minimalReadableBook(), "application/epub+zip"));
+        m_cache = std::make_unique<BookCache>(m_books->path(), HttpLimits { 5s, 5s, 5s, 5s });
+        m_site->serve(
+            "/e-books/buch.epub", FakeResponse::ok(testsupport::minimalReadableBook(), "application/epub+zip"));
     }
 
     void cleanup()
@@ -61,7 +62,8 @@ private Q_SLOTS:
     {
         const Story story = bookStory(QStringLiteral("buch-eins"), address());
         int progressCalls = 0;
-        const QList<Chapter> chapters = runTask(openerFor(story)->open([&](std::optional<double>) { ++progressCalls; }));
+        const QList<Chapter> chapters
+            = runTask(openerFor(story)->open([&](std::optional<double>) { ++progressCalls; }));
         QVERIFY(!chapters.isEmpty());
         QVERIFY(progressCalls > 0);
         QVERIFY(QFile::exists(m_cache->fileFor(QStringLiteral("buch-eins"))));

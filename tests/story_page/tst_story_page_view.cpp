@@ -22,7 +22,7 @@ namespace {
 
 Story withAudio(Story story)
 {
-    story.audio = {audioFile(QStringLiteral("eins")), audioFile(QStringLiteral("zwei"))};
+    story.audio = { audioFile(QStringLiteral("eins")), audioFile(QStringLiteral("zwei")) };
     return story;
 }
 
@@ -60,21 +60,21 @@ private Q_SLOTS:
 
     void audioSlotOnlyWithAudio()
     {
-            QFETCH(bool, audio);
+        QFETCH(bool, audio);
         TestAppState app;
         const Story story = audio ? withAudio(builtInStories()[0]) : builtInStories()[0];
         QmlScene scene(QSize(1100, 820));
         QQuickItem *stack = scene.loadText(screensStackQml());
         QVERIFY2(stack, qPrintable(scene.errors()));
         QVERIFY(pushScreen(stack, QStringLiteral("StoryPage.qml"),
-                           {{QStringLiteral("story"), QVariant::fromValue(story)},
-                            {QStringLiteral("backLabel"), QStringLiteral("Jugend-Geschichten")}}));
+            { { QStringLiteral("story"), QVariant::fromValue(story) },
+                { QStringLiteral("backLabel"), QStringLiteral("Jugend-Geschichten") } }));
         QVERIFY(scene.waitForFrames(3));
         QQuickItem *player = scene.find(QStringLiteral("storyAudio"));
         if (!audio) {
             QVERIFY(!player || !player->isVisible());
-            QCOMPARE(topToBottom(scene, {"readBook", "storyPicture", "summary"}),
-                     (QStringList{"readBook", "storyPicture", "summary"}));
+            QCOMPARE(topToBottom(scene, { "readBook", "storyPicture", "summary" }),
+                (QStringList { "readBook", "storyPicture", "summary" }));
             QTRY_COMPARE(scene.find(QStringLiteral("storyPicture"))->property("status").toInt(), 1);
             // The picture at most 780 wide in 16:9, the summary at most 660.
             QCOMPARE(scene.find(QStringLiteral("storyPicture"))->width(), 780.0);
@@ -86,8 +86,8 @@ private Q_SLOTS:
         }
         QVERIFY(player && player->isVisible());
         // Between the read button and the picture, at most 660 wide.
-        QCOMPARE(topToBottom(scene, {"readBook", "storyAudio", "storyPicture", "summary"}),
-                 (QStringList{"readBook", "storyAudio", "storyPicture", "summary"}));
+        QCOMPARE(topToBottom(scene, { "readBook", "storyAudio", "storyPicture", "summary" }),
+            (QStringList { "readBook", "storyAudio", "storyPicture", "summary" }));
         QVERIFY(player->width() <= 660);
         QCOMPARE(player->property("albumTitle").toString(), story.title);
         QCOMPARE(player->property("files").value<QList<AudioItem>>(), story.audio);
@@ -117,8 +117,8 @@ private Q_SLOTS:
         QQuickItem *stack = scene.loadText(screensStackQml());
         QVERIFY2(stack, qPrintable(scene.errors()));
         QQuickItem *card = pushScreenText(scene, stack,
-                                          "import QtQuick\nimport Quillfen.Screens\nStoryCard { width: 320; backLabel: \"Abenteuer\" }",
-                                          {{QStringLiteral("story"), QVariant::fromValue(story)}});
+            "import QtQuick\nimport Quillfen.Screens\nStoryCard { width: 320; backLabel: \"Abenteuer\" }",
+            { { QStringLiteral("story"), QVariant::fromValue(story) } });
         QVERIFY2(card, qPrintable(scene.errors()));
         QTRY_VERIFY(!stack->property("busy").toBool());
         QVERIFY(card->property("onThisPc").toBool());
@@ -126,14 +126,14 @@ private Q_SLOTS:
         QVERIFY(scene.waitForFrames(2));
         scene.screenshot(QStringLiteral("story_card_on_this_pc"));
         QVERIFY(pushScreen(stack, QStringLiteral("StoryPage.qml"),
-                           {{QStringLiteral("story"), QVariant::fromValue(story)},
-                            {QStringLiteral("backLabel"), QStringLiteral("Abenteuer")}}));
+            { { QStringLiteral("story"), QVariant::fromValue(story) },
+                { QStringLiteral("backLabel"), QStringLiteral("Abenteuer") } }));
         QTRY_VERIFY(!stack->property("busy").toBool());
         QVERIFY(scene.waitForFrames(3));
         QQuickItem *page = scene.find(QStringLiteral("story-page"));
         QVERIFY(page);
-        QCOMPARE(topToBottom(scene, {"readBook", "book-on-this-pc", "storyPicture"}),
-                 (QStringList{"readBook", "book-on-this-pc", "storyPicture"}));
+        QCOMPARE(topToBottom(scene, { "readBook", "book-on-this-pc", "storyPicture" }),
+            (QStringList { "readBook", "book-on-this-pc", "storyPicture" }));
         QVERIFY(showsText(page, QStringLiteral("✓ Auf diesem PC")));
         QQuickItem *remove = nullptr;
         for (QQuickItem *each : scene.findAll(QStringLiteral("remove-book")))
@@ -159,7 +159,7 @@ private Q_SLOTS:
         FakeResponse response = FakeResponse::ok(QByteArray(), "application/epub+zip");
         const qsizetype half = bytes.size() / 2;
         // The second half waits long enough for the page to be looked at in between.
-        response.chunks = {{bytes.left(half), 0ms}, {bytes.mid(half), 1500ms}};
+        response.chunks = { { bytes.left(half), 0ms }, { bytes.mid(half), 1500ms } };
         site.serve("/buch.epub", response);
         TestAppState app;
         const Story story = builtInStories()[1];
@@ -168,8 +168,8 @@ private Q_SLOTS:
         QQuickItem *stack = scene.loadText(screensStackQml());
         QVERIFY2(stack, qPrintable(scene.errors()));
         QVERIFY(pushScreen(stack, QStringLiteral("StoryPage.qml"),
-                           {{QStringLiteral("story"), QVariant::fromValue(story)},
-                            {QStringLiteral("backLabel"), QStringLiteral("Abenteuer")}}));
+            { { QStringLiteral("story"), QVariant::fromValue(story) },
+                { QStringLiteral("backLabel"), QStringLiteral("Abenteuer") } }));
         QTRY_VERIFY(!stack->property("busy").toBool());
         QVERIFY(!scene.find(QStringLiteral("book-on-this-pc"))->isVisible());
 
@@ -192,7 +192,7 @@ private Q_SLOTS:
 
     void readButtonPushesTheReaderWithTheBook()
     {
-            TestAppState app;
+        TestAppState app;
         const Story story = builtInStories()[1];
         QmlScene scene(QSize(1100, 900));
         QQuickItem *stack = scene.loadText(screensStackQml());
@@ -200,7 +200,8 @@ private Q_SLOTS:
         // The shelf the page was opened from.
         pushScreenText(scene, stack, "import QtQuick\nItem { }", {});
         pushScreen(stack, QStringLiteral("StoryPage.qml"),
-                   {{QStringLiteral("story"), QVariant::fromValue(story)}, {QStringLiteral("backLabel"), QStringLiteral("Abenteuer")}});
+            { { QStringLiteral("story"), QVariant::fromValue(story) },
+                { QStringLiteral("backLabel"), QStringLiteral("Abenteuer") } });
         QTRY_VERIFY(!stack->property("busy").toBool());
         QVERIFY(scene.waitForFrames(2));
         QVERIFY(showsText(scene.window().contentItem(), QStringLiteral("Abenteuer")));

@@ -76,8 +76,10 @@ void TestStoryShelf::builtInBooks()
     int png = 0;
     int webp = 0;
     for (const Story &story : stories) {
-        QVERIFY2(QRegularExpression(QStringLiteral("^[a-z0-9-]+$")).match(story.slug).hasMatch(), qPrintable(story.slug));
-        QCOMPARE(story.epub, QStringLiteral("https://%1/e-books/%2.epub").arg(BuildSettings::downloadsHost(), story.slug));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^[a-z0-9-]+$")).match(story.slug).hasMatch(), qPrintable(story.slug));
+        QCOMPARE(
+            story.epub, QStringLiteral("https://%1/e-books/%2.epub").arg(BuildSettings::downloadsHost(), story.slug));
         QVERIFY(!story.title.isEmpty());
         QVERIFY(!story.imageDescription.isEmpty());
         // Two or three sentences.
@@ -105,40 +107,41 @@ void TestStoryShelf::shelfContent_data()
     QTest::addColumn<bool>("gap");
     const std::optional<qint64> top;
 
-    QTest::addRow("no catalog: the built-in books") << CatalogRef() << top << builtInSlugs() << QStringList{}
-                                                    << QStringList{} << false << false;
-    QTest::addRow("no catalog on a folder shelf: nothing")
-        << CatalogRef() << std::optional<qint64>(5) << QStringList{} << QStringList{} << QStringList{} << true << false;
+    QTest::addRow("no catalog: the built-in books")
+        << CatalogRef() << top << builtInSlugs() << QStringList {} << QStringList {} << false << false;
+    QTest::addRow("no catalog on a folder shelf: nothing") << CatalogRef() << std::optional<qint64>(5) << QStringList {}
+                                                           << QStringList {} << QStringList {} << true << false;
     QTest::addRow("an empty youth list: only the text, no built-in books")
-        << youthCatalog({}) << top << QStringList{} << QStringList{} << QStringList{} << true << false;
+        << youthCatalog({}) << top << QStringList {} << QStringList {} << QStringList {} << true << false;
     QTest::addRow("books on the shelf, the others below")
-        << youthCatalog({{"buch", {""}}, {"hoerspiel", {""}, false}, {"zweites", {""}}}) << top
-        << QStringList{"buch", "zweites"} << QStringList{"hoerspiel"} << QStringList{} << false << false;
+        << youthCatalog({ { "buch", { "" } }, { "hoerspiel", { "" }, false }, { "zweites", { "" } } }) << top
+        << QStringList { "buch", "zweites" } << QStringList { "hoerspiel" } << QStringList {} << false << false;
     QTest::addRow("filed in the root only: on the top level")
-        << youthCatalog({{"a", {""}}}) << top << QStringList{"a"} << QStringList{} << QStringList{} << false << false;
+        << youthCatalog({ { "a", { "" } } }) << top << QStringList { "a" } << QStringList {} << QStringList {} << false
+        << false;
     QTest::addRow("filed in the root only: in no folder")
-        << youthCatalog({{"a", {""}}, {"b", {"5=Märchen"}}}) << std::optional<qint64>(5) << QStringList{"b"}
-        << QStringList{} << QStringList{} << false << false;
-    QTest::addRow("no path at all: nowhere") << youthCatalog({{"a", {}}}) << top << QStringList{} << QStringList{}
-                                             << QStringList{} << true << false;
+        << youthCatalog({ { "a", { "" } }, { "b", { "5=Märchen" } } }) << std::optional<qint64>(5)
+        << QStringList { "b" } << QStringList {} << QStringList {} << false << false;
+    QTest::addRow("no path at all: nowhere")
+        << youthCatalog({ { "a", {} } }) << top << QStringList {} << QStringList {} << QStringList {} << true << false;
     QTest::addRow("folders in order of first appearance, not sorted")
-        << youthCatalog({{"a", {"9=Zauber"}}, {"b", {"2=Abenteuer"}}, {"c", {"9=Zauber/4=Drachen"}}}) << top
-        << QStringList{} << QStringList{} << QStringList{"9=Zauber", "2=Abenteuer"} << false << false;
+        << youthCatalog({ { "a", { "9=Zauber" } }, { "b", { "2=Abenteuer" } }, { "c", { "9=Zauber/4=Drachen" } } })
+        << top << QStringList {} << QStringList {} << QStringList { "9=Zauber", "2=Abenteuer" } << false << false;
     QTest::addRow("a later reference renames the folder in its place")
-        << youthCatalog({{"a", {"9=Zauber"}}, {"b", {"2=Abenteuer"}}, {"c", {"9=Magie"}}}) << top << QStringList{}
-        << QStringList{} << QStringList{"9=Magie", "2=Abenteuer"} << false << false;
+        << youthCatalog({ { "a", { "9=Zauber" } }, { "b", { "2=Abenteuer" } }, { "c", { "9=Magie" } } }) << top
+        << QStringList {} << QStringList {} << QStringList { "9=Magie", "2=Abenteuer" } << false << false;
     QTest::addRow("folders and stories: a gap between them")
-        << youthCatalog({{"a", {""}}, {"b", {"2=Abenteuer"}}}) << top << QStringList{"a"} << QStringList{}
-        << QStringList{"2=Abenteuer"} << false << true;
+        << youthCatalog({ { "a", { "" } }, { "b", { "2=Abenteuer" } } }) << top << QStringList { "a" } << QStringList {}
+        << QStringList { "2=Abenteuer" } << false << true;
     QTest::addRow("folders and other stories only: a gap too")
-        << youthCatalog({{"a", {""}, false}, {"b", {"2=Abenteuer"}}}) << top << QStringList{} << QStringList{"a"}
-        << QStringList{"2=Abenteuer"} << false << true;
+        << youthCatalog({ { "a", { "" }, false }, { "b", { "2=Abenteuer" } } }) << top << QStringList {}
+        << QStringList { "a" } << QStringList { "2=Abenteuer" } << false << true;
     QTest::addRow("a folder level with subfolders")
-        << youthCatalog({{"a", {"2=Abenteuer/7=Meer"}}, {"b", {"2=Abenteuer"}}}) << std::optional<qint64>(2)
-        << QStringList{"b"} << QStringList{} << QStringList{"7=Meer"} << false << true;
+        << youthCatalog({ { "a", { "2=Abenteuer/7=Meer" } }, { "b", { "2=Abenteuer" } } }) << std::optional<qint64>(2)
+        << QStringList { "b" } << QStringList {} << QStringList { "7=Meer" } << false << true;
     QTest::addRow("one story with two paths ending here is listed once")
-        << youthCatalog({{"a", {"2=Abenteuer", "3=Sommer/2=Abenteuer"}}}) << std::optional<qint64>(2)
-        << QStringList{"a"} << QStringList{} << QStringList{} << false << false;
+        << youthCatalog({ { "a", { "2=Abenteuer", "3=Sommer/2=Abenteuer" } } }) << std::optional<qint64>(2)
+        << QStringList { "a" } << QStringList {} << QStringList {} << false << false;
 }
 
 void TestStoryShelf::shelfContent()
@@ -181,9 +184,18 @@ void TestStoryShelf::conversion_data()
     QTest::addColumn<QString>("startChapter");
     QTest::addColumn<bool>("imageUrl");
     const Story &second = builtInStories()[1];
-    QTest::addRow("no built-in row") << "neu" << "Ein Bild" << true << "" << "Ein Bild" << "ch1" << true;
-    QTest::addRow("no row, no description: the title") << "neu" << "" << true << "" << "Titel neu" << "ch1" << true;
-    QTest::addRow("no row, no picture") << "neu" << "" << false << "" << "Titel neu" << "ch1" << false;
+    QTest::addRow("no built-in row") << "neu"
+                                     << "Ein Bild" << true << ""
+                                     << "Ein Bild"
+                                     << "ch1" << true;
+    QTest::addRow("no row, no description: the title") << "neu"
+                                                       << "" << true << ""
+                                                       << "Titel neu"
+                                                       << "ch1" << true;
+    QTest::addRow("no row, no picture") << "neu"
+                                        << "" << false << ""
+                                        << "Titel neu"
+                                        << "ch1" << false;
     QTest::addRow("built-in row: its picture, never the network one")
         << second.slug << "Vom Katalog" << true << second.imageAsset << "Vom Katalog" << second.startChapter << false;
     QTest::addRow("built-in row without a description: the row's")
@@ -203,7 +215,7 @@ void TestStoryShelf::conversion()
     record.imageDescription = imageDescription;
     record.summary = QStringLiteral("Worum es geht.");
     record.epub = QUrl(QStringLiteral("https://quillfen.example/b%C3%BCcher/x.epub"));
-    record.audio = {audioFile(QStringLiteral("eins")), audioFile(QStringLiteral("zwei"))};
+    record.audio = { audioFile(QStringLiteral("eins")), audioFile(QStringLiteral("zwei")) };
     if (withImage)
         record.image = QUrl(QStringLiteral("https://quillfen.example/bild.jpg"));
 
@@ -229,9 +241,11 @@ void TestStoryShelf::cardTexts_data()
     QTest::addColumn<QString>("cover");
     QTest::addColumn<QString>("callToAction");
     QTest::addRow("own picture, a book only") << "buch.png" << false << "assets/images/buch.png"
-                                              << "assets/images/buch.png" << "Buch entdecken →";
-    QTest::addRow("no picture: the section's, with audio")
-        << "" << true << "assets/menu/jugend-geschichten.webp" << "" << "Lesen und hören →";
+                                              << "assets/images/buch.png"
+                                              << "Buch entdecken →";
+    QTest::addRow("no picture: the section's, with audio") << "" << true << "assets/menu/jugend-geschichten.webp"
+                                                           << ""
+                                                           << "Lesen und hören →";
 }
 
 void TestStoryShelf::cardTexts()
@@ -245,13 +259,13 @@ void TestStoryShelf::cardTexts()
     story.slug = QStringLiteral("s");
     story.imageAsset = imageAsset;
     if (withAudio)
-        story.audio = {audioFile(QStringLiteral("s"))};
+        story.audio = { audioFile(QStringLiteral("s")) };
     QCOMPARE(story.fallbackImage(), fallback);
     QCOMPARE(story.coverAsset(), cover);
     QCOMPARE(story.callToAction(), callToAction);
 
     StoryListModel model;
-    model.setStories({story});
+    model.setStories({ story });
     QCOMPARE(model.index(0, 0).data(StoryListModel::CallToActionRole).toString(), callToAction);
     QCOMPARE(model.index(0, 0).data(StoryListModel::StoryRole).value<Story>(), story);
 }
@@ -297,7 +311,7 @@ void TestStoryShelf::stateShowsTheBuiltInBooksUntilACatalogComes()
     QCOMPARE(slugsOf(state.shelfStories()->stories()), builtInSlugs());
     for (int row = 0; row < 3; ++row)
         QCOMPARE(state.shelfStories()->index(row, 0).data(StoryListModel::CallToActionRole).toString(),
-                 QStringLiteral("Buch entdecken →"));
+            QStringLiteral("Buch entdecken →"));
     QVERIFY(!state.showEmptyText());
 
     QSignalSpy emptySpy(&state, &StoryShelfState::showEmptyTextChanged);
@@ -312,15 +326,15 @@ void TestStoryShelf::storyModelChangesOnlyWhatChanged()
     StoryShelfState state;
     StoryListModel &model = *state.shelfStories();
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    state.showCatalog(youthCatalog({{"a", {""}}, {"b", {""}}}));
+    state.showCatalog(youthCatalog({ { "a", { "" } }, { "b", { "" } } }));
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
-    state.showCatalog(youthCatalog({{"a", {""}}, {"b", {""}}}));
+    state.showCatalog(youthCatalog({ { "a", { "" } }, { "b", { "" } } }));
     QCOMPARE(resets.count() + inserts.count() + removals.count() + changes.count(), 0);
 
-    state.showCatalog(youthCatalog({{"a", {""}}, {"n", {""}}, {"b", {""}}}));
+    state.showCatalog(youthCatalog({ { "a", { "" } }, { "n", { "" } }, { "b", { "" } } }));
     QCOMPARE(inserts.count(), 1);
     QCOMPARE(inserts[0][1].toInt(), 1);
     QCOMPARE(inserts[0][2].toInt(), 1);

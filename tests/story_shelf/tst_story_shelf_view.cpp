@@ -1,11 +1,11 @@
+#include "assets.h"
 #include "qml_scene.h"
 #include "screens_view.h"
-#include "assets.h"
 #include "story.h"
 #include "text_scale.h"
 
-#include <QQmlEngine>
 #include <QMap>
+#include <QQmlEngine>
 #include <QSet>
 
 #include <QAccessible>
@@ -79,13 +79,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("fallback");
         QTest::addColumn<QString>("shown");
-        QTest::addRow("network picture") << "" << "/bild.png" << false << "";
-        QTest::addRow("failing picture: the book's own") << "laterne-im-nebelwald.png" << "/fehlt.png" << true
-                                                         << "image://asset/assets/images/laterne-im-nebelwald.png";
-        QTest::addRow("failing picture: the section's") << "" << "/fehlt.png" << true
-                                                        << "image://asset/assets/menu/jugend-geschichten.webp";
-        QTest::addRow("no network picture") << "mira-und-der-sternenkompass.webp" << "" << true
-                                            << "image://asset/assets/images/mira-und-der-sternenkompass.webp";
+        QTest::addRow("network picture") << ""
+                                         << "/bild.png" << false << "";
+        QTest::addRow("failing picture: the book's own")
+            << "laterne-im-nebelwald.png"
+            << "/fehlt.png" << true << "image://asset/assets/images/laterne-im-nebelwald.png";
+        QTest::addRow("failing picture: the section's")
+            << ""
+            << "/fehlt.png" << true << "image://asset/assets/menu/jugend-geschichten.webp";
+        QTest::addRow("no network picture")
+            << "mira-und-der-sternenkompass.webp"
+            << "" << true << "image://asset/assets/images/mira-und-der-sternenkompass.webp";
     }
 
     void pictureOrItsFallback()
@@ -97,7 +101,8 @@ private Q_SLOTS:
         TestAppState app;
         QmlScene scene(QSize(540, 320), testsupport::appPolicyWithPicturesFrom(m_site.authority()));
         const std::optional<QUrl> address = path.isEmpty() ? std::nullopt : std::optional<QUrl>(m_site.url(path));
-        QQuickItem *root = scene.loadText(imagePage, {{QStringLiteral("story"), QVariant::fromValue(pictured(imageAsset, address))}});
+        QQuickItem *root = scene.loadText(
+            imagePage, { { QStringLiteral("story"), QVariant::fromValue(pictured(imageAsset, address)) } });
         QVERIFY2(root, qPrintable(scene.errors()));
         QQuickItem *image = scene.find(QStringLiteral("image"));
         QQuickItem *picture = scene.find(QStringLiteral("storyPicture"));
@@ -126,12 +131,12 @@ private Q_SLOTS:
 
     void builtInBooksBeforeAnyCatalog()
     {
-            TestAppState app;
+        TestAppState app;
         QmlScene scene(QSize(1280, 1000));
         QQuickItem *stack = scene.loadText(screensStackQml());
         QVERIFY2(stack, qPrintable(scene.errors()));
         QVERIFY(pushScreen(stack, QStringLiteral("StoryShelf.qml"),
-                           {{QStringLiteral("controller"), QVariant::fromValue(&app.catalog())}}));
+            { { QStringLiteral("controller"), QVariant::fromValue(&app.catalog()) } }));
         QVERIFY(scene.waitForFrames(3));
         QStringList shown;
         for (const Story &story : builtInStories()) {
@@ -147,8 +152,8 @@ private Q_SLOTS:
         const auto allLoaded = [&scene] {
             const QList<QQuickItem *> pictures = scene.findAll(QStringLiteral("storyPicture"));
             return pictures.size() == 3 && std::all_of(pictures.cbegin(), pictures.cend(), [](QQuickItem *picture) {
-                       return picture->property("status").toInt() == 1;
-                   });
+                return picture->property("status").toInt() == 1;
+            });
         };
         QTRY_VERIFY(allLoaded());
         QVERIFY(scene.waitForFrames(2));
@@ -165,19 +170,18 @@ private Q_SLOTS:
 
     void columnsFollowTheTextScale()
     {
-            QFETCH(qreal, textScale);
+        QFETCH(qreal, textScale);
         QFETCH(int, columns);
         TestAppState app;
         // The page frame leaves 24 px at each side: the shelf gets 900 units.
         QmlScene scene(QSize(948, 900));
-        auto *scale = scene.engine().singletonInstance<TextScale *>(
-            qmlTypeId("Quillfen.Screens", 1, 0, "TextScale"));
+        auto *scale = scene.engine().singletonInstance<TextScale *>(qmlTypeId("Quillfen.Screens", 1, 0, "TextScale"));
         QVERIFY(scale);
         scale->source()->setFactor(textScale);
         QQuickItem *stack = scene.loadText(screensStackQml());
         QVERIFY2(stack, qPrintable(scene.errors()));
         QVERIFY(pushScreen(stack, QStringLiteral("StoryShelf.qml"),
-                           {{QStringLiteral("controller"), QVariant::fromValue(&app.catalog())}}));
+            { { QStringLiteral("controller"), QVariant::fromValue(&app.catalog()) } }));
         QVERIFY(scene.waitForFrames(3));
         QQuickItem *shelf = scene.find(QStringLiteral("shelf"));
         QVERIFY(shelf);
@@ -200,17 +204,18 @@ private Q_SLOTS:
         }
         // Text sizes follow the scale too.
         QCOMPARE(scene.find(QStringLiteral("shelf-heading"))->property("font").value<QFont>().pixelSize(),
-                 int(38 * textScale));
+            int(38 * textScale));
         scale->source()->setFactor(1.0);
     }
 
     void cardOpensTheStoryPage()
     {
-            TestAppState app;
+        TestAppState app;
         QmlScene scene(QSize(1280, 1000));
         QQuickItem *stack = scene.loadText(screensStackQml());
         QVERIFY2(stack, qPrintable(scene.errors()));
-        pushScreen(stack, QStringLiteral("StoryShelf.qml"), {{QStringLiteral("controller"), QVariant::fromValue(&app.catalog())}});
+        pushScreen(stack, QStringLiteral("StoryShelf.qml"),
+            { { QStringLiteral("controller"), QVariant::fromValue(&app.catalog()) } });
         QVERIFY(scene.waitForFrames(2));
         const Story &second = builtInStories()[1];
         QVERIFY(scene.click(QStringLiteral("story-") + second.slug));
@@ -228,7 +233,8 @@ private Q_SLOTS:
         QmlScene scene(QSize(1280, 1000));
         QQuickItem *stack = scene.loadText(screensStackQml());
         QVERIFY2(stack, qPrintable(scene.errors()));
-        pushScreen(stack, QStringLiteral("StoryShelf.qml"), {{QStringLiteral("controller"), QVariant::fromValue(&app.catalog())}});
+        pushScreen(stack, QStringLiteral("StoryShelf.qml"),
+            { { QStringLiteral("controller"), QVariant::fromValue(&app.catalog()) } });
         QTRY_VERIFY(!stack->property("busy").toBool());
         QStringList order;
         for (int step = 0; step < 4; ++step) {
@@ -236,7 +242,7 @@ private Q_SLOTS:
             QQuickItem *focused = scene.window().activeFocusItem();
             order.append(focused ? focused->objectName() : QString());
         }
-        QStringList expected{QStringLiteral("home-link")};
+        QStringList expected { QStringLiteral("home-link") };
         for (const Story &story : builtInStories())
             expected.append(QStringLiteral("story-") + story.slug);
         QCOMPARE(order, expected);
@@ -248,13 +254,13 @@ private Q_SLOTS:
 
     void catalogShelfWithFoldersAndPlainCards()
     {
-            SiteAppState site({{QStringLiteral("buch"), {4}, QStringLiteral("Ein Buch."), false, true},
-                           {QStringLiteral("hoerspiel"), {4}, QStringLiteral("Nur zum Hören."), true, false},
-                           {QStringLiteral("reise"), {20}, QStringLiteral("Eine Reise."), true, true}});
+        SiteAppState site({ { QStringLiteral("buch"), { 4 }, QStringLiteral("Ein Buch."), false, true },
+            { QStringLiteral("hoerspiel"), { 4 }, QStringLiteral("Nur zum Hören."), true, false },
+            { QStringLiteral("reise"), { 20 }, QStringLiteral("Eine Reise."), true, true } });
         QmlScene scene(QSize(1280, 1000));
         QQuickItem *stack = scene.loadText(screensStackQml());
         QVERIFY2(stack, qPrintable(scene.errors()));
-        pushScreen(stack, QStringLiteral("StoryShelf.qml"), {{QStringLiteral("controller"), site.controller()}});
+        pushScreen(stack, QStringLiteral("StoryShelf.qml"), { { QStringLiteral("controller"), site.controller() } });
         QVERIFY(scene.waitForFrames(2));
         QVERIFY(scene.find(QStringLiteral("folder-20")));
         QVERIFY(scene.find(QStringLiteral("story-buch")));
@@ -268,7 +274,7 @@ private Q_SLOTS:
         QVERIFY(picture);
         QTRY_COMPARE(picture->property("status").toInt(), 1);
         QCOMPARE(picture->property("source").toUrl().toString(),
-                 QStringLiteral("image://asset/assets/menu/jugend-geschichten.webp"));
+            QStringLiteral("image://asset/assets/menu/jugend-geschichten.webp"));
         QVERIFY(scene.waitForFrames(2));
         scene.screenshot(QStringLiteral("story_card_without_picture"));
 
@@ -289,11 +295,11 @@ private Q_SLOTS:
         QVERIFY(scene.click(card));
         QTRY_COMPARE(stack->property("depth").toInt(), 3);
         QCOMPARE(stack->property("currentItem").value<QQuickItem *>()->property("backLabel").toString(),
-                 QStringLiteral("Abenteuer"));
+            QStringLiteral("Abenteuer"));
     }
 
 private:
-    FakeSite m_site{FakeSite::Transport::tls};
+    FakeSite m_site { FakeSite::Transport::tls };
 };
 
 QTEST_MAIN(TestStoryShelfView)

@@ -18,7 +18,7 @@ inline QString runTool(const QString &program, const QStringList &arguments)
     process.start(program, arguments);
     if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return program + QStringLiteral(" failed: ") + process.errorString() + QLatin1Char(' ')
-               + QString::fromLocal8Bit(process.readAllStandardError());
+            + QString::fromLocal8Bit(process.readAllStandardError());
     return {};
 }
 
@@ -27,14 +27,13 @@ inline QString makeMp3(const QString &folder, const QString &name, const QString
 {
     const QString wav = folder + QLatin1Char('/') + name + QStringLiteral(".wav");
     const QString target = folder + QLatin1Char('/') + name + QStringLiteral(".mp3");
-    QString failure = runTool(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-                                                      QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
-                                                      QStringLiteral("16"), wav, QStringLiteral("synth"), seconds,
-                                                      QStringLiteral("sine"), QStringLiteral("440"),
-                                                      QStringLiteral("gain"), QStringLiteral("-20")});
+    QString failure = runTool(QStringLiteral("sox"),
+        { QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+            QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), wav, QStringLiteral("synth"), seconds,
+            QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("gain"), QStringLiteral("-20") });
     if (failure.isEmpty())
-        failure = runTool(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("64"),
-                                                   wav, target});
+        failure = runTool(QStringLiteral("lame"),
+            { QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("64"), wav, target });
     QFile file(target);
     if (failure.isEmpty() && !file.open(QIODevice::ReadOnly))
         failure = QStringLiteral("cannot read ") + target;

@@ -12,8 +12,7 @@ FakePlayerFactoryScope::FakePlayerFactoryScope()
         m_player = player.get();
         return player;
     }))
-{
-}
+{ }
 
 FakePlayerFactoryScope::~FakePlayerFactoryScope()
 {
@@ -22,8 +21,8 @@ FakePlayerFactoryScope::~FakePlayerFactoryScope()
 
 AudioItem audioFile(const QString &name, std::optional<qint64> durationMs, QList<Track> tracks)
 {
-    return AudioItem{durationMs, std::nullopt, std::move(tracks),
-        QUrl(QStringLiteral("https://quillfen.example/audio/") + name + QStringLiteral(".mp3"))};
+    return AudioItem { durationMs, std::nullopt, std::move(tracks),
+        QUrl(QStringLiteral("https://quillfen.example/audio/") + name + QStringLiteral(".mp3")) };
 }
 
 QQuickItem *itemSoon(const QmlScene &scene, const QString &objectName)
@@ -36,8 +35,7 @@ QQuickItem *itemSoon(const QmlScene &scene, const QString &objectName)
 
 AudioViewWorld::AudioViewWorld(QSize size, const QmlUrlPolicy &policy)
     : m_scene(size, policy)
-{
-}
+{ }
 
 bool pictureGaveUp(const QQuickItem *cover)
 {

@@ -28,8 +28,8 @@ private:
 };
 
 // A file of the label's test site, without a title of its own.
-[[nodiscard]] AudioItem audioFile(const QString &name, std::optional<qint64> durationMs = std::nullopt,
-                                  QList<Track> tracks = {});
+[[nodiscard]] AudioItem audioFile(
+    const QString &name, std::optional<qint64> durationMs = std::nullopt, QList<Track> tracks = {});
 
 // The item with this objectName, waiting up to two seconds for repeaters and layouts to make
 // it; ends the test program when there is none.

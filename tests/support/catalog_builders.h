@@ -21,7 +21,7 @@ inline CategoryPath categoryPath(const QString &written)
         return path;
     for (const QString &element : written.split(QLatin1Char('/'))) {
         const qsizetype equals = element.indexOf(QLatin1Char('='));
-        path.append(CategoryRef{element.left(equals).toLongLong(), element.mid(equals + 1)});
+        path.append(CategoryRef { element.left(equals).toLongLong(), element.mid(equals + 1) });
     }
     return path;
 }

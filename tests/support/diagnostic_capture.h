@@ -13,8 +13,7 @@ class DiagnosticCapture
 public:
     DiagnosticCapture()
         : m_previous(setDiagnosticSink([this](const QString &line) { m_lines.append(line); }))
-    {
-    }
+    { }
     ~DiagnosticCapture() { setDiagnosticSink(std::move(m_previous)); }
     DiagnosticCapture(const DiagnosticCapture &) = delete;
     DiagnosticCapture &operator=(const DiagnosticCapture &) = delete;

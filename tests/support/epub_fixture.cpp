@@ -2,8 +2,8 @@
 
 #include <QBuffer>
 #include <QScopeGuard>
-#include <QUrl>
 #include <QStringList>
+#include <QUrl>
 
 #include <zip.h>
 
@@ -53,7 +53,8 @@ QByteArray writeZip(const QList<ZipEntry> &entries)
     if (!archive)
         fail("open", &error);
     for (const ZipEntry &entry : entries) {
-        zip_source_t *source = zip_source_buffer(archive, entry.content.constData(), zip_uint64_t(entry.content.size()), 0);
+        zip_source_t *source
+            = zip_source_buffer(archive, entry.content.constData(), zip_uint64_t(entry.content.size()), 0);
         const QByteArray name = entry.name.toUtf8();
         const zip_int64_t index = source ? zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
@@ -84,14 +85,14 @@ QByteArray writeZip(const QList<ZipEntry> &entries)
 
 EpubFixture &EpubFixture::chapter(const QString &id, const QString &bodyHtml, const QString &linear)
 {
-    items.append(EpubItem(id, QStringLiteral("Text/%1.xhtml").arg(id), QStringLiteral("application/xhtml+xml"),
-                          xhtmlDocument(bodyHtml)));
+    items.append(EpubItem(
+        id, QStringLiteral("Text/%1.xhtml").arg(id), QStringLiteral("application/xhtml+xml"), xhtmlDocument(bodyHtml)));
     spine.append(EpubSpineRef(id, linear));
     return *this;
 }
 
-EpubFixture &EpubFixture::resource(const QString &id, const QString &href, const QString &mediaType,
-                                   const QByteArray &content)
+EpubFixture &EpubFixture::resource(
+    const QString &id, const QString &href, const QString &mediaType, const QByteArray &content)
 {
     items.append(EpubItem(id, href, mediaType, content));
     return *this;
@@ -112,7 +113,8 @@ QByteArray EpubFixture::generatedContainerXml() const
 QByteArray EpubFixture::generatedPackageXml() const
 {
     QString metadata;
-    metadata += QStringLiteral("    <dc:identifier id=\"bookid\">urn:uuid:6f1c2a52-0000-4000-8000-000000000001</dc:identifier>\n");
+    metadata += QStringLiteral(
+        "    <dc:identifier id=\"bookid\">urn:uuid:6f1c2a52-0000-4000-8000-000000000001</dc:identifier>\n");
     if (title)
         metadata += QStringLiteral("    <dc:title>%1</dc:title>\n").arg(escaped(*title));
     if (author)
@@ -124,18 +126,18 @@ QByteArray EpubFixture::generatedPackageXml() const
     metadata += extraMetadata;
 
     QString manifest;
-    const auto addItem = [&manifest](const QString &id, const QString &href, const QString &mediaType,
-                                     const QString &properties) {
-        manifest += QStringLiteral("    <item id=\"%1\" href=\"%2\"").arg(escaped(id), escaped(href));
-        if (!mediaType.isEmpty())
-            manifest += QStringLiteral(" media-type=\"%1\"").arg(escaped(mediaType));
-        if (!properties.isEmpty())
-            manifest += QStringLiteral(" properties=\"%1\"").arg(escaped(properties));
-        manifest += QStringLiteral("/>\n");
-    };
+    const auto addItem
+        = [&manifest](const QString &id, const QString &href, const QString &mediaType, const QString &properties) {
+              manifest += QStringLiteral("    <item id=\"%1\" href=\"%2\"").arg(escaped(id), escaped(href));
+              if (!mediaType.isEmpty())
+                  manifest += QStringLiteral(" media-type=\"%1\"").arg(escaped(mediaType));
+              if (!properties.isEmpty())
+                  manifest += QStringLiteral(" properties=\"%1\"").arg(escaped(properties));
+              manifest += QStringLiteral("/>\n");
+          };
     if (isEpub3())
         addItem(QStringLiteral("nav"), QStringLiteral("nav.xhtml"), QStringLiteral("application/xhtml+xml"),
-                QStringLiteral("nav"));
+            QStringLiteral("nav"));
     if (!ncxId.isEmpty())
         addItem(ncxId, QStringLiteral("toc.ncx"), QStringLiteral("application/x-dtbncx+xml"), {});
     for (const EpubItem &item : items)
@@ -151,15 +153,16 @@ QByteArray EpubFixture::generatedPackageXml() const
         spineRefs += QStringLiteral("/>\n");
     }
     const QString spineTag = !ncxId.isEmpty() && spineTocAttribute
-                                 ? QStringLiteral("<spine toc=\"%1\">").arg(escaped(ncxId))
-                                 : QStringLiteral("<spine>");
+        ? QStringLiteral("<spine toc=\"%1\">").arg(escaped(ncxId))
+        : QStringLiteral("<spine>");
 
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"%1\" unique-identifier=\"bookid\">\n"
-                          "  <metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n%2  </metadata>\n"
-                          "  <manifest>\n%3  </manifest>\n"
-                          "  %4\n%5  </spine>\n"
-                          "</package>\n")
+    return QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"%1\" unique-identifier=\"bookid\">\n"
+        "  <metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n%2  </metadata>\n"
+        "  <manifest>\n%3  </manifest>\n"
+        "  %4\n%5  </spine>\n"
+        "</package>\n")
         .arg(escaped(version), metadata, manifest, spineTag, spineRefs)
         .toUtf8();
 }
@@ -180,14 +183,15 @@ QByteArray EpubFixture::generatedNcxXml() const
                           .arg(QString::number(order), escaped(item.id), escaped(item.href));
         }
     }
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          "<!DOCTYPE ncx PUBLIC \"-//NISO//DTD ncx 2005-1//EN\" "
-                          "\"http://www.daisy.org/z3986/2005/ncx-2005-1.dtd\">\n"
-                          "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">\n"
-                          "  <head><meta name=\"dtb:uid\" content=\"urn:uuid:6f1c2a52-0000-4000-8000-000000000001\"/></head>\n"
-                          "  <docTitle><text>%1</text></docTitle>\n"
-                          "  <navMap>\n%2  </navMap>\n"
-                          "</ncx>\n")
+    return QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE ncx PUBLIC \"-//NISO//DTD ncx 2005-1//EN\" "
+        "\"http://www.daisy.org/z3986/2005/ncx-2005-1.dtd\">\n"
+        "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">\n"
+        "  <head><meta name=\"dtb:uid\" content=\"urn:uuid:6f1c2a52-0000-4000-8000-000000000001\"/></head>\n"
+        "  <docTitle><text>%1</text></docTitle>\n"
+        "  <navMap>\n%2  </navMap>\n"
+        "</ncx>\n")
         .arg(escaped(title.value_or(QString())), points)
         .toUtf8();
 }
@@ -195,7 +199,7 @@ QByteArray EpubFixture::generatedNcxXml() const
 QByteArray EpubFixture::build() const
 {
     const QString folder = folderOf(packagePath);
-    QList<ZipEntry> entries{
+    QList<ZipEntry> entries {
         ZipEntry(QStringLiteral("mimetype"), "application/epub+zip", false),
         ZipEntry(QStringLiteral("META-INF/container.xml"), containerXml.value_or(generatedContainerXml())),
         ZipEntry(packagePath, packageXml.value_or(generatedPackageXml())),
@@ -207,8 +211,8 @@ QByteArray EpubFixture::build() const
         for (const EpubItem &item : items)
             links += QStringLiteral("<li><a href=\"%1\">%2</a></li>").arg(escaped(item.href), escaped(item.id));
         entries.append(ZipEntry(folder + QStringLiteral("nav.xhtml"),
-                                xhtmlDocument(QStringLiteral("<nav epub:type=\"toc\" id=\"toc\"><ol>%1</ol></nav>").arg(links),
-                                              QStringLiteral("Inhalt"))));
+            xhtmlDocument(QStringLiteral("<nav epub:type=\"toc\" id=\"toc\"><ol>%1</ol></nav>").arg(links),
+                QStringLiteral("Inhalt"))));
     }
     QStringList written;
     for (const EpubItem &item : items) {

@@ -20,8 +20,7 @@ struct ZipEntry
         : name(std::move(name))
         , content(std::move(content))
         , compressed(compressed)
-    {
-    }
+    { }
 
     QString name;
     QByteArray content;
@@ -39,8 +38,7 @@ struct EpubItem
         , href(std::move(href))
         , mediaType(std::move(mediaType))
         , content(std::move(content))
-    {
-    }
+    { }
 
     QString id;
     // As the manifest writes it, relative to the package document's folder. For the archive it
@@ -58,8 +56,7 @@ struct EpubSpineRef
     EpubSpineRef(QString idref, QString linear = {})
         : idref(std::move(idref))
         , linear(std::move(linear))
-    {
-    }
+    { }
 
     QString idref;
     QString linear; // empty: no linear attribute

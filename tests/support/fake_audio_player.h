@@ -43,12 +43,15 @@ public:
     }
     QCoro::Task<> pause() override { return run(pauseCall(), AudioPlayerState::paused); }
     QCoro::Task<> resume() override { return run(resumeCall(), AudioPlayerState::playing); }
-    QCoro::Task<> seek(std::chrono::microseconds position) override { return run(seekCall(position.count()), std::nullopt); }
+    QCoro::Task<> seek(std::chrono::microseconds position) override
+    {
+        return run(seekCall(position.count()), std::nullopt);
+    }
 
-    static Call playCall(const QString &url, qint64 positionUs) { return {QStringLiteral("play"), url, positionUs}; }
-    static Call pauseCall() { return {QStringLiteral("pause"), {}, -1}; }
-    static Call resumeCall() { return {QStringLiteral("resume"), {}, -1}; }
-    static Call seekCall(qint64 positionUs) { return {QStringLiteral("seek"), {}, positionUs}; }
+    static Call playCall(const QString &url, qint64 positionUs) { return { QStringLiteral("play"), url, positionUs }; }
+    static Call pauseCall() { return { QStringLiteral("pause"), {}, -1 }; }
+    static Call resumeCall() { return { QStringLiteral("resume"), {}, -1 }; }
+    static Call seekCall(qint64 positionUs) { return { QStringLiteral("seek"), {}, positionUs }; }
     [[nodiscard]] AudioPlayerState state() const override { return currentState; }
 
     [[nodiscard]] bool waiting() const { return m_gate != nullptr; }

@@ -28,20 +28,34 @@ QString certificatePath(const char *name)
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 416: return "Range Not Satisfiable";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -101,7 +115,7 @@ private:
                     continue;
                 const QByteArray name = line.left(colon);
                 const QByteArray value = line.mid(colon + 1).trimmed();
-                request.headers.append({name, value});
+                request.headers.append({ name, value });
                 if (name.compare("content-length", Qt::CaseInsensitive) == 0)
                     bodyLength = value.toLongLong();
             }
@@ -142,26 +156,26 @@ private:
             whole += chunk.bytes;
         const qint64 total = whole.size();
         const qint64 first = match.captured(1).toLongLong();
-        const qint64 last = match.captured(2).isEmpty() ? total - 1
-                                                        : qMin(match.captured(2).toLongLong(), total - 1);
+        const qint64 last = match.captured(2).isEmpty() ? total - 1 : qMin(match.captured(2).toLongLong(), total - 1);
         if (first >= total || last < first) {
             response.status = 416;
-            response.headers.append(std::pair<QByteArray, QByteArray>("Content-Range", "bytes */" + QByteArray::number(total)));
+            response.headers.append(
+                std::pair<QByteArray, QByteArray>("Content-Range", "bytes */" + QByteArray::number(total)));
             response.chunks.clear();
             return;
         }
         response.status = 206;
-        response.headers.append(std::pair<QByteArray, QByteArray>("Content-Range", QByteArray("bytes ") + QByteArray::number(first) + '-'
-                                                      + QByteArray::number(last) + '/'
-                                                      + QByteArray::number(total)));
-        response.chunks = {FakeChunk{whole.mid(first, last - first + 1), {}}};
+        response.headers.append(std::pair<QByteArray, QByteArray>("Content-Range",
+            QByteArray("bytes ") + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
+                + QByteArray::number(total)));
+        response.chunks = { FakeChunk { whole.mid(first, last - first + 1), {} } };
         response.length = FakeResponse::Length::automatic;
     }
 
     void writeHead()
     {
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(m_response.status) + ' '
-                          + reasonPhrase(m_response.status) + "\r\n";
+        QByteArray head
+            = "HTTP/1.1 " + QByteArray::number(m_response.status) + ' ' + reasonPhrase(m_response.status) + "\r\n";
         for (const auto &[name, value] : std::as_const(m_response.headers))
             head += name + ": " + value + "\r\n";
         switch (m_response.length) {
@@ -236,8 +250,7 @@ private:
         }
     }
 
-    template<typename F>
-    void later(std::chrono::milliseconds delay, F step)
+    template <typename F> void later(std::chrono::milliseconds delay, F step)
     {
         QTimer::singleShot(delay, this, [this, step = std::move(step)] {
             if (m_open && m_socket->state() == QAbstractSocket::ConnectedState)
@@ -257,8 +270,8 @@ private:
 FakeResponse FakeResponse::ok(QByteArray body, QByteArray contentType)
 {
     FakeResponse response;
-    response.headers = {{"Content-Type", std::move(contentType)}};
-    response.chunks = {FakeChunk{std::move(body), {}}};
+    response.headers = { { "Content-Type", std::move(contentType) } };
+    response.chunks = { FakeChunk { std::move(body), {} } };
     return response;
 }
 
@@ -266,7 +279,7 @@ FakeResponse FakeResponse::withStatus(int status, QByteArray body)
 {
     FakeResponse response;
     response.status = status;
-    response.chunks = {FakeChunk{std::move(body), {}}};
+    response.chunks = { FakeChunk { std::move(body), {} } };
     return response;
 }
 
@@ -377,14 +390,14 @@ void FakeSite::serveOtherwise(Handler handler)
 
 int FakeSite::requestCount(const QByteArray &path) const
 {
-    return static_cast<int>(std::count_if(m_requests.cbegin(), m_requests.cend(),
-                                          [&path](const FakeRequest &request) { return request.path == path; }));
+    return static_cast<int>(std::count_if(
+        m_requests.cbegin(), m_requests.cend(), [&path](const FakeRequest &request) { return request.path == path; }));
 }
 
 int FakeSite::openConnections() const
 {
     return static_cast<int>(std::count_if(m_connections.cbegin(), m_connections.cend(),
-                                          [](const auto &connection) { return connection && connection->isOpen(); }));
+        [](const auto &connection) { return connection && connection->isOpen(); }));
 }
 
 FakeResponse FakeSite::respond(const FakeRequest &request)
@@ -405,7 +418,7 @@ QSslConfiguration FakeSite::clientConfiguration()
     // Built from the process's original default, whatever a test has set since.
     static const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
     QSslConfiguration configuration = original;
-    configuration.setCaCertificates({testCaCertificate()});
+    configuration.setCaCertificates({ testCaCertificate() });
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     return configuration;
 }

@@ -24,21 +24,21 @@ using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 struct FakeChunk
 {
     QByteArray bytes;
-    std::chrono::milliseconds delay{0}; // waited before the chunk is written
+    std::chrono::milliseconds delay { 0 }; // waited before the chunk is written
 };
 
 struct FakeResponse
 {
     enum class Length {
         automatic, // Content-Length is the size of all chunks
-        absent,    // no Content-Length; the body ends when the connection closes
-        chunked,   // Transfer-Encoding: chunked
-        fixed,     // Content-Length is `contentLength`, whatever the body holds
+        absent, // no Content-Length; the body ends when the connection closes
+        chunked, // Transfer-Encoding: chunked
+        fixed, // Content-Length is `contentLength`, whatever the body holds
     };
     enum class Ending {
         complete, // the response ends normally (the connection stays open for more)
-        close,    // the connection is closed after the last chunk
-        stall,    // nothing more is sent and the connection stays open
+        close, // the connection is closed after the last chunk
+        stall, // nothing more is sent and the connection stays open
     };
 
     int status = 200;
@@ -48,8 +48,8 @@ struct FakeResponse
     qint64 contentLength = 0;
     Ending ending = Ending::complete;
     std::optional<std::chrono::milliseconds> headDelay; // waited before the head
-    bool stallBeforeHead = false;                        // the head is never sent
-    bool acceptRanges = false;                           // answer Range requests with 206
+    bool stallBeforeHead = false; // the head is never sent
+    bool acceptRanges = false; // answer Range requests with 206
     // After the chunks, keep writing the last chunk again at its delay, for ever.
     bool repeatLastChunk = false;
 
@@ -62,7 +62,7 @@ struct FakeRequest
     QByteArray method;
     QByteArray path;
     QByteArray rawQuery; // as sent, without the '?'
-    HeaderList headers;  // in the order sent, names as sent
+    HeaderList headers; // in the order sent, names as sent
     QByteArray body;
 
     [[nodiscard]] QList<QByteArray> headerValues(const QByteArray &name) const;

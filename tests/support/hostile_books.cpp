@@ -59,7 +59,7 @@ QByteArray bookWithTextNode(qsizetype characters, bool varied)
     chapter.append("</p></body></html>");
     EpubFixture fixture;
     fixture.items.append(EpubItem(QStringLiteral("c1"), QStringLiteral("Text/c1.xhtml"),
-                                  QStringLiteral("application/xhtml+xml"), std::move(chapter)));
+        QStringLiteral("application/xhtml+xml"), std::move(chapter)));
     fixture.spine.append(EpubSpineRef(QStringLiteral("c1")));
     return fixture.build();
 }
@@ -130,16 +130,17 @@ QString crowdedTags(int tags, int attributesPerTag)
 
 QString wideTable(int rows, int columns)
 {
-    return QStringLiteral("<table>") + (QStringLiteral("<tr>") + QStringLiteral("<td>").repeated(columns)).repeated(rows)
-         + QStringLiteral("</table>");
+    return QStringLiteral("<table>")
+        + (QStringLiteral("<tr>") + QStringLiteral("<td>").repeated(columns)).repeated(rows)
+        + QStringLiteral("</table>");
 }
 
 QString novelInOneChapter(int paragraphs)
 {
-    static const QStringList words = QStringLiteral(
-        "der die das und ein eine am Abend kam Wind über die Dünen Leuchtturm Kapitän sah Meer "
-        "hinaus leise Stimmen Hafen Boote lagen still Licht drehte sich langsam wieder Nacht")
-                                         .split(u' ');
+    static const QStringList words
+        = QStringLiteral("der die das und ein eine am Abend kam Wind über die Dünen Leuchtturm Kapitän sah Meer "
+                         "hinaus leise Stimmen Hafen Boote lagen still Licht drehte sich langsam wieder Nacht")
+              .split(u' ');
     quint32 state = 4711;
     const auto next = [&state] {
         state = state * 1103515245u + 12345u;

@@ -27,7 +27,7 @@ QByteArray readWhole(const QString &path)
 QStringList databaseNames(const QString &path)
 {
     QStringList names;
-    for (const QString &name : {path, QFileInfo(path).canonicalFilePath()}) {
+    for (const QString &name : { path, QFileInfo(path).canonicalFilePath() }) {
         names.append(name);
         names.append(name.startsWith(QLatin1String("/usr/")) ? name.mid(4) : QStringLiteral("/usr") + name);
     }
@@ -38,7 +38,7 @@ QStringList databaseNames(const QString &path)
 // The package that owns each file; files no package owns are missing from the answer.
 std::map<QString, QString> owningPackages(const std::set<QString> &files)
 {
-    QStringList queries{QStringLiteral("-S")};
+    QStringList queries { QStringLiteral("-S") };
     for (const QString &file : files)
         queries.append(databaseNames(file));
     QProcess query;
@@ -76,8 +76,8 @@ std::set<QString> loadedSystemLibraries()
 {
     std::set<QString> loaded;
     const QString maps = QString::fromUtf8(readWhole(QStringLiteral("/proc/self/maps")));
-    static const QRegularExpression mappedLibrary(QStringLiteral("\\s(/\\S+\\.so(\\.[0-9.]+)?)$"),
-                                                  QRegularExpression::MultilineOption);
+    static const QRegularExpression mappedLibrary(
+        QStringLiteral("\\s(/\\S+\\.so(\\.[0-9.]+)?)$"), QRegularExpression::MultilineOption);
     for (auto match = mappedLibrary.globalMatch(maps); match.hasNext();) {
         const QString library = match.next().captured(1);
         if (!library.startsWith(QStringLiteral(QUILLFEN_BUILD_DIR) + QLatin1Char('/')))

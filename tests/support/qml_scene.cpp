@@ -176,8 +176,15 @@ QString QmlScene::hiddenBy(const QQuickItem *focused) const
         return QStringLiteral("%1 at %2,%3 %4x%5 lies outside %6 (%7,%8 %9x%10)")
             .arg(focused->objectName().isEmpty() ? QString::fromLatin1(focused->metaObject()->className())
                                                  : focused->objectName())
-            .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
-            .arg(what).arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());
+            .arg(shown.x())
+            .arg(shown.y())
+            .arg(shown.width())
+            .arg(shown.height())
+            .arg(what)
+            .arg(area.x())
+            .arg(area.y())
+            .arg(area.width())
+            .arg(area.height());
     };
     const QRectF window(QPointF(0, 0), m_window->size());
     if (!window.contains(shown))

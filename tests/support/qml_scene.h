@@ -32,7 +32,7 @@ public:
     // a site or a folder of its own names it there), keeping network pictures in `pictures`
     // (by default nowhere).
     explicit QmlScene(QSize size = QSize(1280, 720), QmlUrlPolicy policy = appQmlUrlPolicy(),
-                      std::optional<PictureCacheSettings> pictures = {});
+        std::optional<PictureCacheSettings> pictures = {});
     ~QmlScene();
     QmlScene(const QmlScene &) = delete;
     QmlScene &operator=(const QmlScene &) = delete;

@@ -42,8 +42,8 @@ StackView {
 QQuickItem *pushScreen(QQuickItem *stack, const QString &page, const QVariantMap &properties)
 {
     QVariant pushed;
-    QMetaObject::invokeMethod(stack, "openPage", Q_RETURN_ARG(QVariant, pushed), Q_ARG(QVariant, page),
-                              Q_ARG(QVariant, properties));
+    QMetaObject::invokeMethod(
+        stack, "openPage", Q_RETURN_ARG(QVariant, pushed), Q_ARG(QVariant, page), Q_ARG(QVariant, properties));
     return pushed.value<QQuickItem *>();
 }
 
@@ -55,7 +55,7 @@ QQuickItem *pushScreenText(QmlScene &scene, QQuickItem *stack, const QByteArray 
         qFatal("pushScreenText: %s", qPrintable(component->errorString()));
     QVariant pushed;
     QMetaObject::invokeMethod(stack, "openComponent", Q_RETURN_ARG(QVariant, pushed),
-                              Q_ARG(QVariant, QVariant::fromValue(component)), Q_ARG(QVariant, properties));
+        Q_ARG(QVariant, QVariant::fromValue(component)), Q_ARG(QVariant, properties));
     return pushed.value<QQuickItem *>();
 }
 
@@ -77,7 +77,7 @@ QStringList topToBottom(QmlScene &scene, const QStringList &names)
     QList<std::pair<qreal, QString>> placed;
     for (const QString &name : names) {
         for (QQuickItem *item : scene.findAll(name))
-            placed.append({item->mapToScene(QPointF(0, 0)).y(), name});
+            placed.append({ item->mapToScene(QPointF(0, 0)).y(), name });
     }
     std::sort(placed.begin(), placed.end());
     QStringList order;
@@ -89,15 +89,14 @@ QStringList topToBottom(QmlScene &scene, const QStringList &names)
 HostLinks::HostLinks(bool opens, std::chrono::milliseconds delay)
     : m_engine(std::make_unique<Engine>(m_assets.path()))
 {
-    m_engine->messenger()->setMessageHandler(
-        QString::fromLatin1(externalLinksChannel),
+    m_engine->messenger()->setMessageHandler(QString::fromLatin1(externalLinksChannel),
         [this, opens, delay](const QByteArray &message, BinaryMessenger::Reply reply) {
-            const codec::Bytes answer = handleExternalLinkCall(
-                reinterpret_cast<const std::uint8_t *>(message.constData()), std::size_t(message.size()),
-                [this, opens](const std::string &address) {
-                    m_opened.append(QString::fromStdString(address));
-                    return opens;
-                });
+            const codec::Bytes answer
+                = handleExternalLinkCall(reinterpret_cast<const std::uint8_t *>(message.constData()),
+                    std::size_t(message.size()), [this, opens](const std::string &address) {
+                        m_opened.append(QString::fromStdString(address));
+                        return opens;
+                    });
             const QByteArray bytes(reinterpret_cast<const char *>(answer.data()), qsizetype(answer.size()));
             QTimer::singleShot(delay, m_engine.get(), [this, reply, bytes] {
                 reply(bytes);
@@ -131,8 +130,8 @@ SiteAppState::SiteAppState(const QList<SitePost> &posts)
         qFatal("SiteAppState: FakeSite does not start");
     serveScreensSite(m_site, posts);
     m_app = std::make_unique<TestAppState>(std::nullopt, m_site.url(QStringLiteral("/wp-json/wp/v2/")));
-    const bool loaded = runTask([](QFuture<bool> refresh) -> QCoro::Task<bool> { co_return co_await refresh; }(
-        m_app->catalog().refresh()));
+    const bool loaded = runTask(
+        [](QFuture<bool> refresh) -> QCoro::Task<bool> { co_return co_await refresh; }(m_app->catalog().refresh()));
     if (!loaded)
         qFatal("SiteAppState: the catalog does not load");
 }

@@ -70,7 +70,7 @@ public:
     [[nodiscard]] QVariant controller() { return QVariant::fromValue(&m_app->catalog()); }
 
 private:
-    FakeSite m_site{FakeSite::Transport::tls};
+    FakeSite m_site { FakeSite::Transport::tls };
     std::unique_ptr<TestAppState> m_app;
 };
 

@@ -16,7 +16,7 @@ public:
     SilentServer()
     {
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server,
-                         [this] { m_accepted.append(m_server.nextPendingConnection()); });
+            [this] { m_accepted.append(m_server.nextPendingConnection()); });
     }
 
     [[nodiscard]] bool listen() { return m_server.listen(QHostAddress::LocalHost); }

@@ -16,23 +16,20 @@ namespace testsupport {
 
 namespace detail {
 
-template<typename T>
-struct Outcome
+template <typename T> struct Outcome
 {
     std::optional<T> value;
     std::exception_ptr error;
     bool done = false;
 };
 
-template<>
-struct Outcome<void>
+template <> struct Outcome<void>
 {
     std::exception_ptr error;
     bool done = false;
 };
 
-template<typename T>
-QCoro::Task<> settle(QCoro::Task<T> task, Outcome<T> *outcome, QEventLoop *loop)
+template <typename T> QCoro::Task<> settle(QCoro::Task<T> task, Outcome<T> *outcome, QEventLoop *loop)
 {
     try {
         if constexpr (std::is_void_v<T>)
@@ -49,10 +46,9 @@ QCoro::Task<> settle(QCoro::Task<T> task, Outcome<T> *outcome, QEventLoop *loop)
 } // namespace detail
 
 // A task that never ends is a failing test, not a hanging one.
-inline constexpr std::chrono::seconds taskLimit{60};
+inline constexpr std::chrono::seconds taskLimit { 60 };
 
-template<typename T>
-T runTask(QCoro::Task<T> task)
+template <typename T> T runTask(QCoro::Task<T> task)
 {
     QEventLoop loop;
     detail::Outcome<T> outcome;
@@ -72,8 +68,7 @@ T runTask(QCoro::Task<T> task)
 
 // Runs the task and returns the error of type E it ended with, or none when it ended
 // otherwise (another error type is rethrown).
-template<typename E, typename T>
-std::optional<E> runTaskExpecting(QCoro::Task<T> task)
+template <typename E, typename T> std::optional<E> runTaskExpecting(QCoro::Task<T> task)
 {
     try {
         runTask(std::move(task));

@@ -17,9 +17,9 @@ TestAppState::TestAppState(std::optional<AppRelease> release, QUrl apiBase)
 {
     const QUrl base = apiBase.isEmpty() ? unreachableApiBase() : apiBase;
     m_state = std::make_unique<QuillfenAppState>(WordPressCatalog(base, cacheFile()), std::move(release),
-        AppStateFolders{m_folder.filePath(QStringLiteral("E-Books")), m_folder.filePath(QStringLiteral("Lesestand")),
-                        m_folder.filePath(QStringLiteral("Hoerstand.json")), m_folder.filePath(QStringLiteral("Weiter.json")),
-                        keptUpdateFile(), ReadingSettingsStore::fileIn(m_folder.path())});
+        AppStateFolders { m_folder.filePath(QStringLiteral("E-Books")), m_folder.filePath(QStringLiteral("Lesestand")),
+            m_folder.filePath(QStringLiteral("Hoerstand.json")), m_folder.filePath(QStringLiteral("Weiter.json")),
+            keptUpdateFile(), ReadingSettingsStore::fileIn(m_folder.path()) });
     // Never the downloads host: a view test that shows the update notice stays on loopback.
     QUrl manifest = unreachableApiBase();
     manifest.setScheme(QStringLiteral("https"));

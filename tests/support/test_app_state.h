@@ -23,7 +23,10 @@ public:
     [[nodiscard]] QuillfenAppState &state() { return *m_state; }
     [[nodiscard]] CatalogController &catalog() { return *m_state->catalog(); }
     [[nodiscard]] QString cacheFile() const { return m_folder.filePath(QStringLiteral("Katalog/wordpress.json")); }
-    [[nodiscard]] QString keptUpdateFile() const { return m_folder.filePath(QStringLiteral("Update/neue-version.json")); }
+    [[nodiscard]] QString keptUpdateFile() const
+    {
+        return m_folder.filePath(QStringLiteral("Update/neue-version.json"));
+    }
 
 private:
     QTemporaryDir m_folder;

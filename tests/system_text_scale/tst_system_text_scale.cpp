@@ -15,8 +15,8 @@ namespace {
 GSettings *desktopInterface()
 {
     GSettingsSchemaSource *source = g_settings_schema_source_get_default();
-    GSettingsSchema *schema = source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE)
-                                     : nullptr;
+    GSettingsSchema *schema
+        = source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE) : nullptr;
     if (!schema)
         return nullptr;
     g_settings_schema_unref(schema);

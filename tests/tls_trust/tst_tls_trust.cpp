@@ -56,7 +56,7 @@ private Q_SLOTS:
     void extraCaMakesTheSiteTrusted()
     {
         QSslConfiguration base = QSslConfiguration::defaultConfiguration();
-        base.setCaCertificates({unrelatedCa()});
+        base.setCaCertificates({ unrelatedCa() });
         QCOMPARE(fetch(m_site, base), QNetworkReply::SslHandshakeFailedError);
         const QSslConfiguration trusting = trustingExtraCertificates(base, FakeSite::testCaCertificate().toPem());
         QCOMPARE(fetch(m_site, trusting), QNetworkReply::NoError);
@@ -65,9 +65,9 @@ private Q_SLOTS:
     void baseCertificatesStayTrusted()
     {
         QSslConfiguration base = QSslConfiguration::defaultConfiguration();
-        base.setCaCertificates({unrelatedCa()});
+        base.setCaCertificates({ unrelatedCa() });
         const QSslConfiguration trusting = trustingExtraCertificates(base, FakeSite::testCaCertificate().toPem());
-        QCOMPARE(trusting.caCertificates(), (QList<QSslCertificate>{unrelatedCa(), FakeSite::testCaCertificate()}));
+        QCOMPARE(trusting.caCertificates(), (QList<QSslCertificate> { unrelatedCa(), FakeSite::testCaCertificate() }));
         QCOMPARE(trusting.peerVerifyMode(), base.peerVerifyMode());
     }
 
@@ -75,8 +75,8 @@ private Q_SLOTS:
     {
         QSslConfiguration base = QSslConfiguration::defaultConfiguration();
         base.setCaCertificates({});
-        const QList<QSslCertificate> trusted =
-            trustingExtraCertificates(base, FakeSite::testCaCertificate().toPem()).caCertificates();
+        const QList<QSslCertificate> trusted
+            = trustingExtraCertificates(base, FakeSite::testCaCertificate().toPem()).caCertificates();
         QCOMPARE(trusted.size(), QSslConfiguration::systemCaCertificates().size() + 1);
         QVERIFY(trusted.contains(unrelatedCa()));
         QCOMPARE(trusted.last(), FakeSite::testCaCertificate());
@@ -93,14 +93,14 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, pem);
         QSslConfiguration base = QSslConfiguration::defaultConfiguration();
-        base.setCaCertificates({unrelatedCa()});
-        QCOMPARE(trustingExtraCertificates(base, pem).caCertificates(), QList<QSslCertificate>{unrelatedCa()});
+        base.setCaCertificates({ unrelatedCa() });
+        QCOMPARE(trustingExtraCertificates(base, pem).caCertificates(), QList<QSslCertificate> { unrelatedCa() });
     }
 
     void qmlLoadsUseTheAppTrust()
     {
         QSslConfiguration base = QSslConfiguration::defaultConfiguration();
-        base.setCaCertificates({unrelatedCa()});
+        base.setCaCertificates({ unrelatedCa() });
         // As QML asks: a plain request, whatever the process's default trusts.
         const QNetworkRequest request(m_site.url(QStringLiteral("/")));
         // The loopback site is one of the hosts whose pictures are shown.
@@ -109,8 +109,8 @@ private Q_SLOTS:
         AppNetworkAccessFactory untrusting(qmlTransferTimeout, base, policy);
         std::unique_ptr<QNetworkAccessManager> without(untrusting.create(nullptr));
         QCOMPARE(fetchWith(*without, request), QNetworkReply::SslHandshakeFailedError);
-        AppNetworkAccessFactory trusting(qmlTransferTimeout,
-                                         trustingExtraCertificates(base, FakeSite::testCaCertificate().toPem()), policy);
+        AppNetworkAccessFactory trusting(
+            qmlTransferTimeout, trustingExtraCertificates(base, FakeSite::testCaCertificate().toPem()), policy);
         std::unique_ptr<QNetworkAccessManager> with(trusting.create(nullptr));
         QCOMPARE(fetchWith(*with, request), QNetworkReply::NoError);
     }
@@ -120,14 +120,14 @@ private Q_SLOTS:
         if (!BuildSettings::extraCaCertificates().isEmpty())
             QSKIP("this build trusts CA certificates of its own");
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setCaCertificates({FakeSite::testCaCertificate()});
+        configuration.setCaCertificates({ FakeSite::testCaCertificate() });
         QSslConfiguration::setDefaultConfiguration(configuration);
-        QCOMPARE(appTlsConfiguration().caCertificates(), QList<QSslCertificate>{FakeSite::testCaCertificate()});
+        QCOMPARE(appTlsConfiguration().caCertificates(), QList<QSslCertificate> { FakeSite::testCaCertificate() });
         QCOMPARE(fetch(m_site, appTlsConfiguration()), QNetworkReply::NoError);
     }
 
 private:
-    FakeSite m_site{FakeSite::Transport::tls};
+    FakeSite m_site { FakeSite::Transport::tls };
 };
 
 QTEST_GUILESS_MAIN(TestTlsTrust)

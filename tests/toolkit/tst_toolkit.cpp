@@ -1,7 +1,7 @@
 #include "assets.h"
 #include "back_requests.h"
-#include "focus_reveal.h"
 #include "fake_site.h"
+#include "focus_reveal.h"
 #include "next_frame.h"
 #include "qml_engine_setup.h"
 #include "qml_scene.h"
@@ -13,8 +13,8 @@
 #include <QAccessible>
 #include <QBuffer>
 #include <QColor>
-#include <QFont>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -263,7 +263,7 @@ void TestToolkit::transientMessageEndsAfterItsDuration()
         QCOMPARE(shown.count(), 2);
         // Qt's timers may fire up to a twentieth of their interval early.
         QVERIFY2(lasted >= duration - duration / 20 - 1,
-                 qPrintable(QStringLiteral("shown for %1 ms of %2 after the second message").arg(lasted).arg(duration)));
+            qPrintable(QStringLiteral("shown for %1 ms of %2 after the second message").arg(lasted).arg(duration)));
         replaced = true;
     }
     QVERIFY(replaced);
@@ -536,7 +536,7 @@ Item {
     }
 }
 )",
-        {{QStringLiteral("backShown"), backShown}});
+        { { QStringLiteral("backShown"), backShown } });
     QVERIFY2(root, qPrintable(scene.errors()));
     QQuickItem *header = scene.find(QStringLiteral("header"));
     QCOMPARE(header->height(), 56.0);
@@ -579,11 +579,11 @@ void TestToolkit::scrollKeys_data()
     QTest::addRow("end") << int(Qt::Key_End) << none << std::optional(ScrollKey::toEnd);
     QTest::addRow("space") << int(Qt::Key_Space) << none << std::optional(ScrollKey::pageDown);
     QTest::addRow("shift space") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << std::optional(ScrollKey::pageUp);
-    QTest::addRow("ctrl down is not the view's") << int(Qt::Key_Down) << int(Qt::ControlModifier)
-                                                 << std::optional<ScrollKey>{};
-    QTest::addRow("alt home") << int(Qt::Key_Home) << int(Qt::AltModifier) << std::optional<ScrollKey>{};
-    QTest::addRow("tab") << int(Qt::Key_Tab) << none << std::optional<ScrollKey>{};
-    QTest::addRow("a letter") << int(Qt::Key_J) << none << std::optional<ScrollKey>{};
+    QTest::addRow("ctrl down is not the view's")
+        << int(Qt::Key_Down) << int(Qt::ControlModifier) << std::optional<ScrollKey> {};
+    QTest::addRow("alt home") << int(Qt::Key_Home) << int(Qt::AltModifier) << std::optional<ScrollKey> {};
+    QTest::addRow("tab") << int(Qt::Key_Tab) << none << std::optional<ScrollKey> {};
+    QTest::addRow("a letter") << int(Qt::Key_J) << none << std::optional<ScrollKey> {};
 }
 
 void TestToolkit::scrollKeys()
@@ -612,10 +612,9 @@ void TestToolkit::keyScrolling_data()
     QTest::addRow("line up") << int(Qt::Key_Up) << 100.0 << 0.0 << 5000.0 << 52.0;
     QTest::addRow("line up at the top stays") << int(Qt::Key_Up) << 10.0 << 0.0 << 5000.0 << 0.0;
     QTest::addRow("page down") << int(Qt::Key_PageDown) << 100.0 << 0.0 << 5000.0 << 652.0;
-    QTest::addRow("page down near the end stops at the last full view") << int(Qt::Key_PageDown) << 4200.0 << 0.0
-                                                                         << 5000.0 << 4400.0;
-    QTest::addRow("page up from an origin below zero") << int(Qt::Key_PageUp) << -900.0 << -1200.0 << 5000.0
-                                                       << -1200.0;
+    QTest::addRow("page down near the end stops at the last full view")
+        << int(Qt::Key_PageDown) << 4200.0 << 0.0 << 5000.0 << 4400.0;
+    QTest::addRow("page up from an origin below zero") << int(Qt::Key_PageUp) << -900.0 << -1200.0 << 5000.0 << -1200.0;
     QTest::addRow("content shorter than the view") << int(Qt::Key_PageDown) << 0.0 << 0.0 << 300.0 << 0.0;
 }
 

@@ -116,7 +116,7 @@ private Q_SLOTS:
         m_markup = std::make_unique<Markup>(m_site, m_plain, m_secret);
         serveCatalog();
         m_site.serve(manifestPath,
-                     FakeResponse::ok(R"({"version": "9.9.9", "download": "QUILLFEN-9.9.9-win.zip"})", "application/json"));
+            FakeResponse::ok(R"({"version": "9.9.9", "download": "QUILLFEN-9.9.9-win.zip"})", "application/json"));
         LicenceRegistry::reset();
         LicenceRegistry::addSource([markup = *m_markup] {
             return QList<LicenceEntry> { { { markup(QStringLiteral("licence-package")) },
@@ -133,8 +133,8 @@ private Q_SLOTS:
         FileOpenWatch secret(m_secret);
         QVERIFY(secret.isWatching());
         testsupport::FakePlayerFactoryScope players;
-        TestAppState app(AppRelease { std::nullopt, QStringLiteral("1.0.0") },
-                         m_site.url(QStringLiteral("/wp-json/wp/v2/")));
+        TestAppState app(
+            AppRelease { std::nullopt, QStringLiteral("1.0.0") }, m_site.url(QStringLiteral("/wp-json/wp/v2/")));
         app.state().setUpdateManifest(m_site.url(QString::fromLatin1(manifestPath)));
         QVERIFY(testsupport::writeTestFile(app.state().bookCache()->fileFor(QStringLiteral("buch")), book()));
         QVERIFY(testsupport::runTask(
@@ -145,7 +145,8 @@ private Q_SLOTS:
         QVERIFY2(scene.loadText(shellScene), qPrintable(scene.errors()));
         QQuickItem *pages = scene.find(QStringLiteral("shell-pages"));
         QVERIFY(pages);
-        QTRY_VERIFY(scene.find(QStringLiteral("appUpdateText")) && scene.find(QStringLiteral("appUpdateText"))->isVisible());
+        QTRY_VERIFY(
+            scene.find(QStringLiteral("appUpdateText")) && scene.find(QStringLiteral("appUpdateText"))->isVisible());
         inspect(scene, QStringLiteral("main menu"));
 
         // Music: a folder and an album post; the album page with its chooser and track list.
@@ -194,8 +195,9 @@ private Q_SLOTS:
         scene.key(Qt::Key_Escape);
 
         // The licence pages: the registry's package names and texts.
-        onStack(scene, QStringLiteral("(function(stack) { stack.push(\"qrc:/Quillfen/Toolkit/LicencePage.qml\", "
-                                      "{ applicationName: \"QUILLFEN\" }) })"));
+        onStack(scene,
+            QStringLiteral("(function(stack) { stack.push(\"qrc:/Quillfen/Toolkit/LicencePage.qml\", "
+                           "{ applicationName: \"QUILLFEN\" }) })"));
         const QString package = QStringLiteral("licencePackage-") + (*m_markup)(QStringLiteral("licence-package"));
         QTRY_VERIFY(visible(scene, package));
         inspect(scene, QStringLiteral("licence page"));
@@ -206,8 +208,9 @@ private Q_SLOTS:
         scene.screenshot(QStringLiteral("untrusted_text_licence"));
 
         // A legal document: the app's own texts, beside the outside ones.
-        onStack(scene, QStringLiteral("(function(stack) { stack.push(\"qrc:/Quillfen/Legal/LegalPage.qml\", "
-                                      "{ document: 0 }) })"));
+        onStack(scene,
+            QStringLiteral("(function(stack) { stack.push(\"qrc:/Quillfen/Legal/LegalPage.qml\", "
+                           "{ document: 0 }) })"));
         QTRY_VERIFY(visible(scene, QStringLiteral("legalBody")));
         inspect(scene, QStringLiteral("legal page"));
 
@@ -217,9 +220,9 @@ private Q_SLOTS:
             QStringLiteral("album-summary"), QStringLiteral("audio-one"), QStringLiteral("audio-two"),
             QStringLiteral("track-one"), QStringLiteral("track-two"), QStringLiteral("folder-youth"),
             QStringLiteral("story-title"), QStringLiteral("story-summary"), QStringLiteral("story-audio"),
-            QStringLiteral("plain-title"),
-            QStringLiteral("plain-summary"), QStringLiteral("chapter-one"), QStringLiteral("chapter-two"),
-            QStringLiteral("licence-package"), QStringLiteral("licence-text"), QStringLiteral("licence-more") };
+            QStringLiteral("plain-title"), QStringLiteral("plain-summary"), QStringLiteral("chapter-one"),
+            QStringLiteral("chapter-two"), QStringLiteral("licence-package"), QStringLiteral("licence-text"),
+            QStringLiteral("licence-more") };
         QCOMPARE(m_seen & expected, expected);
         QCOMPARE(pictureRequests(), 0);
         QCOMPARE(m_plain.requests().size(), 0);
@@ -232,17 +235,18 @@ private Q_SLOTS:
     {
         FileOpenWatch secret(m_secret);
         const QByteArray path = "/markup/app/windows/latest.json";
-        m_site.serve(path, FakeResponse::ok(QJsonDocument(QJsonObject {
-                                                { QStringLiteral("version"), (*m_markup)(QStringLiteral("version")) },
-                                                { QStringLiteral("download"), QStringLiteral("QUILLFEN-9.9.9-win.zip") } })
-                                                .toJson(),
-                                            "application/json"));
+        m_site.serve(path,
+            FakeResponse::ok(
+                QJsonDocument(QJsonObject { { QStringLiteral("version"), (*m_markup)(QStringLiteral("version")) },
+                                  { QStringLiteral("download"), QStringLiteral("QUILLFEN-9.9.9-win.zip") } })
+                    .toJson(),
+                "application/json"));
         TestAppState app(AppRelease { std::nullopt, QStringLiteral("1.0.0") });
         QmlScene scene(QSize(600, 200), testsupport::appPolicyWithPicturesFrom(m_site.authority()));
         QVERIFY2(scene.loadText("import QtQuick\nimport Quillfen.Updates\nAppUpdateNotice { property url address; "
                                 "manifest: address; width: 600 }",
-                                { { QStringLiteral("address"), m_site.url(QString::fromLatin1(path)) } }),
-                 qPrintable(scene.errors()));
+                     { { QStringLiteral("address"), m_site.url(QString::fromLatin1(path)) } }),
+            qPrintable(scene.errors()));
         QObject *notice = scene.root()->findChild<QObject *>(QStringLiteral("appUpdateNoticeState"));
         QVERIFY(notice);
         QTRY_VERIFY(notice->property("checked").toBool());
@@ -262,8 +266,8 @@ private Q_SLOTS:
         QVERIFY(secret.isWatching());
         QmlScene scene(QSize(400, 300), testsupport::appPolicyWithPicturesFrom(m_site.authority()));
         QVERIFY2(scene.loadText("import QtQuick\nText { property string markup; text: markup }",
-                                { { QStringLiteral("markup"), (*m_markup)(QStringLiteral("probe")) } }),
-                 qPrintable(scene.errors()));
+                     { { QStringLiteral("markup"), (*m_markup)(QStringLiteral("probe")) } }),
+            qPrintable(scene.errors()));
         QTRY_COMPARE_WITH_TIMEOUT(m_site.requestCount("/m/probe.png"), 1, 5000);
         QTRY_VERIFY(secret.opens() > 0);
         // The policy still stops plain HTTP.
@@ -277,7 +281,8 @@ private:
         const Markup &markup = *m_markup;
         const QString host = BuildSettings::catalogHost();
         QJsonArray categories = testsupport::screensCategories();
-        categories.append(fixture::category(15, 1, QStringLiteral("fremd"), markup.escaped(QStringLiteral("folder-music"))));
+        categories.append(
+            fixture::category(15, 1, QStringLiteral("fremd"), markup.escaped(QStringLiteral("folder-music"))));
         // Names are written as WordPress writes them, with the markup's characters escaped. The
         // youth folder with the book is 20; its name is markup too.
         for (qsizetype i = 0; i < categories.size(); ++i) {
@@ -291,29 +296,29 @@ private:
                               const QString &content) {
             return QJsonObject { { QStringLiteral("slug"), slug },
                 { QStringLiteral("title"), rendered(markup.escaped(title)) },
-                { QStringLiteral("excerpt"), rendered(QStringLiteral("<p>") + markup.escaped(summary) + QStringLiteral("</p>")) },
+                { QStringLiteral("excerpt"),
+                    rendered(QStringLiteral("<p>") + markup.escaped(summary) + QStringLiteral("</p>")) },
                 { QStringLiteral("content"), rendered(content) },
                 { QStringLiteral("link"), QStringLiteral("https://%1/%2/").arg(host, slug) },
                 { QStringLiteral("categories"), QJsonArray { category } } };
         };
-        const QString album = QStringLiteral(
-                                  "<div class=\"qf-album-player\" data-qf-duration-ms=\"300000\">"
-                                  "<audio src=\"https://%1/audio/eins.mp3\" aria-label=\"%2\"></audio>"
-                                  "<ol><li data-qf-track-ms=\"0\">%3</li><li data-qf-track-ms=\"60000\">%4</li></ol></div>"
-                                  "<audio src=\"https://%1/audio/zwei.mp3\" aria-label=\"%5\"></audio>")
-                                  .arg(host, markup.escaped(QStringLiteral("audio-one")),
-                                       markup.escaped(QStringLiteral("track-one")), markup.escaped(QStringLiteral("track-two")),
-                                       markup.escaped(QStringLiteral("audio-two")));
+        const QString album
+            = QStringLiteral("<div class=\"qf-album-player\" data-qf-duration-ms=\"300000\">"
+                             "<audio src=\"https://%1/audio/eins.mp3\" aria-label=\"%2\"></audio>"
+                             "<ol><li data-qf-track-ms=\"0\">%3</li><li data-qf-track-ms=\"60000\">%4</li></ol></div>"
+                             "<audio src=\"https://%1/audio/zwei.mp3\" aria-label=\"%5\"></audio>")
+                  .arg(host, markup.escaped(QStringLiteral("audio-one")), markup.escaped(QStringLiteral("track-one")),
+                      markup.escaped(QStringLiteral("track-two")), markup.escaped(QStringLiteral("audio-two")));
         const QJsonArray posts {
             post(QStringLiteral("album"), 15, QStringLiteral("album-title"), QStringLiteral("album-summary"), album),
             post(QStringLiteral("buch"), 20, QStringLiteral("story-title"), QStringLiteral("story-summary"),
-                 QStringLiteral("<a href=\"https://%1/books/buch.epub\">Buch</a>"
-                                "<audio src=\"https://%1/audio/buch.mp3\" aria-label=\"%2\"></audio>"
-                                "<audio src=\"https://%1/audio/buch-2.mp3\" aria-label=\"%3\"></audio>")
-                     .arg(host, markup.escaped(QStringLiteral("story-audio")),
-                          markup.escaped(QStringLiteral("story-audio-two")))),
+                QStringLiteral("<a href=\"https://%1/books/buch.epub\">Buch</a>"
+                               "<audio src=\"https://%1/audio/buch.mp3\" aria-label=\"%2\"></audio>"
+                               "<audio src=\"https://%1/audio/buch-2.mp3\" aria-label=\"%3\"></audio>")
+                    .arg(host, markup.escaped(QStringLiteral("story-audio")),
+                        markup.escaped(QStringLiteral("story-audio-two")))),
             post(QStringLiteral("ohne-buch"), 20, QStringLiteral("plain-title"), QStringLiteral("plain-summary"),
-                 QStringLiteral("<p>Nur Text.</p>")),
+                QStringLiteral("<p>Nur Text.</p>")),
         };
         fixture::servePages(m_site, "categories", { fixture::page(categories) });
         fixture::servePages(m_site, "posts", { fixture::page(posts) });
@@ -323,18 +328,18 @@ private:
     [[nodiscard]] QByteArray book() const
     {
         testsupport::EpubFixture fixture;
-        fixture.chapter(QStringLiteral("ch1"), QStringLiteral("<h1>%1</h1><p>Erster Absatz.</p>")
-                                                   .arg(m_markup->escaped(QStringLiteral("chapter-one"))));
-        fixture.chapter(QStringLiteral("ch2"), QStringLiteral("<h1>%1</h1><p>Zweiter Absatz.</p>")
-                                                   .arg(m_markup->escaped(QStringLiteral("chapter-two"))));
+        fixture.chapter(QStringLiteral("ch1"),
+            QStringLiteral("<h1>%1</h1><p>Erster Absatz.</p>").arg(m_markup->escaped(QStringLiteral("chapter-one"))));
+        fixture.chapter(QStringLiteral("ch2"),
+            QStringLiteral("<h1>%1</h1><p>Zweiter Absatz.</p>").arg(m_markup->escaped(QStringLiteral("chapter-two"))));
         return fixture.build();
     }
 
     static void openSection(QQuickItem *pages, CatalogSection section)
     {
         QVariant page;
-        QMetaObject::invokeMethod(pages, "openSection", Q_RETURN_ARG(QVariant, page),
-                                  Q_ARG(QVariant, QVariant::fromValue(int(section))));
+        QMetaObject::invokeMethod(
+            pages, "openSection", Q_RETURN_ARG(QVariant, page), Q_ARG(QVariant, QVariant::fromValue(int(section))));
         QVERIFY(page.value<QQuickItem *>());
     }
 
@@ -363,15 +368,16 @@ private:
     {
         bool found = false;
         walk(scene.window().contentItem(), [&](QQuickItem *item) {
-            found = found || (item->isVisible() && isTextItem(item) && Markup::namesIn(item->property("text").toString()).contains(name));
+            found = found
+                || (item->isVisible() && isTextItem(item)
+                    && Markup::namesIn(item->property("text").toString()).contains(name));
         });
         return found;
     }
 
     static bool popupShows(QmlScene &scene, const QString &name) { return showsName(scene, name); }
 
-    template<typename Visit>
-    static void walk(QQuickItem *item, const Visit &visit)
+    template <typename Visit> static void walk(QQuickItem *item, const Visit &visit)
     {
         visit(item);
         for (QQuickItem *child : item->childItems())
@@ -392,10 +398,11 @@ private:
             // The legal page's body is the app's own text, escaped and laid out as rich text.
             const bool ownRichText = item->objectName() == u"legalBody";
             if (!plain && (!names.isEmpty() || (isAppItem(item) && !ownRichText)))
-                m_wrongFormat.append(QStringLiteral("%1: %2 declared in %3 shows \"%4\" as format %5")
-                                         .arg(screen, QString::fromLatin1(item->metaObject()->className()),
-                                              qmlContext(item) ? qmlContext(item)->baseUrl().toString() : QStringLiteral("C++"),
-                                              text.left(60), QString::number(item->property("textFormat").toInt())));
+                m_wrongFormat.append(
+                    QStringLiteral("%1: %2 declared in %3 shows \"%4\" as format %5")
+                        .arg(screen, QString::fromLatin1(item->metaObject()->className()),
+                            qmlContext(item) ? qmlContext(item)->baseUrl().toString() : QStringLiteral("C++"),
+                            text.left(60), QString::number(item->property("textFormat").toInt())));
             if (item->isVisible())
                 for (const QString &name : names)
                     m_seen.insert(name);

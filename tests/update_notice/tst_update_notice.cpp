@@ -6,8 +6,8 @@
 #include "qml_scene.h"
 #include "refusing_port.h"
 #include "screens_view.h"
-#include "test_app_state.h"
 #include "task_runner.h"
+#include "test_app_state.h"
 #include "transient_message.h"
 
 #include <QDir>
@@ -15,8 +15,8 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
-#include <QSignalSpy>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <qcorofuture.h>
@@ -48,7 +48,7 @@ struct ScriptedCheck
         co_await script->release.future();
         switch (script->outcome) {
         case Outcome::update:
-            co_return AppUpdate{installer, QStringLiteral("1.5.0")};
+            co_return AppUpdate { installer, QStringLiteral("1.5.0") };
         case Outcome::none:
             co_return std::nullopt;
         case Outcome::unanswered:
@@ -163,11 +163,12 @@ Column {
 void serveRelease(FakeSite &site, const QByteArray &version)
 {
     setAssetReader(installedVersion("version: 1.4.2\n"));
-    site.serve(manifestPath, FakeResponse::ok(R"({"version": ")" + version + R"(", "download": "QUILLFEN-1.5.0-win.zip"})",
-                                              "application/json"));
+    site.serve(manifestPath,
+        FakeResponse::ok(
+            R"({"version": ")" + version + R"(", "download": "QUILLFEN-1.5.0-win.zip"})", "application/json"));
 }
 
-const AppRelease installed142{std::nullopt, QStringLiteral("1.4.2")};
+const AppRelease installed142 { std::nullopt, QStringLiteral("1.4.2") };
 
 // What an earlier run's check found: `version` announced by `manifest`.
 void keepRelease(const QString &file, const QUrl &manifest, const QString &version)
@@ -176,7 +177,7 @@ void keepRelease(const QString &file, const QUrl &manifest, const QString &versi
     QFile kept(file);
     QVERIFY(kept.open(QIODevice::WriteOnly | QIODevice::Truncate));
     const QString name = QStringLiteral("QUILLFEN-%1-win.zip").arg(version);
-    kept.write(encodeKeptRelease({manifest, AppUpdate{manifest.resolved(QUrl(name)), version}}));
+    kept.write(encodeKeptRelease({ manifest, AppUpdate { manifest.resolved(QUrl(name)), version } }));
 }
 
 std::optional<KeptRelease> keptRelease(const QString &file)
@@ -190,7 +191,7 @@ std::optional<KeptRelease> keptRelease(const QString &file)
 // The menu with the pointer beside its content (a card waits while it rests on the content).
 bool loadMenu(testsupport::QmlScene &scene, const QUrl &manifest)
 {
-    if (!scene.loadText(menuScene, {{QStringLiteral("manifest"), manifest}}))
+    if (!scene.loadText(menuScene, { { QStringLiteral("manifest"), manifest } }))
         return false;
     QTest::mouseMove(&scene.window(), QPoint(scene.window().width() - 10, scene.window().height() - 10));
     return true;
@@ -199,9 +200,9 @@ bool loadMenu(testsupport::QmlScene &scene, const QUrl &manifest)
 // The menu's notice after its check against a manifest that announces 1.5.0.
 struct NoticeWithRelease
 {
-    FakeSite site{FakeSite::Transport::tls};
+    FakeSite site { FakeSite::Transport::tls };
     testsupport::TestAppState app;
-    testsupport::QmlScene scene{QSize(800, 400)};
+    testsupport::QmlScene scene { QSize(800, 400) };
 
     // Whether the card came up.
     bool shown()
@@ -313,7 +314,7 @@ private Q_SLOTS:
 
         notice.download();
         settle();
-        QCOMPARE(opener.addresses, QList<QUrl>{installer});
+        QCOMPARE(opener.addresses, QList<QUrl> { installer });
         QVERIFY(!messages.isShown());
         opener.answer();
         settle();
@@ -347,7 +348,7 @@ private Q_SLOTS:
         settle();
         opener.answer();
         settle();
-        QCOMPARE(opener.addresses, QList<QUrl>{installer});
+        QCOMPARE(opener.addresses, QList<QUrl> { installer });
         QVERIFY(!messages.isShown());
     }
 
@@ -393,8 +394,8 @@ private Q_SLOTS:
         QTest::addRow("newer release") << QByteArray("version: 1.4.2\n") << QByteArray("1.5.0")
                                        << "QUILLFEN 1.5.0 ist verfügbar." << 1;
         QTest::addRow("equal versions") << QByteArray("version: 1.4.2\n") << QByteArray("1.4.2") << "" << 1;
-        QTest::addRow("no version line: no request") << QByteArray("name: quillfen\n") << QByteArray("1.5.0") << ""
-                                                     << 0;
+        QTest::addRow("no version line: no request")
+            << QByteArray("name: quillfen\n") << QByteArray("1.5.0") << "" << 0;
     }
 
     void realCheck()
@@ -482,19 +483,19 @@ private Q_SLOTS:
         if (shown) {
             QVERIFY(notice->isVisible());
             QCOMPARE(scene.find(QStringLiteral("appUpdateText"))->property("text").toString(),
-                     QStringLiteral("QUILLFEN 1.5.0 ist verfügbar."));
+                QStringLiteral("QUILLFEN 1.5.0 ist verfügbar."));
             QCOMPARE(scene.find(QStringLiteral("appUpdateDownload"))->property("text").toString(),
-                     QStringLiteral("Update herunterladen"));
+                QStringLiteral("Update herunterladen"));
             // The card, then a gap of 20 before the menu's content.
             QQuickItem *download = scene.find(QStringLiteral("appUpdateDownload"));
-            QVERIFY(download->mapToScene({0, download->height()}).y() + 20 <= firstContent->mapToScene({0, 0}).y());
-            QCOMPARE(firstContent->mapToScene({0, 0}).y(), notice->height());
+            QVERIFY(download->mapToScene({ 0, download->height() }).y() + 20 <= firstContent->mapToScene({ 0, 0 }).y());
+            QCOMPARE(firstContent->mapToScene({ 0, 0 }).y(), notice->height());
             QCOMPARE(notice->height(), notice->childItems().last()->height() + 20);
             scene.screenshot(QStringLiteral("update_notice"));
         } else {
             QVERIFY(!notice->isVisible());
             QCOMPARE(notice->height(), 0.0);
-            QCOMPARE(firstContent->mapToScene({0, 0}).y(), 0.0);
+            QCOMPARE(firstContent->mapToScene({ 0, 0 }).y(), 0.0);
         }
     }
 
@@ -518,11 +519,10 @@ private Q_SLOTS:
         QFETCH(bool, found);
         QFETCH(bool, pointerOnContent);
         QFETCH(bool, shownAfter);
-        const AppUpdate old{installer, QStringLiteral("1.5.0")};
-        const AppUpdate fresh{installer, QStringLiteral("1.6.0")};
+        const AppUpdate old { installer, QStringLiteral("1.5.0") };
+        const AppUpdate fresh { installer, QStringLiteral("1.6.0") };
         const std::optional<AppUpdate> next = nextShownUpdate(shownBefore ? std::optional(old) : std::nullopt,
-                                                              found ? std::optional(fresh) : std::nullopt,
-                                                              pointerOnContent);
+            found ? std::optional(fresh) : std::nullopt, pointerOnContent);
         QCOMPARE(next.has_value(), shownAfter);
         if (next)
             QCOMPARE(next->version, found ? fresh.version : old.version);
@@ -536,11 +536,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("offline");
         QTest::addColumn<QString>("textAfterCheck");
         QTest::addColumn<QString>("keptAfterCheck");
-        QTest::addRow("offline") << QByteArray("1.5.0") << true << "QUILLFEN 1.5.0 ist verfügbar." << "1.5.0";
-        QTest::addRow("same release") << QByteArray("1.5.0") << false << "QUILLFEN 1.5.0 ist verfügbar." << "1.5.0";
+        QTest::addRow("offline") << QByteArray("1.5.0") << true << "QUILLFEN 1.5.0 ist verfügbar."
+                                 << "1.5.0";
+        QTest::addRow("same release") << QByteArray("1.5.0") << false << "QUILLFEN 1.5.0 ist verfügbar."
+                                      << "1.5.0";
         QTest::addRow("a newer one meanwhile") << QByteArray("1.6.0") << false << "QUILLFEN 1.6.0 ist verfügbar."
                                                << "1.6.0";
-        QTest::addRow("withdrawn") << QByteArray("1.4.2") << false << "" << "";
+        QTest::addRow("withdrawn") << QByteArray("1.4.2") << false << ""
+                                   << "";
     }
 
     void aKeptReleaseIsInTheFirstFrame()
@@ -552,9 +555,10 @@ private Q_SLOTS:
         FakeSite site(FakeSite::Transport::tls);
         QVERIFY(site.start());
         setAssetReader(installedVersion("version: 1.4.2\n"));
-        site.serve(manifestPath, FakeResponse::ok(R"({"version": ")" + announced + R"(", "download": "QUILLFEN-)" + announced
-                                                      + R"(-win.zip"})",
-                                                  "application/json"));
+        site.serve(manifestPath,
+            FakeResponse::ok(
+                R"({"version": ")" + announced + R"(", "download": "QUILLFEN-)" + announced + R"(-win.zip"})",
+                "application/json"));
         const QUrl manifest = site.url(QString::fromLatin1(manifestPath));
         if (offline)
             site.stop();
@@ -573,7 +577,7 @@ private Q_SLOTS:
         QCOMPARE(state->text(), QStringLiteral("QUILLFEN 1.5.0 ist verfügbar."));
         QVERIFY(notice->isVisible());
         QVERIFY(notice->height() > 20);
-        const qreal contentTop = firstContent->mapToScene({0, 0}).y();
+        const qreal contentTop = firstContent->mapToScene({ 0, 0 }).y();
         QCOMPARE(contentTop, notice->height());
 
         QTRY_VERIFY_WITH_TIMEOUT(state->isChecked(), 10000);
@@ -581,7 +585,7 @@ private Q_SLOTS:
         QCOMPARE(site.requestCount(manifestPath), offline ? 0 : 1);
         QCOMPARE(state->text(), textAfterCheck);
         if (!textAfterCheck.isEmpty())
-            QCOMPARE(firstContent->mapToScene({0, 0}).y(), contentTop);
+            QCOMPARE(firstContent->mapToScene({ 0, 0 }).y(), contentTop);
         QTRY_COMPARE(keptRelease(app.keptUpdateFile()).has_value(), !keptAfterCheck.isEmpty());
         if (!keptAfterCheck.isEmpty())
             QCOMPARE(keptRelease(app.keptUpdateFile())->update.version, keptAfterCheck);
@@ -591,7 +595,7 @@ private Q_SLOTS:
     {
         const RefusingPortManifest offline;
         setAssetReader(installedVersion("version: 1.5.0\n"));
-        testsupport::TestAppState app(AppRelease{std::nullopt, QStringLiteral("1.5.0")});
+        testsupport::TestAppState app(AppRelease { std::nullopt, QStringLiteral("1.5.0") });
         keepRelease(app.keptUpdateFile(), offline.manifest, QStringLiteral("1.5.0"));
         testsupport::QmlScene scene(QSize(800, 400));
         QVERIFY2(loadMenu(scene, offline.manifest), qPrintable(scene.errors()));
@@ -612,7 +616,7 @@ private Q_SLOTS:
         QVERIFY2(loadMenu(scene, site.url(QString::fromLatin1(manifestPath))), qPrintable(scene.errors()));
         QVERIFY(scene.waitForFrames(1));
         QQuickItem *second = scene.findAll(QStringLiteral("menuContent")).value(1);
-        const QPoint onContent = second->mapToScene({20, 20}).toPoint();
+        const QPoint onContent = second->mapToScene({ 20, 20 }).toPoint();
         QTest::mouseMove(&scene.window(), onContent);
         auto *state = scene.root()->findChild<AppUpdateNoticeState *>(QStringLiteral("appUpdateNoticeState"));
         QTRY_VERIFY(state->pointerOnContent());
@@ -620,14 +624,14 @@ private Q_SLOTS:
         QVERIFY(scene.waitForFrames(2));
         // Found, but held back: nothing moved under the pointer.
         QVERIFY(!state->isShown());
-        QCOMPARE(second->mapToScene({0, 0}).y(), 40.0);
+        QCOMPARE(second->mapToScene({ 0, 0 }).y(), 40.0);
         QCOMPARE(keptRelease(app.keptUpdateFile())->update.version, QStringLiteral("1.5.0"));
 
         // Beside the content: the card comes.
         QTest::mouseMove(&scene.window(), QPoint(700, 380));
         QTRY_VERIFY(state->isShown());
         QVERIFY(scene.waitForFrames(2));
-        QVERIFY(second->mapToScene({0, 0}).y() > 40.0);
+        QVERIFY(second->mapToScene({ 0, 0 }).y() > 40.0);
         QCOMPARE(state->text(), QStringLiteral("QUILLFEN 1.5.0 ist verfügbar."));
     }
 
@@ -648,7 +652,8 @@ private Q_SLOTS:
         QTRY_VERIFY(messages->isShown());
         QCOMPARE(messages->text(), QStringLiteral("Der Downloadlink konnte nicht geöffnet werden."));
         QCOMPARE(messages->durationMs(), 4000);
-        QCOMPARE(host.opened(), QStringList{site.url(QStringLiteral("/app/windows/QUILLFEN-1.5.0-win.zip")).toString()});
+        QCOMPARE(
+            host.opened(), QStringList { site.url(QStringLiteral("/app/windows/QUILLFEN-1.5.0-win.zip")).toString() });
         QVERIFY(scene.find(QStringLiteral("appUpdateNotice"))->isVisible());
         QVERIFY(scene.find(QStringLiteral("appUpdateDownload"))->isEnabled());
     }
@@ -704,8 +709,8 @@ private Q_SLOTS:
         QCOMPARE(scene.find(QStringLiteral("slot-update-notice"))->height(), 0.0);
         // The menu's content follows the intro's gap of 22 directly.
         QQuickItem *intro = scene.find(QStringLiteral("menu-intro"));
-        QCOMPARE(scene.find(QStringLiteral("category-grid"))->mapToScene({0, 0}).y(),
-                 intro->mapToScene({0, intro->height()}).y() + 22);
+        QCOMPARE(scene.find(QStringLiteral("category-grid"))->mapToScene({ 0, 0 }).y(),
+            intro->mapToScene({ 0, intro->height() }).y() + 22);
     }
 
     void theShellsMenuShowsANewerReleaseAndChecksOnce()
@@ -730,8 +735,8 @@ private Q_SLOTS:
         QCOMPARE(text->property("text").toString(), QStringLiteral("QUILLFEN 1.5.0 ist verfügbar."));
         QVERIFY(slot->height() > 20);
         // The card and its gap of 20 before the menu's content.
-        QCOMPARE(scene.find(QStringLiteral("category-grid"))->mapToScene({0, 0}).y(),
-                 slot->mapToScene({0, slot->height()}).y());
+        QCOMPARE(scene.find(QStringLiteral("category-grid"))->mapToScene({ 0, 0 }).y(),
+            slot->mapToScene({ 0, slot->height() }).y());
         scene.resize(QSize(1280, 720));
         app.catalog().requestRefresh();
         QTRY_VERIFY(!app.catalog().isRefreshing());

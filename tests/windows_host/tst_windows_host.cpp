@@ -72,7 +72,7 @@ public:
     ~WineSession()
     {
         if (m_booted)
-            wine(QStringLiteral("wineserver"), {QStringLiteral("-k")}, 30'000);
+            wine(QStringLiteral("wineserver"), { QStringLiteral("-k") }, 30'000);
         if (m_display) {
             m_display->kill();
             m_display->waitForFinished(5'000);
@@ -93,15 +93,16 @@ public:
         m_environment.insert(QStringLiteral("DISPLAY"), m_displayName);
         m_environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
         // No Mono or Gecko installers, no desktop menu entries of the prefix.
-        m_environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml=;winemenubuilder.exe=d"));
+        m_environment.insert(
+            QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml=;winemenubuilder.exe=d"));
         m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
 
         QProcess boot;
-        if (!wine(QStringLiteral("wineboot"), {QStringLiteral("-i")}, 180'000, &boot) || boot.exitCode() != 0)
+        if (!wine(QStringLiteral("wineboot"), { QStringLiteral("-i") }, 180'000, &boot) || boot.exitCode() != 0)
             return QStringLiteral("wineboot failed: ") + QString::fromLocal8Bit(boot.readAllStandardError()).trimmed();
         m_booted = true;
         // Keep the server up between the runs of the cases.
-        wine(QStringLiteral("wineserver"), {QStringLiteral("-p")}, 30'000);
+        wine(QStringLiteral("wineserver"), { QStringLiteral("-p") }, 30'000);
         return {};
     }
 
@@ -111,25 +112,26 @@ public:
     bool reg(const QStringList &arguments)
     {
         QProcess process;
-        return wine(QStringLiteral("wine"), QStringList{QStringLiteral("reg")} + arguments, 60'000, &process)
-               && process.exitCode() == 0;
+        return wine(QStringLiteral("wine"), QStringList { QStringLiteral("reg") } + arguments, 60'000, &process)
+            && process.exitCode() == 0;
     }
 
     bool setDword(const QString &key, const QString &name, int value)
     {
-        return reg({QStringLiteral("add"), key, QStringLiteral("/v"), name, QStringLiteral("/t"),
-                    QStringLiteral("REG_DWORD"), QStringLiteral("/d"), QString::number(value), QStringLiteral("/f")});
+        return reg({ QStringLiteral("add"), key, QStringLiteral("/v"), name, QStringLiteral("/t"),
+            QStringLiteral("REG_DWORD"), QStringLiteral("/d"), QString::number(value), QStringLiteral("/f") });
     }
 
     bool setDefault(const QString &key, const QString &text)
     {
-        return reg({QStringLiteral("add"), key, QStringLiteral("/ve"), QStringLiteral("/d"), text, QStringLiteral("/f")});
+        return reg(
+            { QStringLiteral("add"), key, QStringLiteral("/ve"), QStringLiteral("/d"), text, QStringLiteral("/f") });
     }
 
     // Removes the value; a value that is not there already counts as removed.
     void deleteValue(const QString &key, const QString &name)
     {
-        reg({QStringLiteral("delete"), key, QStringLiteral("/v"), name, QStringLiteral("/f")});
+        reg({ QStringLiteral("delete"), key, QStringLiteral("/v"), name, QStringLiteral("/f") });
     }
 
     // Runs a Windows program with `wine` from the session folder (not the program's).
@@ -137,7 +139,7 @@ public:
     {
         QProcess process;
         Run run;
-        run.finished = wine(QStringLiteral("wine"), QStringList{program} + arguments, runLimitMs, &process);
+        run.finished = wine(QStringLiteral("wine"), QStringList { program } + arguments, runLimitMs, &process);
         run.exitCode = process.exitCode();
         run.standardOutput = process.readAllStandardOutput();
         run.standardError = process.readAllStandardError();
@@ -149,10 +151,9 @@ private:
     {
         // A screen large enough for the window at 144 DPI; -displayfd picks a free display.
         m_display = std::make_unique<QProcess>();
-        m_display->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                  QStringLiteral("-screen"), QStringLiteral("0"),
-                                                  QStringLiteral("2560x1600x24"), QStringLiteral("-nolisten"),
-                                                  QStringLiteral("tcp")});
+        m_display->start(QStringLiteral("Xvfb"),
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("2560x1600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
         if (!m_display->waitForStarted(10'000))
             throw std::runtime_error("Xvfb does not start (scripts/setup installs it)");
         QByteArray number;
@@ -204,7 +205,9 @@ class TestWindowsHost : public QObject
     Q_OBJECT
 
 public:
-    explicit TestWindowsHost(WineSession &wine) : m_wine(wine) {}
+    explicit TestWindowsHost(WineSession &wine)
+        : m_wine(wine)
+    { }
 
 private Q_SLOTS:
     void initTestCase();
@@ -251,22 +254,25 @@ void TestWindowsHost::initTestCase()
     QVERIFY(QDir().mkpath(m_browser));
     QVERIFY(QFile::copy(QStringLiteral(WINDOWS_HOST_PROGRAM), m_bundle + QStringLiteral("/quillfen.exe")));
     const QString helpers = QStringLiteral(WINDOWS_TEST_HELPERS);
-    for (const char *name : {"quillfen_engine.dll", "quillfen_audio_player_plugin.dll", "dwmapi.dll",
-                             "run_with_command_line.exe", "host_units.exe"})
-        QVERIFY(QFile::copy(helpers + QLatin1Char('/') + QLatin1String(name), m_bundle + QLatin1Char('/') + QLatin1String(name)));
-    QVERIFY(QFile::copy(helpers + QStringLiteral("/url_recorder.exe"), m_browser + QStringLiteral("/url_recorder.exe")));
-    for (const char *name : {"data/app.so", "data/icudtl.dat"}) {
+    for (const char *name : { "quillfen_engine.dll", "quillfen_audio_player_plugin.dll", "dwmapi.dll",
+             "run_with_command_line.exe", "host_units.exe" })
+        QVERIFY(QFile::copy(
+            helpers + QLatin1Char('/') + QLatin1String(name), m_bundle + QLatin1Char('/') + QLatin1String(name)));
+    QVERIFY(
+        QFile::copy(helpers + QStringLiteral("/url_recorder.exe"), m_browser + QStringLiteral("/url_recorder.exe")));
+    for (const char *name : { "data/app.so", "data/icudtl.dat" }) {
         QFile file(m_bundle + QLatin1Char('/') + QLatin1String(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     // Wine draws the title bar and frame itself (there is no window manager on the display),
     // so the screenshots show them.
-    QVERIFY(m_wine.reg({QStringLiteral("add"), QStringLiteral("HKCU\\Software\\Wine\\X11 Driver"), QStringLiteral("/v"),
-                        QStringLiteral("Decorated"), QStringLiteral("/d"), QStringLiteral("N"), QStringLiteral("/f")}));
+    QVERIFY(
+        m_wine.reg({ QStringLiteral("add"), QStringLiteral("HKCU\\Software\\Wine\\X11 Driver"), QStringLiteral("/v"),
+            QStringLiteral("Decorated"), QStringLiteral("/d"), QStringLiteral("N"), QStringLiteral("/f") }));
     // The program under test loads the recording window manager library from its folder.
-    QVERIFY(m_wine.reg({QStringLiteral("add"), QStringLiteral("HKCU\\Software\\Wine\\AppDefaults\\quillfen.exe\\DllOverrides"),
-                        QStringLiteral("/v"), QStringLiteral("dwmapi"), QStringLiteral("/d"), QStringLiteral("native"),
-                        QStringLiteral("/f")}));
+    QVERIFY(m_wine.reg({ QStringLiteral("add"),
+        QStringLiteral("HKCU\\Software\\Wine\\AppDefaults\\quillfen.exe\\DllOverrides"), QStringLiteral("/v"),
+        QStringLiteral("dwmapi"), QStringLiteral("/d"), QStringLiteral("native"), QStringLiteral("/f") }));
 }
 
 void TestWindowsHost::init()
@@ -274,8 +280,7 @@ void TestWindowsHost::init()
     QVERIFY(m_wine.setDword(desktopKey, QStringLiteral("LogPixels"), 96));
     m_wine.deleteValue(themeKey, QStringLiteral("AppsUseLightTheme"));
     QVERIFY(m_wine.setDefault(httpsHandlerKey,
-                              QLatin1Char('"') + windowsPath(m_browser + QStringLiteral("/url_recorder.exe"))
-                                  + QStringLiteral("\" \"%1\"")));
+        QLatin1Char('"') + windowsPath(m_browser + QStringLiteral("/url_recorder.exe")) + QStringLiteral("\" \"%1\"")));
     QFile::remove(m_browser + QStringLiteral("/shell_open.log"));
 }
 
@@ -307,8 +312,8 @@ Run TestWindowsHost::runHostWithCommandLine(const QString &tail, const QStringLi
     QByteArray hex;
     for (const QChar unit : tail)
         hex += QByteArray::number(unit.unicode(), 16).rightJustified(4, '0');
-    return collect(m_wine.runProgram(m_bundle + QStringLiteral("/run_with_command_line.exe"),
-                                     {QString::fromLatin1(hex)}));
+    return collect(
+        m_wine.runProgram(m_bundle + QStringLiteral("/run_with_command_line.exe"), { QString::fromLatin1(hex) }));
 }
 
 QStringList TestWindowsHost::shellOpened() const
@@ -339,19 +344,19 @@ void TestWindowsHost::programAndResources()
     const auto read16 = [&](qsizetype at) { return quint16(quint8(image[at]) | quint8(image[at + 1]) << 8); };
     const qsizetype header = qsizetype(read16(0x3c) | read16(0x3e) << 16);
     QCOMPARE(image.mid(header, 4), QByteArray("PE\0\0", 4));
-    QCOMPARE(read16(header + 4), quint16(0x8664));      // x86-64
-    QCOMPARE(read16(header + 24), quint16(0x20b));      // PE32+
-    QCOMPARE(read16(header + 24 + 68), quint16(2));     // the Windows GUI subsystem
+    QCOMPARE(read16(header + 4), quint16(0x8664)); // x86-64
+    QCOMPARE(read16(header + 24), quint16(0x20b)); // PE32+
+    QCOMPARE(read16(header + 24 + 68), quint16(2)); // the Windows GUI subsystem
 
     const Run probe = m_wine.runProgram(QStringLiteral(WINDOWS_TEST_HELPERS "/resource_probe.exe"),
-                                        {windowsPath(m_bundle + QStringLiteral("/quillfen.exe"))});
+        { windowsPath(m_bundle + QStringLiteral("/quillfen.exe")) });
     QVERIFY(probe.finished);
     QCOMPARE(probe.exitCode, 0);
     QStringList printed = QString::fromUtf8(probe.standardOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (QString &line : printed)
         line = line.trimmed();
     const QString manifest = printed.isEmpty() ? QString() : printed.takeLast();
-    const QStringList expected{
+    const QStringList expected {
         QStringLiteral("FileVersionNumbers=1.0.3.16"),
         QStringLiteral("CompanyName=") + QString::fromUtf8(LABEL_NAME),
         QStringLiteral("FileDescription=QUILLFEN"),
@@ -371,8 +376,8 @@ void TestWindowsHost::programAndResources()
     };
     QCOMPARE(printed, expected);
     QVERIFY2(manifest.startsWith(QStringLiteral("manifest ")), qPrintable(manifest));
-    for (const char *part : {"<requestedExecutionLevel level=\"asInvoker\"", ">PerMonitorV2</dpiAwareness>",
-                             "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"})
+    for (const char *part : { "<requestedExecutionLevel level=\"asInvoker\"", ">PerMonitorV2</dpiAwareness>",
+             "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>" })
         QVERIFY2(manifest.contains(QLatin1String(part)), part);
 }
 
@@ -405,50 +410,48 @@ void TestWindowsHost::startUp()
     QFETCH(QRect, window);
     QVERIFY(m_wine.setDword(desktopKey, QStringLiteral("LogPixels"), dpi));
 
-    const Run run = runHost({QStringLiteral("screenshot"), QStringLiteral("close")});
+    const Run run = runHost({ QStringLiteral("screenshot"), QStringLiteral("close") });
     QVERIFY2(run.finished, "the program did not end after its window was closed");
     saveScreenshot(QStringLiteral("windows_host_%1dpi").arg(dpi));
     QCOMPARE(run.exitCode, 0);
 
     QCOMPARE(run.linesStartingWith(QStringLiteral("dpi_for_monitor")),
-             QStringList{QStringLiteral("dpi_for_monitor %1").arg(dpi)});
+        QStringList { QStringLiteral("dpi_for_monitor %1").arg(dpi) });
     QCOMPARE(run.linesStartingWith(QStringLiteral("engine_create")),
-             QStringList{QStringLiteral("engine_create assets=data\\quillfen_assets icu=data\\icudtl.dat "
-                                        "app=data\\app.so entry_point= flags=0 apartment=sta arguments=0")});
+        QStringList { QStringLiteral("engine_create assets=data\\quillfen_assets icu=data\\icudtl.dat "
+                                     "app=data\\app.so entry_point= flags=0 apartment=sta arguments=0") });
 
     // Created hidden, shown by the first frame.
     QCOMPARE(run.linesStartingWith(QStringLiteral("first_frame")),
-             QStringList{QStringLiteral("first_frame visible_before=0 visible_after=1")});
+        QStringList { QStringLiteral("first_frame visible_before=0 visible_after=1") });
     const QStringList geometry = run.linesStartingWith(QStringLiteral("geometry"));
     QCOMPARE(geometry.size(), 1);
     const QStringList fields = geometry.front().split(QLatin1Char(' '));
     QCOMPARE(fields.mid(1, 4).join(QLatin1Char(' ')),
-             QStringLiteral("window=%1 %2 %3 %4").arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height()));
+        QStringLiteral("window=%1 %2 %3 %4").arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height()));
     // The view was made at the client size and fills the client area, with the focus.
     const QString client = fields.mid(5, 4).join(QLatin1Char(' '));
     QVERIFY2(client.startsWith(QStringLiteral("client=0 0 ")), qPrintable(client));
     const QString clientSize = client.section(QLatin1Char(' '), 2);
     QCOMPARE(fields.mid(9, 4).join(QLatin1Char(' ')), QStringLiteral("view=0 0 ") + clientSize);
     QCOMPARE(run.linesStartingWith(QStringLiteral("view_controller_create")),
-             QStringList{QStringLiteral("view_controller_create width=%1 height=%2")
-                             .arg(clientSize.section(QLatin1Char(' '), 0, 0), clientSize.section(QLatin1Char(' '), 1, 1))});
-    QCOMPARE(fields.mid(13), (QStringList{QStringLiteral("parent=top"), QStringLiteral("focus=view")}));
+        QStringList {
+            QStringLiteral("view_controller_create width=%1 height=%2")
+                .arg(clientSize.section(QLatin1Char(' '), 0, 0), clientSize.section(QLatin1Char(' '), 1, 1)) });
+    QCOMPARE(fields.mid(13), (QStringList { QStringLiteral("parent=top"), QStringLiteral("focus=view") }));
 
     // The creation hook's order, then the close: the engine ends with the window.
-    const QStringList order{QStringLiteral("engine_create"),
-                            QStringLiteral("view_controller_create"),
-                            QStringLiteral("plugin_registrar AudioPlayerPlugin"),
-                            QStringLiteral("audio_player_plugin_registered AudioPlayerPlugin"),
-                            QStringLiteral("set_callback quillfen/external_links"),
-                            QStringLiteral("set_next_frame_callback"),
-                            QStringLiteral("force_redraw"),
-                            QStringLiteral("first_frame"),
-                            QStringLiteral("post WM_CLOSE"),
-                            QStringLiteral("view_controller_destroy")};
+    const QStringList order { QStringLiteral("engine_create"), QStringLiteral("view_controller_create"),
+        QStringLiteral("plugin_registrar AudioPlayerPlugin"),
+        QStringLiteral("audio_player_plugin_registered AudioPlayerPlugin"),
+        QStringLiteral("set_callback quillfen/external_links"), QStringLiteral("set_next_frame_callback"),
+        QStringLiteral("force_redraw"), QStringLiteral("first_frame"), QStringLiteral("post WM_CLOSE"),
+        QStringLiteral("view_controller_destroy") };
     qsizetype previous = -1;
     for (const QString &step : order) {
         const qsizetype at = run.indexOf(step);
-        QVERIFY2(at > previous, qPrintable(step + QStringLiteral(" out of order in:\n") + run.calls.join(QLatin1Char('\n'))));
+        QVERIFY2(at > previous,
+            qPrintable(step + QStringLiteral(" out of order in:\n") + run.calls.join(QLatin1Char('\n'))));
         previous = at;
     }
     QCOMPARE(run.linesStartingWith(QStringLiteral("view_controller_destroy")).size(), 1);
@@ -460,9 +463,10 @@ void TestWindowsHost::titleBarTheme_data()
 {
     QTest::addColumn<int>("appsUseLightTheme");
     QTest::addColumn<QStringList>("requests");
-    QTest::addRow("dark app mode") << 0 << QStringList{QStringLiteral("dwm_set_window_attribute 20 size=4 value=1")};
-    QTest::addRow("light app mode") << 1 << QStringList{QStringLiteral("dwm_set_window_attribute 20 size=4 value=0")};
-    QTest::addRow("no app mode in the registry") << -1 << QStringList{};
+    QTest::addRow("dark app mode") << 0 << QStringList { QStringLiteral("dwm_set_window_attribute 20 size=4 value=1") };
+    QTest::addRow("light app mode") << 1
+                                    << QStringList { QStringLiteral("dwm_set_window_attribute 20 size=4 value=0") };
+    QTest::addRow("no app mode in the registry") << -1 << QStringList {};
 }
 
 void TestWindowsHost::titleBarTheme()
@@ -472,7 +476,7 @@ void TestWindowsHost::titleBarTheme()
     if (appsUseLightTheme >= 0)
         QVERIFY(m_wine.setDword(themeKey, QStringLiteral("AppsUseLightTheme"), appsUseLightTheme));
 
-    const Run run = runHost({QStringLiteral("close")});
+    const Run run = runHost({ QStringLiteral("close") });
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.linesStartingWith(QStringLiteral("dwm_set_window_attribute")), requests);
@@ -484,19 +488,19 @@ void TestWindowsHost::titleBarTheme()
 void TestWindowsHost::titleBarFollowsThemeChange()
 {
     QVERIFY(m_wine.setDword(themeKey, QStringLiteral("AppsUseLightTheme"), 1));
-    const Run run = runHost({QStringLiteral("colorization 0"), QStringLiteral("close")});
+    const Run run = runHost({ QStringLiteral("colorization 0"), QStringLiteral("close") });
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.linesStartingWith(QStringLiteral("dwm_set_window_attribute")),
-             (QStringList{QStringLiteral("dwm_set_window_attribute 20 size=4 value=0"),
-                          QStringLiteral("dwm_set_window_attribute 20 size=4 value=1")}));
+        (QStringList { QStringLiteral("dwm_set_window_attribute 20 size=4 value=0"),
+            QStringLiteral("dwm_set_window_attribute 20 size=4 value=1") }));
     QVERIFY(run.indexOf(QStringLiteral("send WM_DWMCOLORIZATIONCOLORCHANGED"))
-            < run.calls.lastIndexOf(QStringLiteral("dwm_set_window_attribute 20 size=4 value=1")));
+        < run.calls.lastIndexOf(QStringLiteral("dwm_set_window_attribute 20 size=4 value=1")));
 }
 
 void TestWindowsHost::dpiChangeMovesToSuggestedRectangle()
 {
-    const Run run = runHost({QStringLiteral("dpichanged 144 100 50 900 700"), QStringLiteral("close")});
+    const Run run = runHost({ QStringLiteral("dpichanged 144 100 50 900 700"), QStringLiteral("close") });
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
     const QStringList geometry = run.linesStartingWith(QStringLiteral("geometry"));
@@ -510,7 +514,7 @@ void TestWindowsHost::dpiChangeMovesToSuggestedRectangle()
 
 void TestWindowsHost::fontChangeReachesEngine()
 {
-    const Run run = runHost({QStringLiteral("fontchange"), QStringLiteral("close")});
+    const Run run = runHost({ QStringLiteral("fontchange"), QStringLiteral("close") });
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.linesStartingWith(QStringLiteral("reload_system_fonts")).size(), 1);
@@ -527,12 +531,12 @@ void TestWindowsHost::failureExitsWithOne_data()
     QTest::addColumn<bool>("removeAppLibrary");
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("standardError");
-    QTest::addRow("engine cannot be created") << QStringLiteral("fail engine") << false
-                                              << QStringLiteral("engine_create failed") << QString();
+    QTest::addRow("engine cannot be created")
+        << QStringLiteral("fail engine") << false << QStringLiteral("engine_create failed") << QString();
     QTest::addRow("no app library in data") << QString() << true << QStringLiteral("engine_create failed") << QString();
-    QTest::addRow("view cannot be created") << QStringLiteral("fail view") << false
-                                            << QStringLiteral("view_controller_create failed")
-                                            << QStringLiteral("Failed to create view controller.");
+    QTest::addRow("view cannot be created")
+        << QStringLiteral("fail view") << false << QStringLiteral("view_controller_create failed")
+        << QStringLiteral("Failed to create view controller.");
 }
 
 void TestWindowsHost::failureExitsWithOne()
@@ -544,7 +548,7 @@ void TestWindowsHost::failureExitsWithOne()
     const QString appLibrary = m_bundle + QStringLiteral("/data/app.so");
     if (removeAppLibrary)
         QVERIFY(QFile::remove(appLibrary));
-    const Run run = runHost({step, QStringLiteral("close")});
+    const Run run = runHost({ step, QStringLiteral("close") });
     if (removeAppLibrary) {
         QFile file(appLibrary);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -570,14 +574,15 @@ void TestWindowsHost::channel_data()
         QTest::addRow("%s", name) << std::move(message) << registered << int(expected) << std::move(opened);
     };
     row("https address of a web page", methodCall("openUrl", "https://www.example.org/post?id=1&x=%20"), true,
-        Outcome::success, {QStringLiteral("https://www.example.org/post?id=1&x=%20")});
+        Outcome::success, { QStringLiteral("https://www.example.org/post?id=1&x=%20") });
     row("scheme in capitals", methodCall("openUrl", "HTTPS://www.example.org/"), true, Outcome::invalidUrl, {});
-    row("exactly the scheme", methodCall("openUrl", "https://"), true, Outcome::success, {QStringLiteral("https://")});
+    row("exactly the scheme", methodCall("openUrl", "https://"), true, Outcome::success,
+        { QStringLiteral("https://") });
     row("plain http", methodCall("openUrl", "http://www.example.org/"), true, Outcome::invalidUrl, {});
     row("a number", methodCall("openUrl", std::int32_t(8)), true, Outcome::invalidUrl, {});
-    row("method in other letter case", methodCall("openURL", "https://www.example.org/"), true,
-        Outcome::notImplemented, {});
-    row("bytes that are no method call", codec::Bytes{7, 40, 'o'}, true, Outcome::notImplemented, {});
+    row("method in other letter case", methodCall("openURL", "https://www.example.org/"), true, Outcome::notImplemented,
+        {});
+    row("bytes that are no method call", codec::Bytes { 7, 40, 'o' }, true, Outcome::notImplemented, {});
     row("the shell cannot start the browser", methodCall("openUrl", "https://www.example.org/"), false,
         Outcome::openFailed, {});
 }
@@ -591,8 +596,8 @@ void TestWindowsHost::channel()
     if (!browserRegistered)
         QVERIFY(m_wine.setDefault(httpsHandlerKey, QStringLiteral("\"Z:\\no\\such\\browser.exe\" \"%1\"")));
 
-    const Run run = runHost({QStringLiteral("call quillfen/external_links ") + QString::fromLatin1(hexOf(message)),
-                             QStringLiteral("close")});
+    const Run run = runHost({ QStringLiteral("call quillfen/external_links ") + QString::fromLatin1(hexOf(message)),
+        QStringLiteral("close") });
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
     const QStringList replies = run.linesStartingWith(QStringLiteral("reply"));
@@ -608,30 +613,31 @@ void TestWindowsHost::commandLine_data()
 {
     QTest::addColumn<QString>("tail");
     QTest::addColumn<QList<QByteArray>>("arguments");
-    QTest::addRow("no arguments") << QString() << QList<QByteArray>{};
+    QTest::addRow("no arguments") << QString() << QList<QByteArray> {};
     QTest::addRow("a plain and a quoted argument with a space")
-        << QStringLiteral("plain \"with space\"") << QList<QByteArray>{"plain", "with space"};
+        << QStringLiteral("plain \"with space\"") << QList<QByteArray> { "plain", "with space" };
     QTest::addRow("an unpaired surrogate keeps its place as an empty text")
         << (QStringLiteral("before ") + QChar(0xD800) + QStringLiteral(" after"))
-        << QList<QByteArray>{"before", "", "after"};
+        << QList<QByteArray> { "before", "", "after" };
     QTest::addRow("a low surrogate inside an argument")
-        << (QStringLiteral("x") + QChar(0xDC00) + QStringLiteral("y z")) << QList<QByteArray>{"", "z"};
+        << (QStringLiteral("x") + QChar(0xDC00) + QStringLiteral("y z")) << QList<QByteArray> { "", "z" };
     QTest::addRow("letters beyond ASCII and a surrogate pair")
-        << QStringLiteral("Grüße \"Über 𝄞\"") << QList<QByteArray>{"Grüße", "Über 𝄞"};
+        << QStringLiteral("Grüße \"Über 𝄞\"") << QList<QByteArray> { "Grüße", "Über 𝄞" };
     QTest::addRow("quotes and backslashes by the shell's rules")
-        << QStringLiteral("a\\\\\"b c\" \\\"d") << QList<QByteArray>{"a\\b c", "\"d"};
+        << QStringLiteral("a\\\\\"b c\" \\\"d") << QList<QByteArray> { "a\\b c", "\"d" };
 }
 
 void TestWindowsHost::commandLine()
 {
     QFETCH(QString, tail);
     QFETCH(QList<QByteArray>, arguments);
-    const Run run = runHostWithCommandLine(tail, {QStringLiteral("close")});
+    const Run run = runHostWithCommandLine(tail, { QStringLiteral("close") });
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
     const QStringList created = run.linesStartingWith(QStringLiteral("engine_create"));
     QCOMPARE(created.size(), 1);
-    QVERIFY2(created.front().endsWith(QStringLiteral(" arguments=%1").arg(arguments.size())), qPrintable(created.front()));
+    QVERIFY2(
+        created.front().endsWith(QStringLiteral(" arguments=%1").arg(arguments.size())), qPrintable(created.front()));
     QList<QByteArray> received;
     for (const QString &line : run.linesStartingWith(QStringLiteral("argument ")))
         received << QByteArray::fromHex(line.section(QLatin1Char(' '), 2).toLatin1());

@@ -34,14 +34,15 @@ DemoResponse json(int status, const QJsonDocument &document)
 DemoResponse restError(int status, const QString &code, const QString &message, QJsonObject data = {})
 {
     data.insert(QStringLiteral("status"), status);
-    return json(status, QJsonDocument(QJsonObject{
-                            {QStringLiteral("code"), code}, {QStringLiteral("message"), message}, {QStringLiteral("data"), data}}));
+    return json(status,
+        QJsonDocument(QJsonObject { { QStringLiteral("code"), code }, { QStringLiteral("message"), message },
+            { QStringLiteral("data"), data } }));
 }
 
 DemoResponse invalidParameter(const QString &name, const QString &why)
 {
     return restError(400, QStringLiteral("rest_invalid_param"), QStringLiteral("Invalid parameter(s): ") + name,
-                     QJsonObject{{QStringLiteral("params"), QJsonObject{{name, why}}}});
+        QJsonObject { { QStringLiteral("params"), QJsonObject { { name, why } } } });
 }
 
 std::optional<int> wholeNumber(const QString &text)
@@ -95,8 +96,8 @@ DemoResponse collectionPage(const QList<QJsonObject> &items, const DemoRequest &
     const QString pageText = request.query.queryItemValue(QStringLiteral("page"));
     const std::optional<int> perPage = perPageText.isEmpty() ? 10 : wholeNumber(perPageText);
     if (!perPage || *perPage < 1 || *perPage > 100)
-        return invalidParameter(QStringLiteral("per_page"),
-                                QStringLiteral("per_page must be between 1 (inclusive) and 100 (inclusive)"));
+        return invalidParameter(
+            QStringLiteral("per_page"), QStringLiteral("per_page must be between 1 (inclusive) and 100 (inclusive)"));
     const std::optional<int> page = pageText.isEmpty() ? 1 : wholeNumber(pageText);
     if (!page || *page < 1)
         return invalidParameter(QStringLiteral("page"), QStringLiteral("page must be greater than or equal to 1"));
@@ -105,7 +106,7 @@ DemoResponse collectionPage(const QList<QJsonObject> &items, const DemoRequest &
     const int totalPages = (total + *perPage - 1) / *perPage;
     if (*page > std::max(totalPages, 1))
         return restError(400, QStringLiteral("rest_post_invalid_page_number"),
-                         QStringLiteral("The page number requested is larger than the number of pages available."));
+            QStringLiteral("The page number requested is larger than the number of pages available."));
 
     QJsonArray body;
     const QString fields = request.query.queryItemValue(QStringLiteral("_fields"), QUrl::FullyDecoded);
@@ -113,14 +114,14 @@ DemoResponse collectionPage(const QList<QJsonObject> &items, const DemoRequest &
         body.append(withFields(items[i], fields));
 
     DemoResponse response = json(200, QJsonDocument(body));
-    response.headers.append({"X-WP-Total", QByteArray::number(total)});
-    response.headers.append({"X-WP-TotalPages", QByteArray::number(totalPages)});
+    response.headers.append({ "X-WP-Total", QByteArray::number(total) });
+    response.headers.append({ "X-WP-TotalPages", QByteArray::number(totalPages) });
     if (*page < totalPages) {
         QUrlQuery next = request.query;
         next.removeAllQueryItems(QStringLiteral("page"));
         next.addQueryItem(QStringLiteral("page"), QString::number(*page + 1));
-        response.headers.append({"Link", "<" + restBase + route.toUtf8() + "?" + next.toString(QUrl::FullyEncoded).toUtf8()
-                                             + ">; rel=\"next\""});
+        response.headers.append({ "Link",
+            "<" + restBase + route.toUtf8() + "?" + next.toString(QUrl::FullyEncoded).toUtf8() + ">; rel=\"next\"" });
     }
     return response;
 }
@@ -135,7 +136,8 @@ DemoResponse categories(const DemoContent &content, const DemoRequest &request)
     std::stable_sort(items.begin(), items.end(), [byId](const QJsonObject &a, const QJsonObject &b) {
         if (byId)
             return a.value(QStringLiteral("id")).toInt() < b.value(QStringLiteral("id")).toInt();
-        return a.value(QStringLiteral("name")).toString().localeAwareCompare(b.value(QStringLiteral("name")).toString()) < 0;
+        return a.value(QStringLiteral("name")).toString().localeAwareCompare(b.value(QStringLiteral("name")).toString())
+            < 0;
     });
     if (request.query.queryItemValue(QStringLiteral("order")) == u"desc")
         std::reverse(items.begin(), items.end());
@@ -151,7 +153,8 @@ DemoResponse posts(const DemoContent &content, const DemoRequest &request)
         for (const QString &id : list.split(u',', Qt::SkipEmptyParts)) {
             const std::optional<int> number = wholeNumber(id.trimmed());
             if (!number)
-                return invalidParameter(QStringLiteral("categories"), QStringLiteral("categories[0] is not of type integer."));
+                return invalidParameter(
+                    QStringLiteral("categories"), QStringLiteral("categories[0] is not of type integer."));
             wanted->insert(*number);
         }
     }
@@ -161,13 +164,13 @@ DemoResponse posts(const DemoContent &content, const DemoRequest &request)
         if (wanted) {
             const QJsonArray categories = post.post.value(QStringLiteral("categories")).toArray();
             if (std::none_of(categories.begin(), categories.end(),
-                             [&wanted](const QJsonValue &id) { return wanted->contains(id.toInt()); }))
+                    [&wanted](const QJsonValue &id) { return wanted->contains(id.toInt()); }))
                 continue;
         }
         QJsonObject item = post.post;
         if (embedMedia && !post.media.isEmpty())
             item.insert(QStringLiteral("_embedded"),
-                        QJsonObject{{QStringLiteral("wp:featuredmedia"), QJsonArray{post.media}}});
+                QJsonObject { { QStringLiteral("wp:featuredmedia"), QJsonArray { post.media } } });
         items.append(item);
     }
     const QString orderBy = request.query.queryItemValue(QStringLiteral("orderby"));
@@ -188,7 +191,7 @@ DemoResponse file(const DemoFile &file, const DemoRequest &request)
 {
     DemoResponse response;
     response.contentType = file.contentType;
-    response.headers.append({QByteArray("Accept-Ranges"), QByteArray("bytes")});
+    response.headers.append({ QByteArray("Accept-Ranges"), QByteArray("bytes") });
     const QByteArray range = request.header("range");
     const qint64 size = file.bytes.size();
     if (range.isEmpty()) {
@@ -210,19 +213,19 @@ DemoResponse file(const DemoFile &file, const DemoRequest &request)
     if (first < 0 || first >= size || last < first) {
         response.status = 416;
         response.body.clear();
-        response.headers.append({"Content-Range", "bytes */" + QByteArray::number(size)});
+        response.headers.append({ "Content-Range", "bytes */" + QByteArray::number(size) });
         return response;
     }
     response.status = 206;
     response.body = file.bytes.mid(first, last - first + 1);
-    response.headers.append({"Content-Range", "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
-                                                  + QByteArray::number(size)});
+    response.headers.append({ "Content-Range",
+        "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' + QByteArray::number(size) });
     return response;
 }
 
 QByteArray gzip(const QByteArray &bytes)
 {
-    z_stream stream{};
+    z_stream stream {};
     // 16 added to the window bits asks zlib for the gzip wrapper.
     if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return {};
@@ -251,14 +254,22 @@ bool acceptsGzip(const DemoRequest &request)
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 416: return "Range Not Satisfiable";
-    case 431: return "Request Header Fields Too Large";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 416:
+        return "Range Not Satisfiable";
+    case 431:
+        return "Request Header Fields Too Large";
+    default:
+        return "Status";
     }
 }
 
@@ -268,14 +279,18 @@ QByteArray serialise(DemoResponse response, const DemoRequest &request, bool kee
         const QByteArray compressed = gzip(response.body);
         if (!compressed.isEmpty()) {
             response.body = compressed;
-            response.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+            response.headers.append({ QByteArray("Content-Encoding"), QByteArray("gzip") });
         }
     }
     if (response.compressible)
-        response.headers.append({QByteArray("Vary"), QByteArray("Accept-Encoding")});
+        response.headers.append({ QByteArray("Vary"), QByteArray("Accept-Encoding") });
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     head += "Server: QUILLFEN-Demo-Site\r\n";
-    head += "Date: " + QLocale::c().toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1() + "\r\n";
+    head += "Date: "
+        + QLocale::c()
+              .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+              .toLatin1()
+        + "\r\n";
     if (!response.contentType.isEmpty())
         head += "Content-Type: " + response.contentType + "\r\n";
     for (const auto &[name, value] : std::as_const(response.headers))
@@ -297,7 +312,7 @@ std::optional<DemoRequest> takeRequest(QByteArray &buffer)
     DemoRequest request;
     const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
     if (requestLine.size() != 3)
-        return DemoRequest{};
+        return DemoRequest {};
     request.method = requestLine[0];
     const QByteArray target = requestLine[1];
     const qsizetype question = target.indexOf('?');
@@ -307,7 +322,7 @@ std::optional<DemoRequest> takeRequest(QByteArray &buffer)
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
         if (colon > 0)
-            request.headers.append({lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed()});
+            request.headers.append({ lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed() });
     }
     return request;
 }
@@ -327,8 +342,8 @@ DemoResponse answerDemoRequest(const DemoContent &content, const DemoRequest &re
 {
     if (request.method != "GET" && request.method != "HEAD") {
         DemoResponse response = restError(405, QStringLiteral("rest_no_route"),
-                                          QStringLiteral("No route was found matching the URL and request method."));
-        response.headers.append({QByteArray("Allow"), QByteArray("GET, HEAD")});
+            QStringLiteral("No route was found matching the URL and request method."));
+        response.headers.append({ QByteArray("Allow"), QByteArray("GET, HEAD") });
         return response;
     }
     QByteArray path = request.path;
@@ -340,7 +355,7 @@ DemoResponse answerDemoRequest(const DemoContent &content, const DemoRequest &re
         if (path == restBase + "posts")
             return posts(content, request);
         return restError(404, QStringLiteral("rest_no_route"),
-                         QStringLiteral("No route was found matching the URL and request method."));
+            QStringLiteral("No route was found matching the URL and request method."));
     }
     const auto found = content.files.constFind(path);
     if (found != content.files.cend())
@@ -405,8 +420,8 @@ void DemoServer::serve(QTcpSocket *socket)
             const DemoResponse response = answerDemoRequest(m_content, *request);
             // One line a request, for whoever watches the demo.
             std::fprintf(stderr, "%s %s%s%s -> %d\n", request->method.constData(), request->path.constData(),
-                         request->query.isEmpty() ? "" : "?",
-                         qPrintable(request->query.toString(QUrl::FullyEncoded)), response.status);
+                request->query.isEmpty() ? "" : "?", qPrintable(request->query.toString(QUrl::FullyEncoded)),
+                response.status);
             socket->write(serialise(response, *request, keepAlive));
             if (!keepAlive) {
                 socket->disconnectFromHost();
@@ -416,7 +431,7 @@ void DemoServer::serve(QTcpSocket *socket)
         if (buffer->size() > headLimit) {
             DemoResponse tooLarge;
             tooLarge.status = 431;
-            socket->write(serialise(tooLarge, DemoRequest{}, false));
+            socket->write(serialise(tooLarge, DemoRequest {}, false));
             socket->disconnectFromHost();
         }
     });

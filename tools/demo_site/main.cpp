@@ -7,14 +7,14 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslKey>
-#include <QSocketNotifier>
 
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -50,17 +50,17 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("QUILLFEN demo catalog site on 127.0.0.1 over HTTPS"));
     parser.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any)."), QStringLiteral("port"),
-                                  QStringLiteral("0"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any)."),
+        QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption certificates(QStringLiteral("certificates"),
-                                          QStringLiteral("Folder with server.pem and server.key."), QStringLiteral("folder"));
-    const QCommandLineOption audio(QStringLiteral("audio"), QStringLiteral("Folder with the demo MP3 files."),
-                                   QStringLiteral("folder"));
-    const QCommandLineOption release(QStringLiteral("release"), QStringLiteral("Version the release manifest announces."),
-                                     QStringLiteral("version"));
-    const QCommandLineOption exitWithInput(QStringLiteral("exit-with-input"),
-                                           QStringLiteral("Stop when standard input ends (the caller is gone)."));
-    parser.addOptions({port, certificates, audio, release, exitWithInput});
+        QStringLiteral("Folder with server.pem and server.key."), QStringLiteral("folder"));
+    const QCommandLineOption audio(
+        QStringLiteral("audio"), QStringLiteral("Folder with the demo MP3 files."), QStringLiteral("folder"));
+    const QCommandLineOption release(QStringLiteral("release"),
+        QStringLiteral("Version the release manifest announces."), QStringLiteral("version"));
+    const QCommandLineOption exitWithInput(
+        QStringLiteral("exit-with-input"), QStringLiteral("Stop when standard input ends (the caller is gone)."));
+    parser.addOptions({ port, certificates, audio, release, exitWithInput });
     parser.process(app);
     if (!parser.isSet(certificates) || !parser.isSet(audio) || !parser.isSet(release)) {
         std::fputs("quillfen_demo_site: --certificates, --audio and --release are required\n", stderr);
@@ -77,10 +77,10 @@ int main(int argc, char *argv[])
         // Addresses in the content carry the port, so the site listens first (on a port of
         // the system's choice for 0) and gets its content once the port is known; nothing is
         // served before the address below is printed.
-        DemoServer server(DemoContent{}, serverConfiguration(parser.value(certificates)));
+        DemoServer server(DemoContent {}, serverConfiguration(parser.value(certificates)));
         if (!server.listen(QHostAddress::LocalHost, quint16(portNumber))) {
             std::fprintf(stderr, "quillfen_demo_site: cannot listen on 127.0.0.1:%u: %s\n", portNumber,
-                         qPrintable(server.errorString()));
+                qPrintable(server.errorString()));
             return 1;
         }
         const QString origin = QStringLiteral("https://localhost:%1").arg(server.port());

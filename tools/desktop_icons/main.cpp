@@ -27,11 +27,12 @@ int main(int argc, char **argv)
         const QImage image = reader.read();
         if (image.isNull() || image.width() != image.height()) {
             std::fprintf(stderr, "quillfen_desktop_icons: image %d of %s: %s\n", index, argv[1],
-                         qPrintable(reader.errorString()));
+                qPrintable(reader.errorString()));
             return 1;
         }
         const QString size = QStringLiteral("%1x%1").arg(image.width());
-        const QString target = folder + QLatin1Char('/') + size + QStringLiteral("/apps/") + name + QStringLiteral(".png");
+        const QString target
+            = folder + QLatin1Char('/') + size + QStringLiteral("/apps/") + name + QStringLiteral(".png");
         if (!QDir().mkpath(folder + QLatin1Char('/') + size + QStringLiteral("/apps")) || !image.save(target, "PNG")) {
             std::fprintf(stderr, "quillfen_desktop_icons: cannot write %s\n", qPrintable(target));
             return 1;

@@ -66,14 +66,14 @@ QList<Picture> pictures()
     QList<Picture> all;
     // Bands of 2.65 for the section tiles, 1.73 for the social tiles, 16:9 for the books.
     for (const LibrarySection &section : librarySections())
-        all.append({QStringLiteral("menu/") + section.image, section.name, sectionSymbol(section.section),
-                    QSize(1060, 400)});
+        all.append({ QStringLiteral("menu/") + section.image, section.name, sectionSymbol(section.section),
+            QSize(1060, 400) });
     for (const SocialLink &link : socialLinks()) {
         const Symbol symbol = link.image.startsWith(QLatin1String("youtube")) ? Symbol::play : Symbol::camera;
-        all.append({QStringLiteral("social/") + link.image, link.name, symbol, QSize(692, 400)});
+        all.append({ QStringLiteral("social/") + link.image, link.name, symbol, QSize(692, 400) });
     }
     for (const Story &story : builtInStories())
-        all.append({QStringLiteral("images/") + story.imageAsset, story.title, Symbol::book, QSize(1280, 720)});
+        all.append({ QStringLiteral("images/") + story.imageAsset, story.title, Symbol::book, QSize(1280, 720) });
     return all;
 }
 
@@ -106,7 +106,7 @@ void drawSymbol(QPainter &painter, Symbol symbol, QPointF c, qreal s)
         const QPointF left(c.x() - s * 0.24, c.y() + s * 0.28);
         const QPointF right(c.x() + s * 0.22, c.y() + s * 0.2);
         painter.setBrush(text);
-        for (const QPointF &at : {left, right}) {
+        for (const QPointF &at : { left, right }) {
             painter.save();
             painter.translate(at);
             painter.rotate(-20);
@@ -115,8 +115,8 @@ void drawSymbol(QPainter &painter, Symbol symbol, QPointF c, qreal s)
         }
         const qreal stemX = head * 1.1;
         painter.drawLine(QPointF(left.x() + stemX, left.y() - head * 0.3), QPointF(left.x() + stemX, c.y() - s * 0.32));
-        painter.drawLine(QPointF(right.x() + stemX, right.y() - head * 0.3),
-                         QPointF(right.x() + stemX, c.y() - s * 0.4));
+        painter.drawLine(
+            QPointF(right.x() + stemX, right.y() - head * 0.3), QPointF(right.x() + stemX, c.y() - s * 0.4));
         QPainterPath beam;
         beam.moveTo(left.x() + stemX, c.y() - s * 0.32);
         beam.lineTo(right.x() + stemX, c.y() - s * 0.4);
@@ -138,14 +138,14 @@ void drawSymbol(QPainter &painter, Symbol symbol, QPointF c, qreal s)
     }
     case Symbol::book: {
         // An open book seen from the front: two pages meeting at the spine.
-        for (const int side : {-1, 1}) {
+        for (const int side : { -1, 1 }) {
             QPainterPath page;
             page.moveTo(c.x(), c.y() - s * 0.24);
             page.cubicTo(QPointF(c.x() + side * s * 0.14, c.y() - s * 0.33),
-                         QPointF(c.x() + side * s * 0.3, c.y() - s * 0.33), QPointF(c.x() + side * s * 0.44, c.y() - s * 0.27));
+                QPointF(c.x() + side * s * 0.3, c.y() - s * 0.33), QPointF(c.x() + side * s * 0.44, c.y() - s * 0.27));
             page.lineTo(c.x() + side * s * 0.44, c.y() + s * 0.27);
             page.cubicTo(QPointF(c.x() + side * s * 0.3, c.y() + s * 0.21),
-                         QPointF(c.x() + side * s * 0.14, c.y() + s * 0.21), QPointF(c.x(), c.y() + s * 0.3));
+                QPointF(c.x() + side * s * 0.14, c.y() + s * 0.21), QPointF(c.x(), c.y() + s * 0.3));
             page.closeSubpath();
             painter.drawPath(page);
             QPen lines(text, s * 0.03, Qt::SolidLine, Qt::RoundCap);
@@ -225,8 +225,8 @@ QImage draw(const Picture &picture)
     painter.drawEllipse(centre, unit * 0.34, unit * 0.34);
     QPen accent(primary, unit * 0.012, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(accent);
-    painter.drawArc(QRectF(centre.x() - unit * 0.34, centre.y() - unit * 0.34, unit * 0.68, unit * 0.68), 30 * 16,
-                    70 * 16);
+    painter.drawArc(
+        QRectF(centre.x() - unit * 0.34, centre.y() - unit * 0.34, unit * 0.68, unit * 0.68), 30 * 16, 70 * 16);
 
     drawSymbol(painter, picture.symbol, centre, unit * 0.36);
     return image;
@@ -256,8 +256,8 @@ int main(int argc, char **argv)
         // For PNG the same setting is the compression, where 0 packs tightest.
         writer.setQuality(format == "png" ? 0 : 90);
         if (!writer.write(draw(picture))) {
-            std::fprintf(stderr, "quillfen_placeholder_pictures: %s: %s\n", qPrintable(path),
-                         qPrintable(writer.errorString()));
+            std::fprintf(
+                stderr, "quillfen_placeholder_pictures: %s: %s\n", qPrintable(path), qPrintable(writer.errorString()));
             return 1;
         }
     }

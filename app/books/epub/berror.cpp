@@ -6,8 +6,7 @@ EpubError::EpubError(const char *kind, QString message)
     : m_kind(kind)
     , m_message(std::move(message))
     , m_what(text().toUtf8())
-{
-}
+{ }
 
 QString EpubError::text() const
 {
@@ -21,20 +20,16 @@ const char *EpubError::what() const noexcept
 
 Berror::Berror(QString message)
     : EpubError("Berror", std::move(message))
-{
-}
+{ }
 
 ZipError::ZipError(QString message)
     : EpubError("ZipError", std::move(message))
-{
-}
+{ }
 
 TextDecodingError::TextDecodingError(QString message)
     : EpubError("TextDecodingError", std::move(message))
-{
-}
+{ }
 
 XmlError::XmlError(QString message)
     : EpubError("XmlError", std::move(message))
-{
-}
+{ }

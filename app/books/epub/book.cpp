@@ -21,8 +21,8 @@ QString mimeTypeByExtension(const QString &name)
     const QString extension = name.mid(dot + 1).toLower();
     if (dot < 0 || extension.contains(u'/'))
         return QStringLiteral("application/octet-stream");
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + extension,
-                                                           QMimeDatabase::MatchExtension);
+    const QMimeType type
+        = QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
     return type.isDefault() ? QStringLiteral("application/octet-stream") : type.name();
 }
 
@@ -37,8 +37,7 @@ QString metaValue(const QList<Xitem> &meta, const QString &name, const QString &
 Bfile::Bfile(std::shared_ptr<const ArchiveFile> file, std::optional<QString> mimeType)
     : m_file(std::move(file))
     , m_mimeType(mimeType ? std::move(*mimeType) : mimeTypeByExtension(m_file->name))
-{
-}
+{ }
 
 BookFiles Bfile::from(const Archive &archive)
 {
@@ -106,8 +105,8 @@ QString Book::getRootFile(const BookFiles &files)
     const QDomElement root = (*container)->asXdoc().documentElement();
     if (root.namespaceURI() != containerNamespace || localNameOf(root) != u"container")
         return {};
-    const QDomElement rootfile = childElementNamed(childElementNamed(root, QStringLiteral("rootfiles")),
-                                                   QStringLiteral("rootfile"));
+    const QDomElement rootfile
+        = childElementNamed(childElementNamed(root, QStringLiteral("rootfiles")), QStringLiteral("rootfile"));
     return attributeNamed(rootfile, QStringLiteral("full-path")).value_or(QString());
 }
 
@@ -135,8 +134,8 @@ void Book::readPackage(const Bfile &packageFile)
     for (const Xitem &item : Xitem::parse(manifest)) {
         const QMap<QString, QString> &attr = item.attr();
         const QString key = attr.value(QStringLiteral("properties")) == u"cover-image"
-                                ? QStringLiteral("cover-image")
-                                : attr.value(QStringLiteral("id"));
+            ? QStringLiteral("cover-image")
+            : attr.value(QStringLiteral("id"));
         const auto href = attr.constFind(QStringLiteral("href"));
         if (href == attr.constEnd() || key.isEmpty())
             continue;

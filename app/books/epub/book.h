@@ -66,8 +66,7 @@ public:
 
     constexpr Version(Value value)
         : m_value(value)
-    {
-    }
+    { }
 
     // Raises Berror unless the text begins with "1.", "2." or "3.".
     [[nodiscard]] static Version from(const QString &text);

@@ -23,7 +23,7 @@
 
 struct MapLowerCaseExt
 {
-    template<typename Map>
+    template <typename Map>
     [[nodiscard]] static std::optional<typename Map::mapped_type> get(const Map &map, const QString &key)
     {
         const auto found = map.constFind(key.toLower());

@@ -32,7 +32,8 @@ void refuseCrowdedElements(QStringView text)
     qsizetype nodes = 0;
     const auto count = [&nodes] {
         if (++nodes > maxNodesPerDocument)
-            throw XmlError(QStringLiteral("more than %1 elements and attributes in one document").arg(maxNodesPerDocument));
+            throw XmlError(
+                QStringLiteral("more than %1 elements and attributes in one document").arg(maxNodesPerDocument));
     };
     qsizetype at = 0;
     while ((at = text.indexOf(u'<', at)) >= 0) {
@@ -67,7 +68,8 @@ void refuseCrowdedElements(QStringView text)
             } else if (c == u'=') {
                 count();
                 if (++attributes > maxAttributesPerElement)
-                    throw XmlError(QStringLiteral("more than %1 attributes on one element").arg(maxAttributesPerElement));
+                    throw XmlError(
+                        QStringLiteral("more than %1 attributes on one element").arg(maxAttributesPerElement));
             } else if (c == u'>' || c == u'<') {
                 break;
             }
@@ -120,7 +122,8 @@ QDomDocument xdocFromBytes(const QByteArray &bytes)
     int line = 0;
     int column = 0;
     if (!document.setContent(text, true, &error, &line, &column))
-        throw XmlError(QStringLiteral("%1 at line %2, column %3").arg(error, QString::number(line), QString::number(column)));
+        throw XmlError(
+            QStringLiteral("%1 at line %2, column %3").arg(error, QString::number(line), QString::number(column)));
     return document;
 }
 

@@ -29,8 +29,8 @@ struct XAttrFind
 [[nodiscard]] QString localNameOf(const QDomNode &node);
 
 // The first child element with this local name in this namespace.
-[[nodiscard]] QDomElement childElementNS(const QDomElement &parent, const QString &namespaceUri,
-                                         const QString &localName);
+[[nodiscard]] QDomElement childElementNS(
+    const QDomElement &parent, const QString &namespaceUri, const QString &localName);
 // The first child element whose qualified name (prefix included) is exactly `qualifiedName`.
 [[nodiscard]] QDomElement childElementNamed(const QDomElement &parent, const QString &qualifiedName);
 // The value of the attribute whose qualified name is exactly `qualifiedName`.

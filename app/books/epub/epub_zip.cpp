@@ -20,8 +20,8 @@ QString libzipText(zip_error_t *error)
     throw ZipError(QStringLiteral("archive inflates to more than %1 bytes").arg(maxInflatedBytes));
 }
 
-QByteArray inflateEntry(zip_t *archive, zip_uint64_t index, const QString &name, qint64 declaredSize,
-                        qint64 budget, qint64 maxInflatedBytes)
+QByteArray inflateEntry(zip_t *archive, zip_uint64_t index, const QString &name, qint64 declaredSize, qint64 budget,
+    qint64 maxInflatedBytes)
 {
     zip_file_t *file = zip_fopen_index(archive, index, 0);
     if (!file)
@@ -107,7 +107,7 @@ Archive decodeZip(const QByteArray &bytes, qint64 maxInflatedBytes)
         auto file = std::make_shared<ArchiveFile>();
         file->name = QString::fromUtf8(rawName);
         file->content = inflateEntry(archive, zip_uint64_t(index), file->name, declaredSizes[index],
-                                     maxInflatedBytes - inflatedTotal, maxInflatedBytes);
+            maxInflatedBytes - inflatedTotal, maxInflatedBytes);
         inflatedTotal += file->content.size();
         result.append(std::move(file));
     }

@@ -79,7 +79,8 @@ QString Xitem::toString() const
     QStringList pairs;
     for (auto it = m_attr.cbegin(); it != m_attr.cend(); ++it)
         pairs.append(it.key() + QStringLiteral(": ") + it.value());
-    return QStringLiteral("Xitem(name: %1, value: %2 attr: {%3})").arg(m_name, m_value, pairs.join(QStringLiteral(", ")));
+    return QStringLiteral("Xitem(name: %1, value: %2 attr: {%3})")
+        .arg(m_name, m_value, pairs.join(QStringLiteral(", ")));
 }
 
 std::optional<Xitem> XGetItem::find(const QList<Xitem> &items, const QString &name)

@@ -20,7 +20,7 @@ struct Colour
 
 constexpr Colour rgb(std::uint32_t value)
 {
-    return {double((value >> 16) & 0xFF), double((value >> 8) & 0xFF), double(value & 0xFF)};
+    return { double((value >> 16) & 0xFF), double((value >> 8) & 0xFF), double(value & 0xFF) };
 }
 
 // The app theme's page background, primary and secondary colours.
@@ -28,7 +28,7 @@ constexpr Colour background = rgb(0x11151C);
 constexpr Colour primary = rgb(0x83BBED);
 constexpr Colour secondary = rgb(0xD78678);
 
-constexpr std::array sizes{16, 24, 32, 48, 64, 128, 256};
+constexpr std::array sizes { 16, 24, 32, 48, 64, 128, 256 };
 // Each pixel is the average of this many samples across and down.
 constexpr int samples = 4;
 

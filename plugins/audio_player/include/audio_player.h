@@ -24,8 +24,7 @@ public:
     explicit AudioPlayerError(QString message)
         : m_message(std::move(message))
         , m_what(m_message.toUtf8())
-    {
-    }
+    { }
 
     [[nodiscard]] const QString &message() const { return m_message; }
     [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }

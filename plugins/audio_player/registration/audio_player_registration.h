@@ -7,13 +7,13 @@
 #include "quillfen_engine.h"
 
 #if defined(_WIN32)
-#  if defined(QUILLFEN_AUDIO_PLAYER_PLUGIN_BUILDING)
-#    define QUILLFEN_AUDIO_PLAYER_PLUGIN_API __declspec(dllexport)
-#  else
-#    define QUILLFEN_AUDIO_PLAYER_PLUGIN_API __declspec(dllimport)
-#  endif
+#if defined(QUILLFEN_AUDIO_PLAYER_PLUGIN_BUILDING)
+#define QUILLFEN_AUDIO_PLAYER_PLUGIN_API __declspec(dllexport)
 #else
-#  define QUILLFEN_AUDIO_PLAYER_PLUGIN_API __attribute__((visibility("default")))
+#define QUILLFEN_AUDIO_PLAYER_PLUGIN_API __declspec(dllimport)
+#endif
+#else
+#define QUILLFEN_AUDIO_PLAYER_PLUGIN_API __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus

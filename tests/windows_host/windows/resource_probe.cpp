@@ -49,11 +49,11 @@ void printVersionBlock(const wchar_t *program)
     UINT length = 0;
     if (VerQueryValueW(block.data(), L"\\", reinterpret_cast<void **>(&fixed), &length) && fixed) {
         print("FileVersionNumbers=" + std::to_string(HIWORD(fixed->dwFileVersionMS)) + "."
-              + std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." + std::to_string(HIWORD(fixed->dwFileVersionLS))
-              + "." + std::to_string(LOWORD(fixed->dwFileVersionLS)));
+            + std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." + std::to_string(HIWORD(fixed->dwFileVersionLS))
+            + "." + std::to_string(LOWORD(fixed->dwFileVersionLS)));
     }
-    for (const wchar_t *name : {L"CompanyName", L"FileDescription", L"FileVersion", L"InternalName", L"LegalCopyright",
-                                L"OriginalFilename", L"ProductName", L"ProductVersion"}) {
+    for (const wchar_t *name : { L"CompanyName", L"FileDescription", L"FileVersion", L"InternalName", L"LegalCopyright",
+             L"OriginalFilename", L"ProductName", L"ProductVersion" }) {
         const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
         wchar_t *value = nullptr;
         if (VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void **>(&value), &length))
@@ -73,7 +73,7 @@ void printIconAndManifest(const wchar_t *program)
         for (WORD i = 0; i < directory->count; ++i) {
             const IconDirectoryEntry &entry = directory->entries[i];
             print("icon " + std::to_string(entry.width ? entry.width : 256) + "x"
-                  + std::to_string(entry.height ? entry.height : 256) + " bits=" + std::to_string(entry.bitCount));
+                + std::to_string(entry.height ? entry.height : 256) + " bits=" + std::to_string(entry.bitCount));
         }
     }
     if (const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST)) {

@@ -20,11 +20,11 @@ int wmain(int argc, wchar_t **argv)
     const std::wstring program = programFolder() + L"quillfen.exe";
     std::wstring commandLine = L"\"" + program + L"\" " + tail;
 
-    STARTUPINFOW startup{};
+    STARTUPINFOW startup {};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+    PROCESS_INFORMATION process {};
+    if (!CreateProcessW(
+            program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return 101;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 102;

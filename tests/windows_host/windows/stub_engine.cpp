@@ -92,8 +92,8 @@ bool scriptSays(const std::vector<std::string> &steps, const std::string &line)
 
 std::string apartmentOfThisThread()
 {
-    APTTYPE type{};
-    APTTYPEQUALIFIER qualifier{};
+    APTTYPE type {};
+    APTTYPEQUALIFIER qualifier {};
     if (FAILED(CoGetApartmentType(&type, &qualifier)))
         return "none";
     switch (type) {
@@ -130,16 +130,16 @@ HWND topLevelOf(const QuillfenViewController *controller)
 void recordGeometry(const QuillfenViewController *controller)
 {
     const HWND top = topLevelOf(controller);
-    RECT window{};
+    RECT window {};
     GetWindowRect(top, &window);
-    RECT client{};
+    RECT client {};
     GetClientRect(top, &client);
-    RECT view{};
+    RECT view {};
     GetWindowRect(controller->view.window, &view);
     MapWindowPoints(HWND_DESKTOP, top, reinterpret_cast<POINT *>(&view), 2);
     record("geometry window=" + rectText(window) + " client=" + rectText(client) + " view=" + rectText(view)
-           + " parent=" + (GetParent(controller->view.window) == top && top != controller->view.window ? "top" : "other")
-           + " focus=" + (GetFocus() == controller->view.window ? "view" : "other"));
+        + " parent=" + (GetParent(controller->view.window) == top && top != controller->view.window ? "top" : "other")
+        + " focus=" + (GetFocus() == controller->view.window ? "view" : "other"));
 }
 
 void deliverCall(QuillfenViewController *controller, const std::string &channel, const std::string &hex)
@@ -152,7 +152,7 @@ void deliverCall(QuillfenViewController *controller, const std::string &channel,
     }
     const std::vector<std::uint8_t> bytes = bytesOfHex(hex);
     QuillfenMessageResponseHandle response;
-    const QuillfenMessage message{channel.c_str(), bytes.data(), bytes.size(), &response};
+    const QuillfenMessage message { channel.c_str(), bytes.data(), bytes.size(), &response };
     handler->second.callback(&messenger, &message, handler->second.userData);
     record(response.answered ? "reply " + hexOf(response.reply) : std::string("reply missing"));
 }
@@ -161,7 +161,7 @@ void setLightTheme(const std::string &value)
 {
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", 0,
-                        nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr)
+            nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr)
         != ERROR_SUCCESS)
         return;
     const DWORD light = DWORD(std::stoul(value));
@@ -173,11 +173,11 @@ void setLightTheme(const std::string &value)
 // the program (32-bit, top row first).
 bool saveScreenshot(HWND top)
 {
-    RECT rect{};
+    RECT rect {};
     GetWindowRect(top, &rect);
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
-    BITMAPINFOHEADER header{};
+    BITMAPINFOHEADER header {};
     header.biSize = sizeof header;
     header.biWidth = width;
     header.biHeight = -height;
@@ -187,15 +187,15 @@ bool saveScreenshot(HWND top)
     void *pixels = nullptr;
     const HDC screen = GetDC(nullptr);
     const HDC memory = CreateCompatibleDC(screen);
-    const HBITMAP bitmap = CreateDIBSection(screen, reinterpret_cast<const BITMAPINFO *>(&header), DIB_RGB_COLORS,
-                                            &pixels, nullptr, 0);
+    const HBITMAP bitmap
+        = CreateDIBSection(screen, reinterpret_cast<const BITMAPINFO *>(&header), DIB_RGB_COLORS, &pixels, nullptr, 0);
     const HGDIOBJ previous = SelectObject(memory, bitmap);
     const bool copied = BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY) != 0;
     SelectObject(memory, previous);
     bool saved = false;
     if (copied && pixels) {
         const DWORD size = DWORD(width) * DWORD(height) * 4;
-        BITMAPFILEHEADER file{};
+        BITMAPFILEHEADER file {};
         file.bfType = 0x4D42;
         file.bfOffBits = sizeof file + sizeof header;
         file.bfSize = file.bfOffBits + size;
@@ -236,7 +236,7 @@ void runStep(QuillfenViewController *controller)
         SendMessageW(top, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
     } else if (command == "dpichanged") {
         unsigned dpi = 0;
-        RECT suggested{};
+        RECT suggested {};
         long width = 0, height = 0;
         words >> dpi >> suggested.left >> suggested.top >> width >> height;
         suggested.right = suggested.left + width;
@@ -266,7 +266,7 @@ void drawFirstFrame(QuillfenViewController *controller)
     if (callback)
         callback(engine->frameUserData);
     record(std::string("first_frame visible_before=") + (visibleBefore ? "1" : "0")
-           + " visible_after=" + (IsWindowVisible(top) ? "1" : "0"));
+        + " visible_after=" + (IsWindowVisible(top) ? "1" : "0"));
     recordGeometry(controller);
     PostMessageW(controller->view.window, runNextStep, 0, 0);
 }
@@ -290,7 +290,7 @@ LRESULT CALLBACK viewProcedure(HWND window, UINT message, WPARAM wparam, LPARAM 
         // whether the view fills the window's client area.
         PAINTSTRUCT paint;
         const HDC context = BeginPaint(window, &paint);
-        RECT area{};
+        RECT area {};
         GetClientRect(window, &area);
         const HBRUSH frame = CreateSolidBrush(RGB(0x83, 0xBB, 0xED));
         const HBRUSH page = CreateSolidBrush(RGB(0x11, 0x15, 0x1C));
@@ -367,17 +367,17 @@ QuillfenViewController *QuillfenViewControllerCreate(int width, int height, Quil
         std::fflush(stderr);
         return nullptr;
     }
-    WNDCLASSW viewClass{};
+    WNDCLASSW viewClass {};
     viewClass.lpfnWndProc = viewProcedure;
     viewClass.hInstance = GetModuleHandleW(nullptr);
     viewClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     viewClass.lpszClassName = viewClassName;
     RegisterClassW(&viewClass);
     // Parked in a hidden window of its own until the host adopts it.
-    controller->view.parking = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
-                                               GetModuleHandleW(nullptr), nullptr);
+    controller->view.parking = CreateWindowExW(
+        0, L"STATIC", L"", WS_POPUP, 0, 0, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     controller->view.window = CreateWindowExW(0, viewClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, width, height,
-                                              controller->view.parking, nullptr, GetModuleHandleW(nullptr), nullptr);
+        controller->view.parking, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(controller->view.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(controller.get()));
     return controller.release();
 }
@@ -421,18 +421,18 @@ QuillfenMessenger *QuillfenEngineGetMessenger(QuillfenEngine *engine)
     return &engine->messenger;
 }
 
-void QuillfenMessengerSetCallback(QuillfenMessenger *messenger, const char *channel, QuillfenMessageCallback callback,
-                                  void *userData)
+void QuillfenMessengerSetCallback(
+    QuillfenMessenger *messenger, const char *channel, QuillfenMessageCallback callback, void *userData)
 {
     record(std::string("set_callback ") + channel);
     if (callback)
-        messenger->handlers[channel] = {callback, userData};
+        messenger->handlers[channel] = { callback, userData };
     else
         messenger->handlers.erase(channel);
 }
 
-bool QuillfenMessengerSendResponse(QuillfenMessenger *, const QuillfenMessageResponseHandle *handle,
-                                   const uint8_t *data, size_t size)
+bool QuillfenMessengerSendResponse(
+    QuillfenMessenger *, const QuillfenMessageResponseHandle *handle, const uint8_t *data, size_t size)
 {
     auto *response = const_cast<QuillfenMessageResponseHandle *>(handle);
     if (response->answered) {
@@ -449,7 +449,7 @@ QuillfenPluginRegistrar *QuillfenEngineGetPluginRegistrar(QuillfenEngine *engine
     record(std::string("plugin_registrar ") + pluginName);
     std::unique_ptr<QuillfenPluginRegistrar> &registrar = engine->registrars[pluginName];
     if (!registrar)
-        registrar = std::make_unique<QuillfenPluginRegistrar>(QuillfenPluginRegistrar{pluginName});
+        registrar = std::make_unique<QuillfenPluginRegistrar>(QuillfenPluginRegistrar { pluginName });
     return registrar.get();
 }
 
@@ -484,8 +484,8 @@ void QuillfenResyncOutputStreams(void)
     record("resync_output_streams");
 }
 
-bool QuillfenViewControllerHandleTopLevelWindowProc(QuillfenViewController *, QuillfenNativeWindow, unsigned message,
-                                                    uintptr_t, intptr_t, intptr_t *)
+bool QuillfenViewControllerHandleTopLevelWindowProc(
+    QuillfenViewController *, QuillfenNativeWindow, unsigned message, uintptr_t, intptr_t, intptr_t *)
 {
     if (const char *name = messageName(message))
         record(std::string("offered ") + name);
