@@ -170,8 +170,12 @@ QString NowPlayingBarState::spokenValue(double value) const
 
 void NowPlayingBarState::openAlbum()
 {
-    if (!current() || !current()->openAlbum)
+    if (!current())
         return;
+    if (!current()->openAlbum) {
+        Q_EMIT albumWanted(current()->audio.url);
+        return;
+    }
     // A copy: the pages it closes and opens may end the item's life in the meantime.
     const std::function<void()> action = current()->openAlbum;
     action();

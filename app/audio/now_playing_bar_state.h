@@ -122,11 +122,14 @@ public:
     Q_INVOKABLE void release();
     Q_INVOKABLE QString spokenValue(double value) const;
     Q_INVOKABLE static bool inOneRow(qreal contentWidth) { return nowPlayingInOneRow(contentWidth); }
+    // Runs the item's way back to its page; an item without one (a file put back into the bar
+    // after a start) asks for its album page with albumWanted().
     Q_INVOKABLE void openAlbum();
 
 Q_SIGNALS:
     void playbackChanged();
     void valuesChanged();
+    void albumWanted(const QUrl &file);
 
 private:
     [[nodiscard]] const PlaybackItem *current() const;

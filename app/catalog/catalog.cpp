@@ -109,3 +109,17 @@ QVariantList CatalogStory::youthPathValues() const
 {
     return pathValues(youthPaths);
 }
+
+CatalogStoryRef storyWithAudioFile(const Catalog &catalog, const QUrl &file)
+{
+    const QString key = audioFileKey(file);
+    for (const CatalogSection section : allCatalogSections) {
+        for (const CatalogStoryRef &story : catalog.stories(section)) {
+            for (const AudioItem &audio : story->audio) {
+                if (audioFileKey(audio.url) == key)
+                    return story;
+            }
+        }
+    }
+    return nullptr;
+}

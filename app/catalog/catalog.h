@@ -163,3 +163,7 @@ private:
 };
 
 using CatalogRef = std::shared_ptr<const Catalog>;
+
+// The first story, section by section in catalog order, one of whose audio files is `file`;
+// null when none is.
+[[nodiscard]] CatalogStoryRef storyWithAudioFile(const Catalog &catalog, const QUrl &file);

@@ -68,6 +68,12 @@ QVariantList CatalogController::stories(CatalogSection section) const
     return list;
 }
 
+QVariant CatalogController::storyWithAudio(const QUrl &file) const
+{
+    const CatalogStoryRef story = m_catalog ? storyWithAudioFile(*m_catalog, file) : nullptr;
+    return story ? QVariant::fromValue(*story) : QVariant();
+}
+
 void CatalogController::requestRefresh()
 {
     static_cast<void>(refresh());

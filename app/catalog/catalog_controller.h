@@ -43,6 +43,9 @@ public:
 
     // The stories of a section on show, as CatalogStory records; empty without a catalog.
     Q_INVOKABLE QVariantList stories(CatalogSection section) const;
+    // The story on show that holds the audio file, as a CatalogStory record; undefined when
+    // no story does (or there is no catalog).
+    Q_INVOKABLE QVariant storyWithAudio(const QUrl &file) const;
     // refresh() for QML: the result arrives as refreshed().
     Q_INVOKABLE void requestRefresh();
 

@@ -82,7 +82,19 @@ FocusScope {
                 active: QuillfenAppState.playback.hasCurrent || nowPlaying.item !== null
                 sourceComponent: Component {
                     NowPlayingBar {
+                        id: nowPlayingBar
                         objectName: "now-playing-bar"
+
+                        // A file put back into the bar after a start has no page to go back
+                        // to: its story's album page is built anew from the catalog.
+                        Connections {
+                            target: nowPlayingBar.barState
+                            function onAlbumWanted(file) {
+                                const story = QuillfenAppState.catalog.storyWithAudio(file)
+                                if (story !== undefined)
+                                    pages.push(albumPage, { story: story }) // qmllint disable unqualified
+                            }
+                        }
                     }
                 }
             }
@@ -101,6 +113,11 @@ FocusScope {
     }
 
     // Ctrl+F and "/" open the search; a text field with the focus keeps its "/".
+    Component {
+        id: albumPage
+        AlbumPlayer { }
+    }
+
     // The reader finds in its book with Ctrl+F; two shortcuts of one key would both stay silent.
     Shortcut {
         sequence: "Ctrl+F"

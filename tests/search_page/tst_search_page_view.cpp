@@ -164,6 +164,26 @@ private Q_SLOTS:
         qputenv("LOCALAPPDATA", m_data.path().toUtf8());
     }
 
+    // A file put back into the bar after a start leads to its story's album page, built from
+    // the catalog, though no page played it in this run.
+    void theBarLeadsARestoredFileToItsAlbum()
+    {
+        ShellWorld world;
+        Playback *playback = world.app().state().playback();
+        const QVariant story = world.app().state().catalog()->storyWithAudio(QUrl(site(u"/audio/nachtmusik.mp3"_s)));
+        QVERIFY(story.isValid());
+        const CatalogStory album = story.value<CatalogStory>();
+        PlaybackItem item { album.title, std::nullopt, album.audio.first(), album.image, album.audio, {} };
+        playback->restore(item, 190'000, std::nullopt);
+        QQuickItem *area = nullptr;
+        QTRY_VERIFY((area = world.scene().find(u"albumArea"_s)) && area->isVisible());
+        QVERIFY(world.scene().click(area));
+        QTRY_COMPARE(world.depth(), 2);
+        QTRY_COMPARE(world.topPage()->property("title").toString(), u"Nachtmusik"_s);
+        QVERIFY(!world.player() || world.player()->calls.isEmpty());
+        QVERIFY(!world.app().state().catalog()->storyWithAudio(QUrl(site(u"/audio/nirgends.mp3"_s))).isValid());
+    }
+
     void opensFromHeaderAndKeys();
     void typeMoveAndOpenTrack();
     void bookOpensStoryPage();
