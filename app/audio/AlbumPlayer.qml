@@ -68,6 +68,10 @@ Page {
         anchors.fill: parent
         contentWidth: availableWidth
 
+        FocusReveal {
+            flickable: scroll.contentItem
+        }
+
         ColumnLayout {
             id: column
 

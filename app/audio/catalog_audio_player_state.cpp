@@ -5,9 +5,9 @@
 
 QString audioFileLabel(const AudioItem &file)
 {
-    if (file.title && !file.title->trimmed().isEmpty())
-        return *file.title;
-    return decodedFileName(file.url);
+    const QString title = audioTitle(file);
+    // A file whose address names none is told apart by its address.
+    return title.isEmpty() ? file.url.toDisplayString() : title;
 }
 
 int activeFileIndex(const QList<AudioItem> &files, const QUrl &playing)

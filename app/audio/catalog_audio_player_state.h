@@ -10,8 +10,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-// The chooser's label of a file: its title, else the percent-decoded last segment of its
-// address path, ".mp3" kept.
+// The chooser's label of a file: its audioTitle, else its whole address.
 [[nodiscard]] QString audioFileLabel(const AudioItem &file);
 
 // The index of the first file whose address is `playing`; 0 when none is.

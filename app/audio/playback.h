@@ -36,7 +36,8 @@ public:
     [[nodiscard]] QString coverAssetPath() const { return coverAsset.value_or(QString()); }
     [[nodiscard]] QUrl coverUrl() const { return cover.value_or(QUrl()); }
     [[nodiscard]] QUrl audioUrl() const { return audio.url; }
-    [[nodiscard]] QString audioTitle() const { return audio.title.value_or(QString()); }
+    // The title views show for the file (its own or its file name).
+    [[nodiscard]] QString audioTitle() const { return ::audioTitle(audio); }
 
     QString albumTitle;
     std::optional<QString> coverAsset;

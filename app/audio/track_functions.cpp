@@ -13,22 +13,7 @@ int trackIndexAt(const QList<Track> &tracks, qint64 positionMs)
     return index;
 }
 
-QString fileNameTitle(const QUrl &url)
-{
-    QString name = decodedFileName(url);
-    if (name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
-        name.chop(4);
-    return name;
-}
-
 } // namespace
-
-QString decodedFileName(const QUrl &url)
-{
-    const QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
-    // Decoding after the split keeps an encoded slash inside the name.
-    return QUrl::fromPercentEncoding(path.mid(path.lastIndexOf('/') + 1));
-}
 
 QString currentTrackTitle(const AudioItem &audio, qint64 positionMs, const QString &fallback)
 {
@@ -37,13 +22,8 @@ QString currentTrackTitle(const AudioItem &audio, qint64 positionMs, const QStri
     const int best = trackIndexAt(tracks, positionMs);
     if (best >= 0 && !tracks[best].title.isEmpty())
         return tracks[best].title;
-    if (audio.title) {
-        const QString title = audio.title->trimmed();
-        if (!title.isEmpty())
-            return title;
-    }
-    const QString name = fileNameTitle(audio.url);
-    return name.isEmpty() ? fallback : name;
+    const QString title = audioTitle(audio);
+    return title.isEmpty() ? fallback : title;
 }
 
 TrackWindow trackWindow(const AudioItem &audio, qint64 positionMs, std::optional<qint64> durationMs)

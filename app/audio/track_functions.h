@@ -29,11 +29,8 @@ struct SkipTarget
     bool operator==(const SkipTarget &) const = default;
 };
 
-// The last segment of the address path, percent-decoded; empty when the path ends in "/".
-[[nodiscard]] QString decodedFileName(const QUrl &url);
-
-// The title to show at `positionMs`: the track's, else the file's own title, else its file
-// name without ".mp3", else `fallback`.
+// The title to show at `positionMs`: the track's, else the file's (audioTitle), else
+// `fallback`.
 [[nodiscard]] QString currentTrackTitle(const AudioItem &audio, qint64 positionMs, const QString &fallback);
 
 [[nodiscard]] TrackWindow trackWindow(const AudioItem &audio, qint64 positionMs, std::optional<qint64> durationMs);

@@ -27,6 +27,32 @@ bool AudioItem::isSameFile(const AudioItem &other) const
     return audioFileKey(url) == audioFileKey(other.url);
 }
 
+QString audioTitle(const AudioItem &item)
+{
+    if (item.title) {
+        const QString title = item.title->trimmed();
+        if (!title.isEmpty())
+            return title;
+    }
+    return audioFileNameTitle(item.url);
+}
+
+QString audioFileNameTitle(const QUrl &url)
+{
+    const QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
+    QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    const qsizetype dot = name.lastIndexOf('.');
+    const qsizetype extensionLength = dot < 0 ? 0 : name.size() - dot - 1;
+    const auto isLetterOrDigit = [](char c) {
+        const char lower = char(c | 0x20);
+        return (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'z');
+    };
+    if (dot >= 0 && extensionLength >= 1 && extensionLength <= 4
+        && std::all_of(name.cbegin() + dot + 1, name.cend(), isLetterOrDigit))
+        name.truncate(dot);
+    return QUrl::fromPercentEncoding(name);
+}
+
 bool Catalog::isEmpty() const
 {
     return std::all_of(m_sections.cbegin(), m_sections.cend(), [](const auto &stories) { return stories.isEmpty(); });

@@ -73,6 +73,15 @@ public:
     [[nodiscard]] QVariantList trackValues() const;
 };
 
+// The title every view shows for an audio file: its own title, trimmed, else its file name
+// (audioFileNameTitle). Empty when neither gives a text.
+[[nodiscard]] QString audioTitle(const AudioItem &item);
+
+// The last segment of the address path without its extension (a final dot and up to four
+// ASCII letters or digits), percent-decoded after the split, so that an encoded slash stays
+// in the name; empty for a path that ends in "/".
+[[nodiscard]] QString audioFileNameTitle(const QUrl &url);
+
 // One element of a category path.
 struct CategoryRef
 {

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -60,6 +61,52 @@ QString trimmedPlainText(const QString &html)
     return html::plainText(html).trimmed();
 }
 
+// A word that is an absolute web address, maybe followed by the punctuation of its sentence,
+// which it captures.
+const QRegularExpression &addressWord()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^https?://[^\\s/?#.,;:!]\\S*?([.,;:!?]*)$"), QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// The text without its words that are bare web addresses: WordPress's automatic excerpt keeps
+// the text of a paragraph that is only a link. The white space around a dropped address
+// becomes one space; punctuation after it stays with the text before it.
+QString withoutAddressWords(const QString &text)
+{
+    static const QRegularExpression tokens(QStringLiteral("\\s+|\\S+"));
+    QString result;
+    result.reserve(text.size());
+    QString space; // white space since the last word kept
+    bool collapse = false;
+    for (const QRegularExpressionMatch &token : tokens.globalMatch(text)) {
+        const QStringView piece = token.capturedView();
+        if (piece.front().isSpace()) {
+            space += piece;
+            continue;
+        }
+        const QRegularExpressionMatch address = addressWord().match(piece);
+        if (address.hasMatch()) {
+            const QStringView punctuation = address.capturedView(1);
+            if (!punctuation.isEmpty() && !result.isEmpty()) {
+                result += punctuation;
+                space.clear();
+            }
+            collapse = true;
+            continue;
+        }
+        if (collapse && !result.isEmpty())
+            result += u' ';
+        else if (!collapse)
+            result += space;
+        result += piece;
+        space.clear();
+        collapse = false;
+    }
+    return result;
+}
+
 // The excerpt as plain text, without the theme's read-more link (an English "Continue
 // reading" with the title) and without text meant for screen readers only.
 QString summaryText(const QString &excerpt)
@@ -67,7 +114,7 @@ QString summaryText(const QString &excerpt)
     const html::Document fragment = html::parseFragment(excerpt);
     for (html::Element *element : fragment.all(selectors().notSummary))
         element->remove();
-    return fragment.root()->textContent().trimmed();
+    return withoutAddressWords(fragment.root()->textContent()).trimmed();
 }
 
 bool pathEndsWith(const QUrl &url, QLatin1StringView extension)
@@ -111,6 +158,35 @@ const html::Element *enclosingAudio(const html::Element &element)
             return parent;
     }
     return nullptr;
+}
+
+// The caption of the figure nearest around `element`: the block editor's audio block keeps the
+// title the author gave there. None when that figure has no caption or an empty one; a figure
+// further out never lends its caption.
+std::optional<QString> figureCaption(const html::Element &element)
+{
+    for (const html::Element *parent = element.parentElement(); parent != nullptr; parent = parent->parentElement()) {
+        if (parent->localName() != u"figure")
+            continue;
+        for (const html::Element *child : parent->elementChildren()) {
+            if (child->localName() != u"figcaption")
+                continue;
+            const QString caption = child->textContent().trimmed();
+            return caption.isEmpty() ? std::nullopt : std::optional(caption);
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// An audio element's own label, else its title attribute, else its figure's caption.
+std::optional<QString> audioElementTitle(const html::Element &audio)
+{
+    if (std::optional<QString> label = audio.attribute(u"aria-label"))
+        return label;
+    if (std::optional<QString> title = audio.attribute(u"title"))
+        return title;
+    return figureCaption(audio);
 }
 
 std::optional<QJsonObject> featuredMedia(const QJsonObject &post)
@@ -323,11 +399,8 @@ QList<AudioItem> readAudio(const html::Node &content, const QUrl &article, const
         }
         if (!url)
             continue;
-        std::optional<QString> title = element->attribute(u"aria-label");
-        if (!title)
-            title = element->attribute(u"title");
         playable.insert(element);
-        const qsizetype position = insert({ std::nullopt, title, {}, *url });
+        const qsizetype position = insert({ std::nullopt, audioElementTitle(*element), {}, *url });
         if (element == playerAudio)
             items[position] = withTracklist(items[position], *player);
     }

@@ -41,6 +41,10 @@ BackHandler {
         focus: true
         ScrollBar.vertical: ScrollBar { }
 
+        FocusReveal {
+            flickable: scroller
+        }
+
         function scrollBy(delta) {
             scroller.contentY = ScrollRules.movedContentY(scroller.contentY, delta, scroller.contentHeight, scroller.height)
         }

@@ -8,7 +8,8 @@ import Quillfen.Screens
 
 // The story cards of a list: one card per story, stretched to the full width. A story with
 // audio opens its album page; one without opens its article in the browser, and a refusal is
-// told while the list is still there.
+// told while the list is still there. A post that links an EPUB offers "Leseprobe lesen"
+// besides, which opens that book in the reader.
 Column {
     id: posts
 
@@ -17,6 +18,13 @@ Column {
     property T.StackView pageStack: null
 
     spacing: 10
+
+    // The reading sample on show in the reader; the list outlives the reader it pushes.
+    StoryBook {
+        id: sample
+        bookCache: QuillfenAppState.bookCache
+        readingProgress: QuillfenAppState.readingProgress
+    }
 
     ExternalLink {
         id: link
@@ -38,6 +46,8 @@ Column {
             required property bool hasAudio
             required property url article
             required property var story
+            required property bool hasReadingSample
+            required property var readingSample
 
             objectName: "post-" + card.slug
             // Reached with Tab, as every control of the app.
@@ -73,13 +83,16 @@ Column {
                         item.description = Qt.binding(() => card.coverDescription)
                     }
                 }
-                ColumnLayout {
+                // A positioner, not a layout: a layout of wrapped texts may keep the heights of
+                // an earlier, narrower pass, and the button would then lie outside the card.
+                Column {
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 0
                     Layout.alignment: Qt.AlignVCenter
                     spacing: 4
 
                     Label {
-                        Layout.fillWidth: true
+                        width: parent.width
                         text: card.title
                         color: Theme.onSurface
                         font.pixelSize: 17 * TextScale.factor
@@ -87,12 +100,33 @@ Column {
                         wrapMode: Text.Wrap
                     }
                     MutedText {
-                        Layout.fillWidth: true
+                        width: parent.width
                         visible: card.summary !== ""
                         text: card.summary
                         size: 14
                         maximumLineCount: 3
                         elide: Text.ElideRight
+                    }
+                    Item {
+                        width: 1
+                        height: 2
+                        visible: card.hasReadingSample
+                    }
+                    OutlinedButton {
+                        objectName: "readSample-" + card.slug
+                        visible: card.hasReadingSample
+                        leftPadding: 16
+                        rightPadding: 16
+                        text: "Leseprobe lesen"
+                        font.pixelSize: 14 * TextScale.factor
+                        Accessible.description: card.title
+                        onClicked: {
+                            const stack = posts.pageStack || PageStacks.nearest(posts)
+                            if (ScreenSlots.bookReader && stack) {
+                                sample.story = card.readingSample
+                                stack.push(ScreenSlots.bookReader, { book: sample })
+                            }
+                        }
                     }
                 }
                 Image {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Quillfen.Toolkit
 
 // The frame of a page: its whole area scrolls vertically with a visible scroll bar; the
 // content is a column centred in it, up to 1160 px wide, 24 px clear of the sides, 34 px of
@@ -20,6 +21,11 @@ Flickable {
         objectName: "page-scroll-bar"
         policy: ScrollBar.AlwaysOn
         visible: frame.contentHeight > frame.height
+    }
+
+    // Tab never leaves the focus below or above what the page shows.
+    FocusReveal {
+        flickable: frame
     }
 
     Column {

@@ -35,6 +35,10 @@ QVariant CatalogPostsModel::data(const QModelIndex &index, int role) const
         return record.article();
     case StoryRole:
         return QVariant::fromValue(record.story());
+    case HasReadingSampleRole:
+        return record.hasReadingSample();
+    case ReadingSampleRole:
+        return QVariant::fromValue(record.readingSample());
     default:
         return {};
     }
@@ -50,7 +54,9 @@ QHash<int, QByteArray> CatalogPostsModel::roleNames() const
             {CoverDescriptionRole, "coverDescription"},
             {HasAudioRole, "hasAudio"},
             {ArticleRole, "article"},
-            {StoryRole, "story"}};
+            {StoryRole, "story"},
+            {HasReadingSampleRole, "hasReadingSample"},
+            {ReadingSampleRole, "readingSample"}};
 }
 
 void CatalogPostsModel::setStories(const QList<CatalogStoryRef> &stories)

@@ -27,6 +27,9 @@ public:
         ArticleRole,
         // The shared record (CatalogStoryRef) for the album page, which takes the whole story.
         StoryRole,
+        HasReadingSampleRole,
+        // A Story value for the book reader; see CatalogRecord::readingSample.
+        ReadingSampleRole,
     };
     Q_ENUM(Role)
 

@@ -47,6 +47,16 @@ bool CatalogRecord::hasAudio() const
     return m_story && !m_story->audio.isEmpty();
 }
 
+bool CatalogRecord::hasReadingSample() const
+{
+    return m_story && m_story->epub.has_value();
+}
+
+Story CatalogRecord::readingSample() const
+{
+    return hasReadingSample() ? storyFromCatalog(*m_story) : Story();
+}
+
 bool CatalogRecord::operator==(const CatalogRecord &other) const
 {
     if (m_story == other.m_story)

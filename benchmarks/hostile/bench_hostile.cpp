@@ -146,6 +146,8 @@ std::vector<Case> crowdedDocumentCases()
         { "epub_table_1000x1000", [] { return book(bookWithBody(wideTable(1000, 1000))); } },
         { "epub_table_100x100", [] { return book(bookWithBody(wideTable(100, 100))); } },
         { "epub_table_300x300", [] { return book(bookWithBody(wideTable(300, 300))); } },
+        { "epub_novel_in_one_chapter_4MB", [] { return book(bookWithBody(novelInOneChapter(10000))); } },
+        { "epub_novel_in_one_chapter_8MB", [] { return book(bookWithBody(novelInOneChapter(22000))); } },
     };
 }
 

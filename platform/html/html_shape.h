@@ -50,7 +50,8 @@ namespace detail {
 // Why the markup exceeds the limits, or none when it stays within them. The memory the parse
 // needs is estimated from below (the text, each element and each attribute at what gumbo
 // takes for it at least), so markup that could never be parsed within its budget is refused
-// before gumbo starts. The depth is an
+// before gumbo starts; start tags that the parser drops (table cells outside a table, say)
+// count as well, as no real text is made of thousands of them. The depth is an
 // estimate of gumbo's stack, checked against gumbo on random tag soup: it follows implied
 // ends, re-opened formatting elements, script escapes, foreign content, select and table
 // parts, and where the rules are subtle it stays within a small factor of gumbo's depth; the

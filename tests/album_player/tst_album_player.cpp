@@ -1,4 +1,7 @@
 #include "album_player_state.h"
+#include "build_settings.h"
+#include "catalog_index.h"
+#include "catalog_parser.h"
 #include "audio_view_support.h"
 #include "catalog_audio_player_state.h"
 #include "now_playing_bar_state.h"
@@ -7,6 +10,8 @@
 #include "task_runner.h"
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -101,6 +106,40 @@ CatalogStoryRef storyWith(QList<AudioItem> audio, std::optional<QUrl> image = st
     story.imageDescription = imageDescription;
     story.slug = QStringLiteral("die-lange-reise");
     return std::make_shared<const CatalogStory>(std::move(story));
+}
+
+// A block-editor post as WordPress renders it: audio blocks with and without a caption, and
+// the automatic excerpt with the text of a bare link paragraph.
+CatalogStoryRef blockEditorAlbum()
+{
+    const QString uploads = QStringLiteral("https://%1/wp-content/uploads/2026/05/").arg(BuildSettings::catalogHost());
+    const auto block = [&](const QString &file, const QString &caption) {
+        return QStringLiteral("<figure class=\"wp-block-audio\"><audio controls src=\"%1%2\"></audio>%3</figure>\n")
+            .arg(uploads, file,
+                 caption.isEmpty() ? QString()
+                                   : QStringLiteral("<figcaption class=\"wp-element-caption\">%1</figcaption>").arg(caption));
+    };
+    const QString content = block(QStringLiteral("quillfen-stadt-und-fluss.mp3"), QStringLiteral("Stadt &amp; Fluss (Titelsong)"))
+        + block(QStringLiteral("quillfen-nachtzug.mp3"), QStringLiteral("Nachtzug <em>nach Norden</em>"))
+        + block(QStringLiteral("Abspann%20%28instrumental%29.mp3"), QString())
+        + QStringLiteral("<p>%1quillfen-nachtzug.mp3</p>").arg(uploads);
+    const auto rendered = [](const QString &text) { return QJsonObject{{QStringLiteral("rendered"), text}}; };
+    const QJsonObject post{
+        {QStringLiteral("link"), QStringLiteral("https://%1/musik/stadt-und-fluss/").arg(BuildSettings::catalogHost())},
+        {QStringLiteral("slug"), QStringLiteral("stadt-und-fluss")},
+        {QStringLiteral("title"), rendered(QStringLiteral("Stadt &amp; Fluss"))},
+        {QStringLiteral("excerpt"),
+         rendered(QStringLiteral("<p>Drei Lieder vom Fluss, vom Nachtzug und vom Abschied. %1quillfen-nachtzug.mp3</p>\n")
+                      .arg(uploads))},
+        {QStringLiteral("content"), rendered(content)},
+        {QStringLiteral("categories"), QJsonArray{1}}};
+    QJsonArray categories;
+    const QStringList slugs{QStringLiteral("gratismusik"), QStringLiteral("hoergeschichten"),
+                            QStringLiteral("buecheramazon"), QStringLiteral("kinder-jungendliche")};
+    for (qsizetype i = 0; i < slugs.size(); ++i)
+        categories.append(QJsonObject{{QStringLiteral("id"), i + 1}, {QStringLiteral("slug"), slugs[i]}});
+    const Catalog catalog = parseCatalog(catalogIndex(categories), QJsonArray{post});
+    return catalog.stories(CatalogSection::music).value(0);
 }
 
 PlaybackItem foreignItem()
@@ -207,12 +246,15 @@ private Q_SLOTS:
         QTest::addColumn<AudioItem>("file");
         QTest::addColumn<QString>("label");
         QTest::addRow("its title") << part1 << QStringLiteral("Erster Teil");
-        QTest::addRow("no title: the decoded file name with .mp3") << part3 << QStringLiteral("Teil 3.mp3");
+        QTest::addRow("no title: the decoded file name, as the bar shows it") << part3 << QStringLiteral("Teil 3");
         QTest::addRow("a blank title counts as none")
-            << titled(audioFile(QStringLiteral("Folge%20X")), QStringLiteral("  ")) << QStringLiteral("Folge X.mp3");
+            << titled(audioFile(QStringLiteral("Folge%20X")), QStringLiteral("  ")) << QStringLiteral("Folge X");
         QTest::addRow("an encoded slash stays in the name")
             << AudioItem{std::nullopt, std::nullopt, {}, QUrl(QStringLiteral("https://h/a/B%2FC.MP3"))}
-            << QStringLiteral("B/C.MP3");
+            << QStringLiteral("B/C");
+        QTest::addRow("an address without a file name: the address")
+            << AudioItem{std::nullopt, std::nullopt, {}, QUrl(QStringLiteral("https://h/a/"))}
+            << QStringLiteral("https://h/a/");
     }
 
     void fileLabel()
@@ -271,7 +313,7 @@ private Q_SLOTS:
         QQuickItem *chooser = below(page, "chooser");
         QVERIFY(chooser->isVisible());
         QCOMPARE(chooser->property("model").toStringList(),
-                 (QStringList{QStringLiteral("Erster Teil"), QStringLiteral("Zweiter Teil"), QStringLiteral("Teil 3.mp3")}));
+                 (QStringList{QStringLiteral("Erster Teil"), QStringLiteral("Zweiter Teil"), QStringLiteral("Teil 3")}));
         QCOMPARE(chooser->property("currentIndex").toInt(), 0);
     }
 
@@ -288,6 +330,48 @@ private Q_SLOTS:
         QCOMPARE(below(page, "chooser")->property("currentIndex").toInt(), 2);
         QVERIFY(!m_world->hasPlayer());
         QVERIFY(!m_playback->current());
+    }
+
+    void captionedFilesAreListedByTheirCaptions()
+    {
+        const CatalogStoryRef story = blockEditorAlbum();
+        QVERIFY(story);
+        QQuickItem *page = openAlbum(story);
+        QVERIFY(page);
+        QCOMPARE(below(page, "summary")->property("text").toString(),
+                 QStringLiteral("Drei Lieder vom Fluss, vom Nachtzug und vom Abschied."));
+        QQuickItem *chooser = below(page, "chooser");
+        QCOMPARE(chooser->property("model").toStringList(),
+                 (QStringList{QStringLiteral("Stadt & Fluss (Titelsong)"), QStringLiteral("Nachtzug nach Norden"),
+                              QStringLiteral("Abspann (instrumental)")}));
+
+        // The chooser opens with a click; the keys pick the file without a caption.
+        QVERIFY(m_scene->click(chooser));
+        auto *popup = chooser->property("popup").value<QObject *>();
+        QTRY_VERIFY(popup->property("opened").toBool());
+        // The software renderer of offscreen tests draws no shader effect, and Material's
+        // popup background is one (its shadow): without it, the list would lie bare on the page.
+        auto *popupBackground = popup->property("background").value<QQuickItem *>();
+        QVERIFY(popupBackground);
+        popupBackground->property("layer").value<QObject *>()->setProperty("enabled", false);
+        QVERIFY(m_scene->waitForFrames(2));
+        QVERIFY(!m_scene->screenshot(QStringLiteral("album_captioned_files")).isEmpty()
+                || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
+        m_scene->key(Qt::Key_Down);
+        m_scene->key(Qt::Key_Down);
+        m_scene->key(Qt::Key_Return);
+        QTRY_COMPARE(playerOn(page)->selected(), 2);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+
+        // The bar names the file as the chooser does.
+        QVERIFY(m_scene->click(below(page, "playButton")));
+        QTRY_COMPARE(m_world->item(QStringLiteral("title"))->property("text").toString(),
+                     QStringLiteral("Abspann (instrumental)"));
+        QCOMPARE(m_world->item(QStringLiteral("title"))->property("text").toString(),
+                 chooser->property("displayText").toString());
+        QVERIFY(m_scene->waitForFrames(2));
+        QVERIFY(!m_scene->screenshot(QStringLiteral("album_captioned_files_playing")).isEmpty()
+                || qEnvironmentVariableIsEmpty("QUILLFEN_SCREENSHOT_DIR"));
     }
 
     void opensOnThePlayingFileAndFollowsASkipIntoTheThird()
@@ -342,7 +426,7 @@ Item {
         QVERIFY2(slot, qPrintable(m_scene->errors()));
         auto *player = m_world->item(QStringLiteral("slotPlayer"))->property("playerState").value<CatalogAudioPlayerState *>();
         QCOMPARE(player->labels(), (QStringList{QStringLiteral("Erster Teil"), QStringLiteral("Zweiter Teil"),
-                                                QStringLiteral("Teil 3.mp3")}));
+                                                QStringLiteral("Teil 3")}));
         QVERIFY(m_scene->click(m_world->item(QStringLiteral("playButton"))));
         QCOMPARE(m_playback->current()->audio, part1);
         QCOMPARE(m_playback->current()->files, story->audio);

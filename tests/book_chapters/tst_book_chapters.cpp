@@ -490,6 +490,9 @@ private Q_SLOTS:
             << testsupport::bookWithCrowdedManifest(8000, 253)
             << QStringLiteral("XmlError(message: more than 65536 elements and attributes in one document");
         QTest::addRow("a manifest of thousands of items") << testsupport::bookWithCrowdedManifest(3000, 8) << QString();
+        // The parse's ceiling stays above ordinary prose up to the chapter limit.
+        QTest::addRow("a whole novel of 7 MB in one chapter")
+            << testsupport::bookWithBody(testsupport::novelInOneChapter(20000)) << QString();
     }
 
     void hostileBooksAreRefused()

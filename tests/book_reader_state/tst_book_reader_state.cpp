@@ -63,7 +63,7 @@ public:
         if (wait > 0ms)
             co_await QCoro::sleepFor(wait);
         // Counted after the awaiting side resumed: a queued call runs once this frame is left.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { ++delivered; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { ++delivered; }, Qt::QueuedConnection);
         if (error)
             throw FormatError(*error);
         co_return result;

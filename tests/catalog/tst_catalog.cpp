@@ -722,6 +722,29 @@ private Q_SLOTS:
         QTest::addRow("screen-reader text left out")
             << u"<p>Kurz<span class=\"screen-reader-text\"> (Auszug)</span> erz&auml;hlt.</p>"_s << u"Kurz erzählt."_s;
         QTest::addRow("other links keep their text") << u"<p>Mit <a href=\"x\">Link</a>.</p>"_s << u"Mit Link."_s;
+        QTest::addRow("address alone")
+            << withHosts(u"<p>https://{site}/wp-content/uploads/2026/05/quillfen-nachtzug.mp3</p>\n"_s) << QString();
+        QTest::addRow("address after the text")
+            << withHosts(u"<p>Der Nachtzug f&auml;hrt ab. https://{site}/wp-content/uploads/nachtzug.mp3</p>"_s)
+            << u"Der Nachtzug fährt ab."_s;
+        QTest::addRow("address inside a sentence, white space collapsed")
+            << u"<p>Hier \n https://example.org/x?y=1&amp;z=2 \t zum H&ouml;ren.</p>"_s << u"Hier zum Hören."_s;
+        QTest::addRow("address paragraph between paragraphs")
+            << u"<p>Erst</p>\n<p>https://example.org/a.mp3</p>\n<p>Dann</p>"_s << u"Erst Dann"_s;
+        QTest::addRow("http as well as https")
+            << u"<p>A http://example.org/a B HTTPS://EXAMPLE.ORG/b C</p>"_s << u"A B C"_s;
+        QTest::addRow("address followed by punctuation")
+            << u"<p>Mehr unter https://example.org/seite, oder im Laden https://example.org/x.</p>"_s
+            << u"Mehr unter, oder im Laden."_s;
+        QTest::addRow("punctuation of an address at the start goes with it")
+            << u"<p>https://example.org/x. Danach</p>"_s << u"Danach"_s;
+        QTest::addRow("words that only contain an address stay")
+            << u"<p>(https://example.org/x) siehe:https://example.org/y www.example.org ftp://example.org/z "
+               "https:// https:/x</p>"_s
+            << u"(https://example.org/x) siehe:https://example.org/y www.example.org ftp://example.org/z https:// "
+               "https:/x"_s;
+        QTest::addRow("other white space stays")
+            << u"<p>Zeile eins</p>\n<p>Zeile  zwei</p>"_s << u"Zeile eins\nZeile  zwei"_s;
     }
 
     void summaries()
@@ -952,6 +975,92 @@ private Q_SLOTS:
         QTest::addRow("link inside an audio without an acceptable source stands alone")
             << u"<audio src=\"https://example.org/x.mp3\"><a href=\"a.mp3\">A</a></audio>"_s
             << QStringList { at(u"a.mp3 | A | - | "_s) };
+    }
+
+    // The title an audio element gives its file; "-" for none.
+    void audioElementTitles_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("title");
+
+        const QString caption = u"<figcaption class=\"wp-element-caption\"> Stadt &amp; Fluss <em>(Titelsong)</em>"
+                                "\n</figcaption>"_s;
+        QTest::addRow("block editor caption") << u"<figure class=\"wp-block-audio\"><audio controls src=\"a.mp3\">"
+                                                 "</audio>"_s + caption + u"</figure>"_s
+                                              << u"Stadt & Fluss (Titelsong)"_s;
+        QTest::addRow("caption before the audio") << u"<figure><figcaption>Vorn</figcaption><div><audio src=a.mp3>"
+                                                     "</audio></div></figure>"_s
+                                                  << u"Vorn"_s;
+        QTest::addRow("aria-label wins") << u"<figure><audio src=a.mp3 aria-label=Label></audio>"_s + caption
+                + u"</figure>"_s
+                                         << u"Label"_s;
+        QTest::addRow("title attribute wins") << u"<figure><audio src=a.mp3 title=Titel></audio>"_s + caption
+                + u"</figure>"_s
+                                              << u"Titel"_s;
+        QTest::addRow("empty caption") << u"<figure><audio src=a.mp3></audio><figcaption> <b></b>&nbsp;</figcaption>"
+                                          "</figure>"_s
+                                       << u"-"_s;
+        QTest::addRow("figure without caption") << u"<figure><audio src=a.mp3></audio></figure>"_s << u"-"_s;
+        QTest::addRow("caption outside a figure")
+            << u"<div><audio src=a.mp3></audio><figcaption>Lose</figcaption></div>"_s << u"-"_s;
+        QTest::addRow("caption of a figure beside the audio")
+            << u"<audio src=a.mp3></audio><figure><img src=x.jpg><figcaption>Bild</figcaption></figure>"_s << u"-"_s;
+        QTest::addRow("nested figures: the inner figure's caption")
+            << u"<figure><figure><audio src=a.mp3></audio><figcaption>Innen</figcaption></figure>"
+               "<figcaption>Außen</figcaption></figure>"_s
+            << u"Innen"_s;
+        QTest::addRow("nested figures: an inner figure without caption lends none from outside")
+            << u"<figure><figure><audio src=a.mp3></audio></figure><figcaption>Außen</figcaption></figure>"_s
+            << u"-"_s;
+        QTest::addRow("nested figures: a picture's caption inside is not the audio's")
+            << u"<figure><audio src=a.mp3></audio><figure><img src=x.jpg><figcaption>Bild</figcaption></figure>"
+               "<figcaption>Lied</figcaption></figure>"_s
+            << u"Lied"_s;
+        QTest::addRow("a link keeps its text") << u"<figure><a href=a.mp3>Link</a><figcaption>Unterschrift"
+                                                  "</figcaption></figure>"_s
+                                               << u"Link"_s;
+    }
+
+    void audioElementTitles()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, title);
+        const std::optional<CatalogStory> story = storyOf(post(content));
+        QVERIFY(story);
+        QCOMPARE(story->audio.size(), 1);
+        QCOMPARE(story->audio.first().title.value_or(u"-"_s), title);
+    }
+
+    void audioTitleFallback_data()
+    {
+        QTest::addColumn<AudioItem>("item");
+        QTest::addColumn<QString>("title");
+
+        const auto file = [](const char *address, std::optional<QString> title = std::nullopt) {
+            return AudioItem { std::nullopt, std::move(title), {}, QUrl(QString::fromLatin1(address)) };
+        };
+        QTest::addRow("own title, trimmed") << file("https://h/a.mp3", u" Lied \n"_s) << u"Lied"_s;
+        QTest::addRow("blank title counts as none") << file("https://h/Lied.mp3", u" \u00A0"_s) << u"Lied"_s;
+        QTest::addRow("file name without extension")
+            << file("https://h/wp-content/uploads/quillfen-stadt-und-fluss.mp3") << u"quillfen-stadt-und-fluss"_s;
+        QTest::addRow("percent-decoded") << file("https://h/Stadt%20%26%20Fluss%20%C3%BCber.MP3")
+                                         << u"Stadt & Fluss über"_s;
+        QTest::addRow("other audio extensions") << file("https://h/a/Folge.ogg") << u"Folge"_s;
+        QTest::addRow("only the last extension") << file("https://h/b.mp3.mp3") << u"b.mp3"_s;
+        QTest::addRow("query and fragment play no part") << file("https://h/a/Teil.m4a?v=2#t=5") << u"Teil"_s;
+        QTest::addRow("no extension") << file("https://h/stream") << u"stream"_s;
+        QTest::addRow("a dot inside a sentence is no extension")
+            << file("https://h/Kapitel%201.%20Der%20Anfang") << u"Kapitel 1. Der Anfang"_s;
+        QTest::addRow("an encoded slash stays inside the name") << file("https://h/A%2FB.mp3") << u"A/B"_s;
+        QTest::addRow("path ending in a slash") << file("https://h/audio/") << QString();
+        QTest::addRow("a name that is only an extension") << file("https://h/.mp3") << QString();
+    }
+
+    void audioTitleFallback()
+    {
+        QFETCH(AudioItem, item);
+        QFETCH(QString, title);
+        QCOMPARE(audioTitle(item), title);
     }
 
     void audioFiles()

@@ -282,6 +282,12 @@ private Q_SLOTS:
         QVERIFY(story(catalog, CatalogSection::literature, QStringLiteral("leseprobe-das-gruene-zimmer"))->epub);
         QCOMPARE(story(catalog, CatalogSection::audio, QStringLiteral("stimmen-im-nebel"))->audio[0].title,
                  std::optional<QString>(QStringLiteral("Stimmen im Nebel – ganzes Hörbuch")));
+        // Audio blocks of the block editor are titled by their captions.
+        const CatalogStoryRef captioned = story(catalog, CatalogSection::audio, QStringLiteral("der-alte-kapitaen"));
+        QVERIFY(captioned);
+        QCOMPARE(captioned->audio.size(), 2);
+        QCOMPARE(captioned->audio[0].title, std::optional<QString>(QStringLiteral("Teil 1: Am Hafen")));
+        QCOMPARE(captioned->audio[1].title, std::optional<QString>(QStringLiteral("Teil 2: Der Sturm")));
         for (CatalogSection section : allCatalogSections)
             QVERIFY(!story(catalog, section, QStringLiteral("wir-sind-umgezogen")));
     }

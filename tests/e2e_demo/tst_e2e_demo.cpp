@@ -226,6 +226,18 @@ private Q_SLOTS:
         QVERIFY(m_app.waitUntil(currentPageIs(QStringLiteral("story-page"))));
     }
 
+    void literatureSampleOpensInTheReader()
+    {
+        QVERIFY(openSection(QStringLiteral("Literatur"), QStringLiteral("section-page")));
+        QVERIFY(openBook(QStringLiteral("readSample-leseprobe-das-gruene-zimmer")));
+        QCOMPARE(chapterShown(), QStringLiteral("Das grüne Zimmer"));
+        QVERIFY(QFile::exists(
+            QDir(m_data.path()).filePath(QStringLiteral("QUILLFEN/E-Books/leseprobe-das-gruene-zimmer.epub"))));
+        m_app.saveScreenshot(QStringLiteral("e2e_demo_reading_sample"));
+        QVERIFY(m_app.click(m_app.waitForObject(QStringLiteral("backButton"))));
+        QVERIFY(m_app.waitUntil(currentPageIs(QStringLiteral("section-page"))));
+    }
+
     void albumPlaysItsFirstTrack()
     {
         QVERIFY(openSection(QStringLiteral("Musik"), QStringLiteral("section-page")));
@@ -330,9 +342,11 @@ private:
     }
 
     // Presses "Buch lesen" on the story page and waits until the reader shows a chapter.
-    [[nodiscard]] bool openBook() const
+    // Presses the button that opens a book (a story page's, or a post card's reading sample)
+    // and waits for the reader to show a chapter.
+    [[nodiscard]] bool openBook(const QString &button = QStringLiteral("readBook")) const
     {
-        return m_app.click(m_app.waitForObject(QStringLiteral("readBook")))
+        return m_app.click(m_app.waitForObject(button))
                && m_app.waitUntil(currentPageIs(QStringLiteral("bookReader")))
                && m_app.waitUntil(QStringLiteral("(%1 || {}).visible === true").arg(objectExpression(QStringLiteral("readingView"))), 30'000)
                && m_app.waitUntil(objectExpression(QStringLiteral("chapterBox")) + QStringLiteral(".displayText !== ''"));

@@ -103,6 +103,8 @@ private Q_SLOTS:
     void pageFrame_data();
     void pageFrame();
     void keyboardAndScreenReader();
+    void tabKeepsTheFocusInView();
+    void backReturnsTheFocusToTheOpener();
     void mainMenuScreenshot();
 
 private:
@@ -674,6 +676,49 @@ void TestLibraryShell::pageFrame()
         QQuickItem *refresh = scene.find(QStringLiteral("refresh"));
         QCOMPARE(refresh->mapToScene(QPointF(refresh->width(), 0)).x(), corner.x() + contentWidth);
     }
+}
+
+void TestLibraryShell::tabKeepsTheFocusInView()
+{
+    testsupport::TestAppState app;
+    QmlScene scene(QSize(1280, 720));
+    QVERIFY2(scene.load(shellComponent), qPrintable(scene.errors()));
+    auto *page = scene.find(QStringLiteral("main-menu"));
+    QVERIFY(page);
+    // Through every stop of the menu, down to the footer's legal buttons and round again.
+    QStringList visited;
+    for (int step = 0; step < 40; ++step) {
+        scene.key(Qt::Key_Tab);
+        QVERIFY(scene.waitForFrames(1));
+        const QQuickItem *focused = scene.window().activeFocusItem();
+        QVERIFY(focused);
+        visited.append(focused->objectName());
+        const QString hidden = scene.focusHiddenBy();
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+    }
+    QVERIFY2(visited.contains(QStringLiteral("tile-Jugend-Geschichten")), qPrintable(visited.join(u' ')));
+    QVERIFY2(std::any_of(visited.cbegin(), visited.cend(), [](const QString &name) { return name.startsWith(QStringLiteral("footerButton-")); }),
+             qPrintable(visited.join(u' ')));
+}
+
+void TestLibraryShell::backReturnsTheFocusToTheOpener()
+{
+    testsupport::TestAppState app;
+    QmlScene scene;
+    QVERIFY2(scene.load(shellComponent), qPrintable(scene.errors()));
+    QQuickItem *tile = scene.find(QStringLiteral("tile-Literatur"));
+    QVERIFY(tile);
+    tile->forceActiveFocus(Qt::TabFocusReason);
+    scene.key(Qt::Key_Return);
+    QTRY_COMPARE(depth(scene), 2);
+    QTRY_VERIFY(!tile->hasActiveFocus());
+    scene.key(Qt::Key_Escape);
+    QTRY_COMPARE(depth(scene), 1);
+    QTRY_VERIFY(tile->hasActiveFocus());
+    // Opened with the keyboard, it shows the ring again.
+    QVERIFY(tile->property("visualFocus").toBool());
+    const QString hidden = scene.focusHiddenBy();
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
 }
 
 void TestLibraryShell::keyboardAndScreenReader()

@@ -54,8 +54,8 @@ private Q_SLOTS:
             << QStringLiteral("Folge 1");
         QTest::addRow("only the final .mp3 goes") << file("https://h/audio/b.mp3.mp3") << qint64(0)
                                                   << QStringLiteral("b.mp3");
-        QTest::addRow("other endings stay") << file("https://h/audio/Folge.ogg") << qint64(0)
-                                            << QStringLiteral("Folge.ogg");
+        QTest::addRow("other endings go as well") << file("https://h/audio/Folge.ogg") << qint64(0)
+                                                  << QStringLiteral("Folge");
         QTest::addRow("an encoded slash stays inside the name") << file("https://h/audio/A%2FB.mp3") << qint64(0)
                                                                 << QStringLiteral("A/B");
         QTest::addRow("root path takes the album title") << file("https://h/") << qint64(0) << QStringLiteral("Album");

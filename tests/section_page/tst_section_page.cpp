@@ -287,9 +287,11 @@ void TestSectionPage::cardTexts_data()
     QTest::addColumn<bool>("withImage");
     QTest::addColumn<bool>("withAudio");
     QTest::addColumn<QString>("cover");
-    QTest::addRow("own description") << "Ein Cover" << true << false << "Ein Cover";
-    QTest::addRow("title when the description is empty") << "" << true << true << "Titel a";
-    QTest::addRow("no picture") << "" << false << true << "Titel a";
+    QTest::addColumn<bool>("withBook");
+    QTest::addRow("own description") << "Ein Cover" << true << false << "Ein Cover" << true;
+    QTest::addRow("title when the description is empty") << "" << true << true << "Titel a" << true;
+    QTest::addRow("no picture") << "" << false << true << "Titel a" << true;
+    QTest::addRow("no book: no reading sample") << "" << false << false << "Titel a" << false;
 }
 
 void TestSectionPage::cardTexts()
@@ -298,6 +300,7 @@ void TestSectionPage::cardTexts()
     QFETCH(bool, withImage);
     QFETCH(bool, withAudio);
     QFETCH(QString, cover);
+    QFETCH(bool, withBook);
     CatalogStory story = storyRecord(QStringLiteral("a"));
     story.imageDescription = imageDescription;
     story.summary = QStringLiteral("Kurz");
@@ -306,7 +309,8 @@ void TestSectionPage::cardTexts()
     if (withAudio)
         story.audio = {audioFile(QStringLiteral("a"))};
     // An album with a book still plays.
-    story.epub = QUrl(QStringLiteral("https://quillfen.example/a.epub"));
+    if (withBook)
+        story.epub = QUrl(QStringLiteral("https://quillfen.example/a.epub"));
 
     CatalogPostsModel model;
     model.setStories({shared(story)});
@@ -320,6 +324,12 @@ void TestSectionPage::cardTexts()
     const auto shown = row.data(CatalogPostsModel::StoryRole).value<CatalogStoryRef>();
     QVERIFY(shown);
     QCOMPARE(*shown, story);
+    // A post with a book offers it to read, under its own slug and from its own address.
+    QCOMPARE(row.data(CatalogPostsModel::HasReadingSampleRole).toBool(), withBook);
+    const auto sample = row.data(CatalogPostsModel::ReadingSampleRole).value<Story>();
+    QCOMPARE(sample.slug, withBook ? story.slug : QString());
+    QCOMPARE(sample.epub, withBook ? QStringLiteral("https://quillfen.example/a.epub") : QString());
+    QCOMPARE(sample.title, withBook ? story.title : QString());
 }
 
 void TestSectionPage::postsModelChangesOnlyWhatChanged_data()

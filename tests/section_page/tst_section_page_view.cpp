@@ -1,11 +1,19 @@
 #include "assets.h"
+#include "book_cache.h"
 #include "catalog.h"
+#include "epub_fixture.h"
 #include "qml_scene.h"
+#include "reading_progress.h"
 #include "screens_view.h"
+#include "story_book.h"
+#include "task_runner.h"
 #include "transient_message.h"
 
 #include <QAccessible>
+#include <QDir>
+#include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -73,7 +81,13 @@ class TestSectionPageView : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { setAssetReader(buildAssetReader()); }
+    void initTestCase()
+    {
+        setAssetReader(buildAssetReader());
+        // The reading positions live below the app data folder.
+        QVERIFY(m_data.isValid());
+        qputenv("LOCALAPPDATA", m_data.path().toUtf8());
+    }
     void musicFoldersAndCards();
     void folderPageAndBack();
     void emptyTextWithoutCatalog();
@@ -83,6 +97,10 @@ private Q_SLOTS:
     void cardsShowTheirSymbols();
     void cardOpensTheAlbumOrTheArticle();
     void refusedArticleIsToldOnlyWhileTheListIsShown();
+    void literaturePostOffersItsReadingSample();
+
+private:
+    QTemporaryDir m_data;
 };
 
 void TestSectionPageView::musicFoldersAndCards()
@@ -308,6 +326,96 @@ void TestSectionPageView::refusedArticleIsToldOnlyWhileTheListIsShown()
         QTRY_COMPARE(host.answered(), 1);
         QVERIFY(!messages.isShown());
     }
+}
+
+void TestSectionPageView::literaturePostOffersItsReadingSample()
+{
+    const QString slug = QStringLiteral("leseprobe-das-zimmer");
+    // The card with a book has a cover as well, beside which its texts and button stand.
+    SiteAppState site({{slug, {3}, QStringLiteral("Die ersten beiden Kapitel unseres neuen Romans, kostenlos als E-Book."),
+                        false, true, true},
+                       {QStringLiteral("gedichte"), {3}, QStringLiteral("Ein schmaler Band, im Buchhandel."), false,
+                        false}});
+    // The book was downloaded before: the reader finds it under the post's slug, as a youth
+    // book's, and needs no network.
+    BookCache *cache = site.app().state().bookCache();
+    QVERIFY(QDir().mkpath(QFileInfo(cache->fileFor(slug)).path()));
+    QFile copy(cache->fileFor(slug));
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(minimalReadableBook(QStringLiteral("Das Zimmer")));
+    copy.close();
+
+    HostLinks host(true);
+    QmlScene scene(QSize(1100, 520));
+    QQuickItem *stack = scene.loadText(screensStackQml());
+    QVERIFY2(stack, qPrintable(scene.errors()));
+    pushScreen(stack, QStringLiteral("SectionPage.qml"),
+               {{QStringLiteral("title"), QStringLiteral("Literatur")},
+                {QStringLiteral("emptyText"), QStringLiteral("Hier erscheinen die Bücher von QUILLFEN.")},
+                {QStringLiteral("section"), int(CatalogSection::literature)},
+                {QStringLiteral("controller"), site.controller()}});
+    QTRY_VERIFY(!stack->property("busy").toBool());
+    QVERIFY(scene.waitForFrames(2));
+
+    // Only the post with a book offers it; the button follows its card in the focus order.
+    QQuickItem *read = scene.find(QStringLiteral("readSample-") + slug);
+    QVERIFY(read && read->isVisible());
+    QQuickItem *other = scene.findAll(QStringLiteral("readSample-gedichte")).value(0);
+    QVERIFY(!other || !other->isVisible());
+    QVERIFY(showsText(read, QStringLiteral("Leseprobe lesen")));
+    // The button lies inside its card.
+    QQuickItem *card = scene.find(QStringLiteral("post-") + slug);
+    const QRectF cardBox = card->mapRectToScene(card->boundingRect());
+    const QRectF readBox = read->mapRectToScene(read->boundingRect());
+    QVERIFY2(cardBox.contains(readBox), qPrintable(QStringLiteral("card %1,%2 %3x%4, button %5,%6 %7x%8")
+                                                       .arg(cardBox.x()).arg(cardBox.y()).arg(cardBox.width())
+                                                       .arg(cardBox.height()).arg(readBox.x()).arg(readBox.y())
+                                                       .arg(readBox.width()).arg(readBox.height())));
+    QStringList order;
+    for (int step = 0; step < 4; ++step) {
+        scene.key(Qt::Key_Tab);
+        QQuickItem *focused = scene.window().activeFocusItem();
+        order.append(focused ? focused->objectName() : QString());
+    }
+    QCOMPARE(order, (QStringList{"home-link", "post-" + slug, "readSample-" + slug, "post-gedichte"}));
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(read);
+    QCOMPARE(button->role(), QAccessible::Button);
+    QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Leseprobe lesen"));
+    QCOMPARE(button->text(QAccessible::Description), QStringLiteral("Titel von ") + slug);
+    scene.screenshot(QStringLiteral("literature_reading_sample"));
+
+    // The card itself still opens the article.
+    QVERIFY(scene.click(QStringLiteral("post-") + slug));
+    QTRY_COMPARE(host.opened(), QStringList{QStringLiteral("https://quillfen.example/") + slug + QStringLiteral("/")});
+    QCOMPARE(stack->property("depth").toInt(), 1);
+
+    std::shared_ptr<ReadingProgress> firstStore;
+    for (int opening = 0; opening < 2; ++opening) {
+        QVERIFY(scene.click(read));
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QQuickItem *reader = scene.find(QStringLiteral("testReader"));
+        QVERIFY(reader);
+        auto *book = reader->property("book").value<StoryBook *>();
+        QVERIFY(book);
+        QCOMPARE(book->slug(), slug);
+        QCOMPARE(book->title(), QStringLiteral("Titel von ") + slug);
+        QCOMPARE(book->story().epub, QStringLiteral("https://quillfen.example/books/") + slug + QStringLiteral(".epub"));
+        const QList<Chapter> chapters = runTask(book->loader()({}));
+        QVERIFY(!chapters.isEmpty());
+        const std::shared_ptr<ReadingProgress> store = book->progress();
+        QVERIFY(store);
+        QVERIFY(store->file().endsWith(QStringLiteral("/Lesestand/") + slug + QStringLiteral(".json")));
+        // Opened again in the same run: the same store.
+        if (opening == 0)
+            firstStore = store;
+        else
+            QCOMPARE(store.get(), firstStore.get());
+        popScreen(stack);
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+    }
+    QCOMPARE(host.opened().size(), 1);
 }
 
 QTEST_MAIN(TestSectionPageView)

@@ -250,6 +250,15 @@ private Q_SLOTS:
         for (const Story &story : builtInStories())
             QVERIFY(scene.findAll(QStringLiteral("story-") + story.slug).isEmpty());
 
+        // A catalog story without a picture shows the section's picture, cropped to its card.
+        QQuickItem *picture = scene.findAll(QStringLiteral("storyPicture")).value(0);
+        QVERIFY(picture);
+        QTRY_COMPARE(picture->property("status").toInt(), 1);
+        QCOMPARE(picture->property("source").toUrl().toString(),
+                 QStringLiteral("image://asset/assets/menu/jugend-geschichten.webp"));
+        QVERIFY(scene.waitForFrames(2));
+        scene.screenshot(QStringLiteral("story_card_without_picture"));
+
         // The plain card of a story without a book opens the album page.
         QVERIFY(scene.click(QStringLiteral("post-hoerspiel")));
         QTRY_VERIFY(scene.find(QStringLiteral("testAlbum")));

@@ -134,6 +134,35 @@ QString wideTable(int rows, int columns)
          + QStringLiteral("</table>");
 }
 
+QString novelInOneChapter(int paragraphs)
+{
+    static const QStringList words = QStringLiteral(
+        "der die das und ein eine am Abend kam Wind über die Dünen Leuchtturm Kapitän sah Meer "
+        "hinaus leise Stimmen Hafen Boote lagen still Licht drehte sich langsam wieder Nacht")
+                                         .split(u' ');
+    quint32 state = 4711;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    QString text;
+    for (int paragraph = 0; paragraph < paragraphs; ++paragraph) {
+        text += QStringLiteral("<p>");
+        for (int word = 0; word < 60; ++word) {
+            const QString &chosen = words[int(next() % quint32(words.size()))];
+            if (word == 20 && paragraph % 3 == 0)
+                text += QStringLiteral("<em>") + chosen + QStringLiteral("</em>");
+            else if (word == 40 && paragraph % 10 == 0)
+                text += QStringLiteral("<a href=\"#k%1\">").arg(paragraph) + chosen + QStringLiteral("</a>");
+            else
+                text += chosen;
+            text += word % 12 == 11 ? QStringLiteral(". ") : QStringLiteral(" ");
+        }
+        text += QStringLiteral("</p>\n");
+    }
+    return text;
+}
+
 QByteArray bookWithCrowdedManifest(int items, int attributesPerItem)
 {
     EpubFixture fixture;

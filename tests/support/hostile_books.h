@@ -42,5 +42,8 @@ namespace testsupport {
 // A book whose package document has `items` more manifest items with `attributesPerItem`
 // attributes each.
 [[nodiscard]] QByteArray bookWithCrowdedManifest(int items, int attributesPerItem);
+// Beside them, what must still read: `paragraphs` paragraphs of ordinary prose, some with
+// emphasis and a link, as a whole novel in one file is (about 400 bytes each).
+[[nodiscard]] QString novelInOneChapter(int paragraphs);
 
 } // namespace testsupport

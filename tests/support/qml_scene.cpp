@@ -146,6 +146,33 @@ bool QmlScene::waitForFrames(int count)
     return true;
 }
 
+QString QmlScene::focusHiddenBy() const
+{
+    QQuickItem *focused = m_window->activeFocusItem();
+    if (!focused || focused == m_window->contentItem())
+        return {};
+    // Half a pixel of rounding either way.
+    const QRectF shown = focused->mapRectToScene(focused->boundingRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const auto describe = [&](const QString &what, const QRectF &area) {
+        return QStringLiteral("%1 at %2,%3 %4x%5 lies outside %6 (%7,%8 %9x%10)")
+            .arg(focused->objectName().isEmpty() ? QString::fromLatin1(focused->metaObject()->className())
+                                                 : focused->objectName())
+            .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
+            .arg(what).arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());
+    };
+    const QRectF window(QPointF(0, 0), m_window->size());
+    if (!window.contains(shown))
+        return describe(QStringLiteral("the window"), window);
+    for (QQuickItem *around = focused->parentItem(); around; around = around->parentItem()) {
+        if (!around->inherits("QQuickFlickable"))
+            continue;
+        const QRectF area = around->mapRectToScene(around->boundingRect());
+        if (!area.contains(shown))
+            return describe(QString::fromLatin1(around->metaObject()->className()), area);
+    }
+    return {};
+}
+
 QQuickItem *QmlScene::find(const QString &objectName) const
 {
     QList<QQuickItem *> found;

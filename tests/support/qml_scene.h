@@ -59,6 +59,11 @@ public:
     // A key press and release to the window's focus item, then one frame.
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+    // Why the item with the keyboard focus is not wholly visible: outside the window, or
+    // outside the visible part of a scrolling view around it; empty when it is shown (or
+    // nothing has the focus).
+    [[nodiscard]] QString focusHiddenBy() const;
+
     // Saves the window as $QUILLFEN_SCREENSHOT_DIR/<name>.png, half a second after the call
     // so that transitions have ended (nothing when the variable is unset), and returns the
     // path, empty on failure.

@@ -36,6 +36,8 @@ QJsonObject sitePost(const SitePost &post)
         content += QStringLiteral("<a href=\"https://%1/audio/%2.mp3\">Hören</a>").arg(host, post.slug);
     if (post.book)
         content += QStringLiteral("<a href=\"https://%1/books/%2.epub\">Buch</a>").arg(host, post.slug);
+    if (post.picture)
+        content += QStringLiteral("<img src=\"https://%1/bilder/%2.jpg\" alt=\"Bild\">").arg(host, post.slug);
     QJsonArray ids;
     for (const qint64 id : post.categories)
         ids.append(id);

@@ -24,6 +24,8 @@ struct SitePost
     QString summary;
     bool audio = false;
     bool book = false;
+    // A picture in the content (on the catalog host, which tests never reach).
+    bool picture = false;
 };
 
 [[nodiscard]] QJsonObject sitePost(const SitePost &post);

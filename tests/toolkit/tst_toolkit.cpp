@@ -1,5 +1,6 @@
 #include "assets.h"
 #include "back_requests.h"
+#include "focus_reveal.h"
 #include "fake_site.h"
 #include "next_frame.h"
 #include "qml_engine_setup.h"
@@ -111,6 +112,8 @@ private Q_SLOTS:
     void focusRingShowsForKeyboardFocus();
     void keyScrolling_data();
     void keyScrolling();
+    void revealingTheFocus_data();
+    void revealingTheFocus();
 };
 
 void TestToolkit::defaultFontFamily_data()
@@ -512,6 +515,30 @@ void TestToolkit::keyScrolling()
     QFETCH(double, contentHeight);
     QFETCH(double, expected);
     QCOMPARE(ScrollRules::movedContentY(contentY, delta, contentHeight, 300.0), expected);
+}
+
+void TestToolkit::revealingTheFocus_data()
+{
+    QTest::addColumn<double>("contentY");
+    QTest::addColumn<double>("itemTop");
+    QTest::addColumn<double>("itemBottom");
+    QTest::addColumn<double>("expected");
+    // A view 300 high over content from 0 to 1000, a margin of 16.
+    QTest::addRow("shown already stays") << 100.0 << 150.0 << 200.0 << 100.0;
+    QTest::addRow("below comes up just far enough") << 0.0 << 400.0 << 450.0 << 166.0;
+    QTest::addRow("above goes down just far enough") << 500.0 << 300.0 << 350.0 << 284.0;
+    QTest::addRow("taller than the view shows its top") << 0.0 << 400.0 << 900.0 << 384.0;
+    QTest::addRow("near the end stops at the last full view") << 0.0 << 950.0 << 1000.0 << 700.0;
+    QTest::addRow("near the start stops at the top") << 300.0 << 5.0 << 40.0 << 0.0;
+}
+
+void TestToolkit::revealingTheFocus()
+{
+    QFETCH(double, contentY);
+    QFETCH(double, itemTop);
+    QFETCH(double, itemBottom);
+    QFETCH(double, expected);
+    QCOMPARE(revealedContentY(contentY, 300.0, itemTop, itemBottom, 0.0, 700.0, 16.0), expected);
 }
 
 QTEST_MAIN(TestToolkit)

@@ -413,11 +413,13 @@ DemoContent buildDemoContent(const QString &origin, const QString &audioFolder, 
                QStringLiteral("Eine Hörgeschichte in zwei Teilen über ein graues Boot und einen Sturm."),
                QStringLiteral("<p><img src=\"%1\" alt=\"Ein kleines Boot im Hafen\" width=\"800\" height=\"800\"></p>")
                        .arg(site.cover(nov, QStringLiteral("der-alte-kapitaen"), QStringLiteral("Der alte Kapitän"), 30))
-                   + QStringLiteral("<p>")
-                   + link(site.audio(nov, QStringLiteral("der-alte-kapitaen-teil-1")), QStringLiteral("Teil 1: Am Hafen"))
-                   + QStringLiteral("</p><p>")
-                   + link(site.audio(nov, QStringLiteral("der-alte-kapitaen-teil-2")), QStringLiteral("Teil 2: Der Sturm"))
-                   + QStringLiteral("</p>"),
+                   // The block editor's audio blocks: the author's title is the caption.
+                   + QStringLiteral("<figure class=\"wp-block-audio\"><audio controls src=\"%1\"></audio>"
+                                    "<figcaption class=\"wp-element-caption\">Teil 1: Am Hafen</figcaption></figure>"
+                                    "<figure class=\"wp-block-audio\"><audio controls src=\"%2\"></audio>"
+                                    "<figcaption class=\"wp-element-caption\">Teil 2: Der Sturm</figcaption></figure>")
+                         .arg(site.audio(nov, QStringLiteral("der-alte-kapitaen-teil-1")),
+                              site.audio(nov, QStringLiteral("der-alte-kapitaen-teil-2"))),
                {7}, {}, {}});
     site.post({QStringLiteral("stimmen-im-nebel"), QStringLiteral("2026-10-31T20:00:00"),
                QStringLiteral("Stimmen im Nebel"),
