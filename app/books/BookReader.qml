@@ -8,13 +8,13 @@ import Quillfen.Toolkit
 // The screen on which a book is read, pushed by the story page's "Buch lesen":
 //
 //     BookReader {
-//         title: story.title                  // shown in the app bar
+//         title: story.title                  // shown in the title bar
 //         loader: BookOpener { key: story.slug; address: story.epub; cache: QuillfenAppState.bookCache }
 //         startChapter: story.startChapter    // opened when no reading position is saved
 //         progress: ReadingProgressStore { key: story.slug; stores: QuillfenAppState.readingProgress }
 //     }
 //
-// or, from the story page's read slot, `stack.push(readerComponent, { book: storyBook })`.
+// or, as the story page and the reading samples push it, `stack.push(readerPage, { book: storyBook })`.
 //
 // It opens the book after its first frame, shows one chapter at a time and saves the reading
 // position whenever a scroll ends, the chapter changes or the screen closes.
@@ -22,7 +22,7 @@ Page {
     id: page
     objectName: "bookReader"
 
-    // What the story page's read slot hands over instead of the four below (a StoryBook):
+    // What the story page hands over instead of the four below (a StoryBook):
     // `title`, `slug`, `startChapter`, `story` (with its `epub` address), `bookCache` and
     // `readingProgress` (the app-wide stores).
     property var book: null
