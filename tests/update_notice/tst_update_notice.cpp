@@ -571,9 +571,11 @@ private Q_SLOTS:
         QVERIFY(state);
         QQuickItem *notice = scene.find(QStringLiteral("appUpdateNotice"));
         QQuickItem *firstContent = scene.findAll(QStringLiteral("menuContent")).value(0);
-        // The scene has drawn its first frame, the check has not ended: the card and the
-        // content below it are the kept release's.
-        QVERIFY(!state->isChecked());
+        // The scene has drawn its first frame: the card and the content below it are the kept
+        // release's. Online the check has not ended yet; offline the refused connection may end
+        // it before this line, and a check without an answer keeps the kept card anyway.
+        if (!offline)
+            QVERIFY(!state->isChecked());
         QCOMPARE(state->text(), QStringLiteral("QUILLFEN 1.5.0 ist verfügbar."));
         QVERIFY(notice->isVisible());
         QVERIFY(notice->height() > 20);
