@@ -92,6 +92,9 @@ QCoro::Task<QList<Chapter>> BookCache::open(QString key, QUrl address, DownloadP
 QCoro::Task<> BookCache::runLoad(
     QString key, QUrl address, DownloadProgress onProgress, QPromise<QList<Chapter>> promise)
 {
+    // The cache may end while its load runs (its owner goes first): the waiting callers still
+    // hear the outcome, but nothing of the cache is touched any more.
+    const QPointer<BookCache> self(this);
     std::exception_ptr error;
     QList<Chapter> chapters;
     try {
@@ -100,7 +103,8 @@ QCoro::Task<> BookCache::runLoad(
         error = std::current_exception();
     }
     // The key is free before anyone hears the outcome, so a caller may try again at once.
-    m_pending.remove(key);
+    if (self)
+        self->m_pending.remove(key);
     if (error)
         promise.setException(error);
     else

@@ -95,6 +95,19 @@ private Q_SLOTS:
         QVERIFY(!m_cache->isPending(QStringLiteral("der-weg")));
     }
 
+    // Its owner may end the cache while a download runs: those who wait still get the book,
+    // and nothing of the gone cache is touched (the sanitizer run sees it).
+    void aCacheThatEndsWhileItDownloadsStillHandsOnTheBook()
+    {
+        m_site->serve("/buch.epub", epubResponse(m_book, 3));
+        QCoro::Task<QList<Chapter>> opening
+            = m_cache->open(QStringLiteral("der-weg"), m_site->url(QStringLiteral("/buch.epub")), {});
+        QTRY_COMPARE(m_site->requestCount("/buch.epub"), 1);
+        m_cache.reset();
+        const QList<Chapter> chapters = runTask(std::move(opening));
+        QVERIFY(!chapters.isEmpty());
+    }
+
     // A kept copy is known to the cards, goes with "Vom PC entfernen" alone, and is
     // downloaded again by the next open; the other books and the reading positions stay.
     void removedCopyIsDownloadedAgain()
