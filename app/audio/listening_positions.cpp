@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPromise>
 
 #include <qcorofuture.h>
 
@@ -22,26 +21,6 @@ namespace {
 
 const QString readFailure = QStringLiteral("Hörstand konnte nicht gelesen werden: ");
 const QString saveFailure = QStringLiteral("Hörstand konnte nicht gespeichert werden: ");
-
-QCoro::Task<> settled(QFuture<void> write)
-{
-    try {
-        co_await write;
-    } catch (...) { }
-}
-
-// The failure is logged here and also handed to whoever waits for the completion.
-QCoro::Task<> writeAfter(QFuture<void> previous, QString file, QByteArray bytes, QPromise<void> promise)
-{
-    co_await settled(previous);
-    try {
-        co_await saveAppFile(file, bytes);
-    } catch (const std::exception &failure) {
-        logDiagnostic(lcAudio(), saveFailure, failure);
-        promise.setException(std::current_exception());
-    }
-    promise.finish();
-}
 
 bool sameFile(const QUrl &a, const QUrl &b)
 {
@@ -203,13 +182,11 @@ QFuture<void> ListeningPositions::record(ListeningEntry entry)
     // Newest first; a clock set back still puts the file just used in front.
     m_entries.prepend(std::move(entry));
 
-    QPromise<void> promise;
-    promise.start();
-    QFuture<void> write = promise.future();
-    writeAfter(m_lastWrite, m_file, encode(m_entries), std::move(promise));
-    m_lastWrite = write;
+    // The failure is logged here and also handed to whoever waits for the completion.
+    m_lastWrite = saveAppFileAfter(m_lastWrite, m_file, encode(m_entries),
+        [](const std::exception &failure) { logDiagnostic(lcAudio(), saveFailure, failure); });
     Q_EMIT changed();
-    return write;
+    return m_lastWrite;
 }
 
 QByteArray ListeningPositions::encode(const QList<ListeningEntry> &entries)

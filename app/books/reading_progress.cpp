@@ -8,34 +8,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPromise>
 
 #include <algorithm>
 
 #include <qcorofuture.h>
-
-namespace {
-
-// Waits for an earlier write, whatever its outcome.
-QCoro::Task<> settled(QFuture<void> write)
-{
-    try {
-        co_await write;
-    } catch (...) { }
-}
-
-QCoro::Task<> writeAfter(QFuture<void> previous, QString file, QByteArray bytes, QPromise<void> promise)
-{
-    co_await settled(previous);
-    try {
-        co_await saveAppFile(file, bytes);
-    } catch (...) {
-        promise.setException(std::current_exception());
-    }
-    promise.finish();
-}
-
-} // namespace
 
 std::shared_ptr<ReadingProgress> ReadingProgress::forBook(const QString &folder, const QString &key)
 {
@@ -71,12 +47,8 @@ QCoro::Task<std::optional<ReadingSummary>> ReadingProgress::readSummary()
 
 QFuture<void> ReadingProgress::save(const ReadingPosition &position)
 {
-    QPromise<void> promise;
-    promise.start();
-    QFuture<void> write = promise.future();
-    writeAfter(m_lastWrite, m_file, encode(position, m_outline), std::move(promise));
-    m_lastWrite = write;
-    return write;
+    m_lastWrite = saveAppFileAfter(m_lastWrite, m_file, encode(position, m_outline));
+    return m_lastWrite;
 }
 
 QByteArray ReadingProgress::encode(const ReadingPosition &position)

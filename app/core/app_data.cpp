@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <qcorofuture.h>
 
 #include <filesystem>
 #include <optional>
@@ -217,4 +220,39 @@ QCoro::Task<> saveAppFile(QString file, QByteArray bytes)
     // downloaded EPUB of tens of megabytes holds the UI for its write and flush, once.
     saveNow(file, bytes);
     co_return;
+}
+
+QCoro::Task<> settled(QFuture<void> write)
+{
+    try {
+        co_await write;
+    } catch (...) { }
+}
+
+namespace {
+
+QCoro::Task<> writeAfter(QFuture<void> previous, QString file, QByteArray bytes,
+    std::function<void(const std::exception &)> onFailure, QPromise<void> promise)
+{
+    co_await settled(previous);
+    try {
+        co_await saveAppFile(file, bytes);
+    } catch (const std::exception &failure) {
+        if (onFailure)
+            onFailure(failure);
+        promise.setException(std::current_exception());
+    }
+    promise.finish();
+}
+
+} // namespace
+
+QFuture<void> saveAppFileAfter(
+    QFuture<void> previous, QString file, QByteArray bytes, std::function<void(const std::exception &)> onFailure)
+{
+    QPromise<void> promise;
+    promise.start();
+    QFuture<void> write = promise.future();
+    writeAfter(std::move(previous), std::move(file), std::move(bytes), std::move(onFailure), std::move(promise));
+    return write;
 }

@@ -3,9 +3,13 @@
 // The per-user app data folder and the one safe way in which the app writes a file.
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 
 #include <qcorotask.h>
+
+#include <exception>
+#include <functional>
 
 // The folder below which the app keeps its files: LOCALAPPDATA (or the home folder +
 // "/AppData/Local") + "/QUILLFEN". Reads the environment anew on every call and creates
@@ -18,3 +22,12 @@
 // flushed to the device and renamed over the target. Missing folders are created. Fails
 // with the FileSystemError of the step that failed and leaves no temporary folder behind.
 QCoro::Task<> saveAppFile(QString file, QByteArray bytes);
+
+// Waits for `write` to end, whatever its outcome.
+QCoro::Task<> settled(QFuture<void> write);
+
+// saveAppFile() once `previous` has ended, whatever its outcome, so that the writes of one file
+// land in the order they were asked for. The completion carries this write's error;
+// `onFailure`, when given, hears it first (to log it).
+[[nodiscard]] QFuture<void> saveAppFileAfter(
+    QFuture<void> previous, QString file, QByteArray bytes, std::function<void(const std::exception &)> onFailure = {});

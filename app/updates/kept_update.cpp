@@ -19,13 +19,6 @@ namespace {
 const QString brokenFile = QStringLiteral("Gemerktes Update wird übergangen: ");
 const QString failedWrite = QStringLiteral("Gemerktes Update konnte nicht gespeichert werden: ");
 
-QCoro::Task<> settled(QFuture<void> write)
-{
-    try {
-        co_await write;
-    } catch (...) { }
-}
-
 // Writes `bytes` to `file`, or removes the file when there are none.
 QCoro::Task<> writeAfter(QFuture<void> previous, QString file, std::optional<QByteArray> bytes, QPromise<void> promise)
 {
