@@ -12,6 +12,7 @@
 #include "layout_rules.h"
 #include "library_sections.h"
 #include "licence_registry.h"
+#include "next_frame.h"
 #include "plugin_registry.h"
 #include "qml_engine_setup.h"
 #include "qml_url_policy.h"
@@ -49,6 +50,15 @@ void bindToEngine()
         if (!source)
             throw AudioPlayerError(QStringLiteral("Audioplayer-Plugin nicht registriert"));
         return source->createPlayer(appTlsConfiguration());
+    });
+    // Until the host shows the view, the engine draws its frames; "after the next frame"
+    // means after the engine's.
+    setFrameScheduler([](QQuickWindow *window, std::function<void()> callback) {
+        Engine *engine = Engine::current();
+        if (!engine || engine->view() != window)
+            return false;
+        engine->addNextFrameCallback(std::move(callback));
+        return true;
     });
 }
 

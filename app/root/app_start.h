@@ -18,8 +18,9 @@ class Engine;
 inline const QString fontLicenceAsset = QStringLiteral("assets/fonts/OFL.txt");
 inline const QUrl appRootComponent(QStringLiteral("qrc:/Quillfen/App/QuillfenApp.qml"));
 
-// Makes readAsset() read from the running engine's asset bundle, and the audio player come
-// from the player source that the audio plugin published in the engine's plugin registry.
+// Makes readAsset() read from the running engine's asset bundle, the audio player come from
+// the player source that the audio plugin published in the engine's plugin registry, and
+// NextFrame wait for the frames that the engine draws of its hidden view.
 // Must come before any use of assets, of the licence registry or of playback.
 void bindToEngine();
 

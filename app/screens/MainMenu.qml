@@ -147,11 +147,23 @@ Window {
         }
     }
 
+    // The footer is not part of the first frame. Once that frame has laid out the menu, the
+    // footer is made at once if the window shows it (before the window appears), and after
+    // the window's next frame if it lies below the fold. (Until it is made it takes no room:
+    // it begins where the column ends.)
     Loader {
+        id: footerSlot
         objectName: "slot-footer"
         width: parent.width
+        active: false
         sourceComponent: Component {
             AppFooter { }
         }
+        Component.onCompleted: NextFrame.after(footerSlot, () => {
+            if (menu.columnBottom < menu.height)
+                footerSlot.active = true
+            else
+                NextFrame.after(footerSlot, () => { footerSlot.active = true })
+        })
     }
 }

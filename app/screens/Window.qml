@@ -10,6 +10,8 @@ Flickable {
 
     default property alias content: column.data
     readonly property real contentColumnWidth: column.width
+    // Where the column ends in the scrolled content.
+    readonly property real columnBottom: column.y + column.height
 
     clip: true
     contentWidth: width

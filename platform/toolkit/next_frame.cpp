@@ -6,6 +6,21 @@
 
 #include <memory>
 
+namespace {
+
+FrameScheduler &frameScheduler()
+{
+    static FrameScheduler scheduler;
+    return scheduler;
+}
+
+} // namespace
+
+void setFrameScheduler(FrameScheduler scheduler)
+{
+    frameScheduler() = std::move(scheduler);
+}
+
 void afterNextFrame(QQuickWindow *window, QObject *context, std::function<void()> callback)
 {
     const QPointer<QObject> guard(context);
@@ -14,6 +29,8 @@ void afterNextFrame(QQuickWindow *window, QObject *context, std::function<void()
             callback();
     };
     if (!window || !window->isExposed()) {
+        if (window && frameScheduler() && frameScheduler()(window, run))
+            return;
         QMetaObject::invokeMethod(context, std::move(run), Qt::QueuedConnection);
         return;
     }
@@ -33,5 +50,18 @@ void NextFrame::after(QQuickItem *item, QJSValue callback)
 {
     if (!item || !callback.isCallable())
         return;
-    afterNextFrame(item->window(), item, [callback]() mutable { callback.call(); });
+    if (item->window()) {
+        afterNextFrame(item->window(), item, [callback]() mutable { callback.call(); });
+        return;
+    }
+    // An item that is completed before it is put into its window (the root, and all of the
+    // first page) waits for the first frame of the window that it lands in.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection
+        = QObject::connect(item, &QQuickItem::windowChanged, item, [item, connection, callback](QQuickWindow *window) {
+              if (!window)
+                  return;
+              QObject::disconnect(*connection);
+              afterNextFrame(window, item, [callback]() mutable { callback.call(); });
+          });
 }

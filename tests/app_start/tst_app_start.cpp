@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 class SilentPlayer final : public AudioPlayer
@@ -67,6 +69,7 @@ private Q_SLOTS:
     void appStateOwnsTheStartedCatalog();
     void failedStartEndsTheProcess_data();
     void failedStartEndsTheProcess();
+    void theFirstFrameShowsTheWholeMainMenu_data();
     void theFirstFrameShowsTheWholeMainMenu();
 
 private:
@@ -183,26 +186,48 @@ QHash<QString, QRectF> tilePlaces(QQuickItem *root)
 
 } // namespace
 
+void TestAppStart::theFirstFrameShowsTheWholeMainMenu_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("footerWhenShown");
+    // The footer is never part of the first frame. Below the fold of a usual window it is
+    // made after the first frame that the shown window draws; a window tall enough to show
+    // it has it before it appears.
+    QTest::newRow("1280x720") << 720 << false;
+    QTest::newRow("1280x1400") << 1400 << true;
+}
+
 // The app's own start with the bundle's assets: the first frame the window shows holds the
 // whole main menu with its pictures, and nothing of it moves afterwards.
 void TestAppStart::theFirstFrameShowsTheWholeMainMenu()
 {
+    QFETCH(int, height);
+    QFETCH(bool, footerWhenShown);
     m_engine.reset();
     m_engine = std::make_unique<Engine>(QStringLiteral(BUNDLE_ASSETS));
-    m_engine->createView(QSize(1280, 720));
+    m_engine->createView(QSize(1280, height));
     QQuickWindow *view = m_engine->view();
     QImage first;
     QHash<QString, QRectF> placesAtFirst;
+    bool footerAtFirst = true;
+    std::optional<bool> footerAtShownFrame;
+    const auto footer = [&] { return m_engine->root()->findChild<QQuickItem *>(QStringLiteral("appFooter")); };
     // As the host does: the first frame's callback, which shows the window. The app's own
     // callbacks (the catalog, the update check) come after it.
     m_engine->addNextFrameCallback([&] {
         first = view->grabWindow();
         placesAtFirst = tilePlaces(m_engine->root());
+        footerAtFirst = footer() != nullptr;
         view->setVisible(true);
+        m_engine->addNextFrameCallback([&] { footerAtShownFrame = footer() != nullptr; });
     });
     testsupport::runTask(startApp(options()));
     QTRY_VERIFY(!first.isNull());
-    if (qEnvironmentVariableIsSet("QUILLFEN_SCREENSHOT_DIR")) {
+    QVERIFY(!footerAtFirst);
+    QTRY_VERIFY(footerAtShownFrame.has_value());
+    QCOMPARE(*footerAtShownFrame, footerWhenShown);
+    QTRY_VERIFY(footer());
+    if (height == 720 && qEnvironmentVariableIsSet("QUILLFEN_SCREENSHOT_DIR")) {
         QDir().mkpath(qEnvironmentVariable("QUILLFEN_SCREENSHOT_DIR"));
         QVERIFY(first.save(qEnvironmentVariable("QUILLFEN_SCREENSHOT_DIR") + QStringLiteral("/first_frame.png")));
     }
