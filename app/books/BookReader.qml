@@ -659,10 +659,6 @@ Page {
 
                     width: list.width
                     height: text.height + (paragraph.continuesAfter ? 0 : page.paragraphSpacing)
-                    Accessible.role: Accessible.Paragraph
-                    Accessible.name: paragraph.plainText
-                    // The first piece of a paragraph reads out all of it.
-                    Accessible.ignored: paragraph.continuesBefore
 
                     // The paragraph of the find bar's current hit.
                     Rectangle {
@@ -686,6 +682,13 @@ Page {
                         color: page.readingText
                         linkColor: page.readingLink
                         pixelSize: page.textPixelSize
+                        // Screen readers meet it as a paragraph, a heading or a picture, as its
+                        // content is, with its text (accessible_paragraph.h); each piece of a long
+                        // paragraph reads out its own part. A row with nothing to read out (a
+                        // picture the book marks as decoration) is left out.
+                        readableText: paragraph.plainText
+                        Accessible.name: readableText
+                        Accessible.ignored: readableText === ""
                         // The list is gone first while a chapter's list is taken down.
                         visibleTop: list ? list.contentY - paragraph.y : 0
                         visibleBottom: list ? list.contentY + list.height - paragraph.y : 0

@@ -32,8 +32,8 @@ struct Chapter
 // nests or re-opens elements beyond the HTML parser's limits is refused (FormatError
 // "EPUB-Kapitel nicht lesbar: ", "EPUB-Kapitel zu groß: "). Chapters keep to the elements
 // and attributes the reader renders. A paragraph too long for the reader to lay out in one go
-// comes with the pieces it is laid out in and its readable text (splitParagraphs), which adds
-// at most as many characters again as that paragraph's text.
+// comes with the pieces it is laid out in and their readable texts (splitParagraphs), which
+// add at most as many characters again as that paragraph's text.
 [[nodiscard]] QList<Chapter> parseEpub(const QByteArray &bytes);
 
 // Runs parseEpub on a worker thread and re-raises its error, of the same type and text, on the

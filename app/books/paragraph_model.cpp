@@ -63,7 +63,7 @@ QVariant ParagraphModel::data(const QModelIndex &index, int role) const
         return split ? pieceHtml(m_paragraphs[row.paragraph], split->pieces[row.piece]) : m_paragraphs[row.paragraph];
     case plainTextRole:
         if (split)
-            return row.piece == 0 ? split->readableText : QString();
+            return split->pieceTexts.value(row.piece);
         if (!m_plainTexts[row.paragraph])
             m_plainTexts[row.paragraph] = readableText(m_paragraphs[row.paragraph]);
         return *m_plainTexts[row.paragraph];

@@ -3,8 +3,8 @@
 // The paragraphs of the chapter on show: one row for each paragraph, and for a paragraph that
 // is laid out in pieces (paragraph_pieces.h) one row for each piece. A row holds the HTML the
 // reader renders, the index of its paragraph (the unit of the reading position) and the
-// plain text that screen readers read out, which the first row of a paragraph carries for
-// the whole paragraph.
+// plain text that screen readers read out: each row its own, so that a piece of a paragraph
+// reads out what it shows, whichever rows the list has made.
 
 #include "paragraph_pieces.h"
 #include "readable_text.h"

@@ -480,10 +480,13 @@ QList<SplitParagraph> splitParagraphs(const QStringList &paragraphs, qsizetype p
     QList<SplitParagraph> split;
     for (qsizetype index = 0; index < paragraphs.size(); ++index) {
         QList<ParagraphPiece> pieces = paragraphPieces(paragraphs[index], pieceWeight);
-        if (!pieces.isEmpty())
-            split.append({ .paragraph = int(index),
-                .pieces = std::move(pieces),
-                .readableText = readableTextOfMarkup(paragraphs[index]) });
+        if (pieces.isEmpty())
+            continue;
+        QStringList texts;
+        texts.reserve(pieces.size());
+        for (const ParagraphPiece &piece : std::as_const(pieces))
+            texts.append(readableTextOfMarkup(pieceHtml(paragraphs[index], piece)));
+        split.append({ .paragraph = int(index), .pieces = std::move(pieces), .pieceTexts = std::move(texts) });
     }
     return split;
 }

@@ -3,8 +3,8 @@
 // Long paragraphs cut into pieces for the reader's layout. Qt's text layout takes time that
 // grows with a block's length, and with the square of a run of letters that has no place to
 // break, so the reader lays out a long paragraph one piece at a time, and only the pieces
-// near what it shows. The paragraph stays one for the reading position and for screen
-// readers.
+// near what it shows. The paragraph stays one for the reading position; screen readers read
+// each piece the list shows, and each character in one piece only.
 
 #include <QList>
 #include <QString>
@@ -34,7 +34,8 @@ struct SplitParagraph
 {
     int paragraph = 0; // its index in the chapter
     QList<ParagraphPiece> pieces; // two or more, in order, together the whole markup
-    QString readableText; // what screen readers read out for the whole paragraph
+    // What screen readers read out of each piece, in order: together the paragraph's text.
+    QStringList pieceTexts;
 
     bool operator==(const SplitParagraph &) const = default;
 };
@@ -52,7 +53,7 @@ struct SplitParagraph
 [[nodiscard]] QString pieceHtml(const QString &html, const ParagraphPiece &piece);
 
 // The paragraphs of a chapter that the reader lays out in pieces, each with its pieces and
-// its readable text, in paragraph order.
+// their readable texts, in paragraph order.
 [[nodiscard]] QList<SplitParagraph> splitParagraphs(
     const QStringList &paragraphs, qsizetype pieceWeight = defaultPieceWeight);
 

@@ -74,7 +74,115 @@ struct FormatEdit
     QTextCharFormat format;
 };
 
+bool hasVisibleText(QStringView text)
+{
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return !c.isSpace() && c != QChar::ObjectReplacementCharacter; });
+}
+
+// What the blocks of a document show, for screen readers: headings, text, pictures.
+class ShownContent
+{
+public:
+    void addBlock(const QTextBlock &block)
+    {
+        bool text = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().isImageFormat())
+                m_pictures = true;
+            else if (hasVisibleText(fragment.text()))
+                text = true;
+        }
+        if (!text)
+            return;
+        const int level = block.blockFormat().headingLevel();
+        if (!m_text)
+            m_level = level;
+        else if (level != m_level)
+            m_level = 0;
+        m_text = true;
+    }
+    [[nodiscard]] int headingLevel() const { return m_text && m_level > 0 && m_level <= 6 ? m_level : 0; }
+    [[nodiscard]] bool picturesOnly() const { return m_pictures && !m_text; }
+
+private:
+    bool m_text = false;
+    bool m_pictures = false;
+    int m_level = 0;
+};
+
+// Walks through a readable text as the document's characters come, giving each its position.
+class PositionWalk
+{
+public:
+    explicit PositionWalk(const QString &text)
+        : m_text(text)
+        , m_positions(text.size(), unshownPosition)
+    { }
+
+    // Whether the readable text goes on with `c` (after white space), shown at `position`;
+    // white space after it stands at `after`.
+    bool match(QChar c, int position, int after)
+    {
+        skipSpace();
+        if (m_next >= m_text.size() || m_text[m_next] != c)
+            return false;
+        m_positions[m_next++] = position;
+        m_after = after;
+        return true;
+    }
+    void moveAfter(int after) { m_after = after; }
+    QList<int> take()
+    {
+        skipSpace();
+        return std::move(m_positions);
+    }
+
+private:
+    void skipSpace()
+    {
+        while (m_next < m_text.size() && m_text[m_next].isSpace())
+            m_positions[m_next++] = m_after;
+    }
+
+    const QString &m_text;
+    QList<int> m_positions;
+    qsizetype m_next = 0;
+    int m_after = 0;
+};
+
 } // namespace
+
+QList<int> readableTextPositions(const QTextDocument &document, const QString &readableText)
+{
+    PositionWalk walk(readableText);
+    // White space, line and block breaks differ in number between the two; the characters
+    // between them come in the same order.
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QString text = fragment.text();
+            const bool picture = fragment.charFormat().isImageFormat();
+            const QString alternative
+                = picture ? fragment.charFormat().stringProperty(QTextFormat::ImageAltText) : QString();
+            for (int i = 0; i < text.size(); ++i) {
+                const int position = fragment.position() + i;
+                if (picture) {
+                    // The whole alternative text, its spaces too, stands at the picture.
+                    for (const QChar c : alternative) {
+                        if (!c.isSpace() && !walk.match(c, position, position))
+                            return walk.take();
+                    }
+                    walk.moveAfter(position + 1);
+                } else if (!text[i].isSpace() && !walk.match(text[i], position, position + 1)) {
+                    return walk.take();
+                }
+            }
+        }
+    }
+    return walk.take();
+}
 
 bool ReaderTextDocument::isDataUriPicture(const QUrl &name)
 {
@@ -232,6 +340,22 @@ void ParagraphText::setJoinsAfter(bool joins)
     Q_EMIT joinsAfterChanged();
 }
 
+void ParagraphText::setReadableText(const QString &text)
+{
+    if (text == m_readableText)
+        return;
+    m_readableText = text;
+    m_readablePositions.reset();
+    Q_EMIT readableTextChanged();
+}
+
+const QList<int> &ParagraphText::readablePositions() const
+{
+    if (!m_readablePositions)
+        m_readablePositions = readableTextPositions(m_document, m_readableText);
+    return *m_readablePositions;
+}
+
 void ParagraphText::componentComplete()
 {
     QQuickItem::componentComplete();
@@ -263,8 +387,10 @@ void ParagraphText::rebuild()
     const double lineDistance = readerLineHeight * m_pixelSize - QFontMetricsF(m_document.defaultFont()).lineSpacing();
     QList<std::pair<int, QTextBlockFormat>> blockEdits;
     QList<FormatEdit> charEdits;
+    ShownContent shown;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat blockFormat = block.blockFormat();
+        shown.addBlock(block);
         blockFormat.setLineHeight(lineDistance, QTextBlockFormat::LineDistanceHeight);
         // The reader's colours, not the book's: dark text on the dark page would vanish.
         blockFormat.clearBackground();
@@ -341,6 +467,9 @@ void ParagraphText::rebuild()
     cursor.endEditBlock();
 
     m_document.setTextWidth(columnWidth);
+    m_headingLevel = shown.headingLevel();
+    m_picturesOnly = shown.picturesOnly();
+    m_readablePositions.reset();
     setImplicitHeight(std::ceil(m_document.size().height()));
     m_painted = {};
     updatePainted();

@@ -11,6 +11,9 @@
 #include <QTextDocument>
 #include <QtQmlIntegration>
 
+#include <climits>
+#include <optional>
+
 inline constexpr int readerFontPixelSize = 18;
 inline constexpr double readerLineHeight = 1.65;
 
@@ -49,6 +52,14 @@ inline constexpr double paintMargin = 512;
 // The size a picture is shown at: its own size, scaled down to the column's width when wider.
 [[nodiscard]] QSizeF fittedPictureSize(const QSizeF &natural, double columnWidth);
 
+// Where each character of a paragraph's readable text (readable_text.h) stands in the
+// document that shows it: the position of the character it reads out, the picture's for each
+// character of a picture's alternative text (its spaces too), and for other white space the
+// position after the character before it. The positions never decrease; a character from the first one the
+// document does not show in the same order on maps to unshownPosition.
+inline constexpr int unshownPosition = INT_MAX;
+[[nodiscard]] QList<int> readableTextPositions(const QTextDocument &document, const QString &readableText);
+
 class ParagraphSlice;
 
 class ParagraphText : public QQuickItem
@@ -68,6 +79,9 @@ class ParagraphText : public QQuickItem
     // left inside such a block, and a list item that goes on shows no second marker.
     Q_PROPERTY(bool joinsBefore READ joinsBefore WRITE setJoinsBefore NOTIFY joinsBeforeChanged)
     Q_PROPERTY(bool joinsAfter READ joinsAfter WRITE setJoinsAfter NOTIFY joinsAfterChanged)
+    // What screen readers read out of it (the paragraph model's plainText); its accessible
+    // interface (accessible_paragraph.h) offers this text with the places it is drawn at.
+    Q_PROPERTY(QString readableText READ readableText WRITE setReadableText NOTIFY readableTextChanged)
 public:
     explicit ParagraphText(QQuickItem *parent = nullptr);
     ~ParagraphText() override;
@@ -89,8 +103,18 @@ public:
     [[nodiscard]] bool joinsAfter() const { return m_joinsAfter; }
     void setJoinsAfter(bool joins);
 
+    [[nodiscard]] const QString &readableText() const { return m_readableText; }
+    void setReadableText(const QString &text);
+
     [[nodiscard]] const QTextDocument &document() const { return m_document; }
     [[nodiscard]] PaintedRange painted() const { return m_painted; }
+    // What the laid-out document shows: the level (1 to 6) when all its text is headings of
+    // one level, else 0; and whether it shows pictures and no text.
+    [[nodiscard]] int headingLevel() const { return m_headingLevel; }
+    [[nodiscard]] bool showsPictureOnly() const { return m_picturesOnly; }
+    // readableTextPositions() of the readable text in the laid-out document, worked out when
+    // first asked for after a change.
+    [[nodiscard]] const QList<int> &readablePositions() const;
 
 Q_SIGNALS:
     void htmlChanged();
@@ -101,6 +125,7 @@ Q_SIGNALS:
     void visibleBottomChanged();
     void joinsBeforeChanged();
     void joinsAfterChanged();
+    void readableTextChanged();
 
 protected:
     void componentComplete() override;
@@ -122,6 +147,10 @@ private:
     double m_visibleBottom = wholePaintLimit;
     bool m_joinsBefore = false;
     bool m_joinsAfter = false;
+    QString m_readableText;
+    int m_headingLevel = 0;
+    bool m_picturesOnly = false;
+    mutable std::optional<QList<int>> m_readablePositions;
     double m_laidOutWidth = -1;
     ReaderTextDocument m_document;
     PaintedRange m_painted;

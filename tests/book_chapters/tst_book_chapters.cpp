@@ -54,6 +54,16 @@ QByteArray bookWithChapter(const QString &body, const QList<Picture> &pictures =
     return fixture.build();
 }
 
+QString withoutSpace(const QString &text)
+{
+    QString kept;
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            kept += c;
+    }
+    return kept;
+}
+
 QStringList titlesOf(const QList<Chapter> &chapters)
 {
     QStringList titles;
@@ -528,7 +538,8 @@ private Q_SLOTS:
     }
 
     // The reader lays out long paragraphs in pieces; the conversion says where they are cut
-    // and what the whole paragraph reads aloud, the same text as the paragraph's markup gives.
+    // and what each piece reads aloud, the same text as the piece's markup gives: together the
+    // paragraph's text, each word of it once.
     void longParagraphsAreSplitForTheReader()
     {
         QString block = QStringLiteral("<div>");
@@ -553,9 +564,12 @@ private Q_SLOTS:
             const QString &paragraph = chapter.paragraphs[split.paragraph];
             QCOMPARE(split.pieces, paragraphPieces(paragraph));
             QVERIFY(split.pieces.size() > 1);
-            QCOMPARE(split.readableText, readableText(paragraph));
+            QCOMPARE(split.pieceTexts.size(), split.pieces.size());
+            for (qsizetype piece = 0; piece < split.pieces.size(); ++piece)
+                QCOMPARE(split.pieceTexts[piece], readableText(pieceHtml(paragraph, split.pieces[piece])));
+            QCOMPARE(withoutSpace(split.pieceTexts.join(QString())), withoutSpace(readableText(paragraph)));
         }
-        QVERIFY(chapter.splitParagraphs[0].readableText.contains(
+        QVERIFY(chapter.splitParagraphs[0].pieceTexts.join(u'\n').contains(
             QStringLiteral("\nSatz 100 & fett, schräg <und> weiter so.\nKarte & Plan 100\nSatz 101 ")));
     }
 

@@ -1,3 +1,4 @@
+#include "accessible_paragraph.h"
 #include "book_cache.h"
 #include "book_opener.h"
 #include "book_reader_state.h"
@@ -236,15 +237,44 @@ private:
         return items;
     }
 
-    // The names of the paragraphs below `node` in the accessibility tree, in tree order.
-    static void collectParagraphs(QAccessibleInterface *node, QStringList &names)
+    // What reads out the book below `node` in the accessibility tree, in tree order.
+    static void collectReadOut(QAccessibleInterface *node, QList<QAccessibleInterface *> &found)
     {
         if (!node)
             return;
-        if (node->role() == QAccessible::Paragraph)
-            names.append(node->text(QAccessible::Name));
+        const QAccessible::Role role = node->role();
+        if (role == QAccessible::Paragraph || role == QAccessible::Heading || role == QAccessible::Graphic)
+            found.append(node);
         for (int i = 0; i < node->childCount(); ++i)
-            collectParagraphs(node->child(i), names);
+            collectReadOut(node->child(i), found);
+    }
+
+    // The paragraphs, headings and pictures of the page's text that a screen reader finds.
+    static QList<QAccessibleInterface *> readOutNodes(QQuickItem *page)
+    {
+        QList<QAccessibleInterface *> found;
+        collectReadOut(QAccessible::queryAccessibleInterface(child(page, "paragraphListHost")), found);
+        return found;
+    }
+
+    static QStringList namesOf(const QList<QAccessibleInterface *> &nodes)
+    {
+        QStringList names;
+        for (QAccessibleInterface *node : nodes)
+            names.append(node->text(QAccessible::Name));
+        return names;
+    }
+
+    // The model's text of each row the list has made and shows, from the top.
+    static QStringList shownRowTexts(QQuickItem *listView)
+    {
+        QStringList texts;
+        for (QQuickItem *row : rows(listView)) {
+            const QString text = row->property("plainText").toString();
+            if (!text.isEmpty())
+                texts.append(text);
+        }
+        return texts;
     }
 
     // The paragraph at the top of the viewport: the first item any part of which is in view.
@@ -530,10 +560,15 @@ private Q_SLOTS:
         QVERIFY(page);
         QQuickItem *previous = child(page, "previousButton");
         QQuickItem *next = child(page, "nextButton");
+        // Screen readers hear a chevron that leads nowhere as unavailable.
+        const auto readsDisabled
+            = [](QQuickItem *button) { return QAccessible::queryAccessibleInterface(button)->state().disabled; };
         for (int shown = 0; shown < chapters; ++shown) {
             QCOMPARE(stateOf(page)->chapterIndex(), shown);
             QCOMPARE(previous->isEnabled(), shown > 0);
             QCOMPARE(next->isEnabled(), shown < chapters - 1);
+            QCOMPARE(readsDisabled(previous), shown == 0);
+            QCOMPARE(readsDisabled(next), shown == chapters - 1);
             if (shown < chapters - 1) {
                 QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(next));
                 settle();
@@ -905,10 +940,17 @@ private Q_SLOTS:
         QVERIFY(shown.last()->height() > listView->height());
         saveScreenshot(QStringLiteral("book_reader_long_word"));
 
-        // Screen readers meet the word once, whole.
-        QStringList read;
-        collectParagraphs(QAccessible::queryAccessibleInterface(child(page, "paragraphListHost")), read);
-        QCOMPARE(read, (QStringList { QStringLiteral("Ein langes Wort"), word }));
+        // Screen readers meet the heading, then each piece of the word that the list has made
+        // with its own part of it; all the pieces together hold the word, each letter once.
+        const QStringList read = namesOf(readOutNodes(page));
+        QCOMPARE(read, shownRowTexts(listView));
+        QCOMPARE(read.first(), QStringLiteral("Ein langes Wort"));
+        QVERIFY(read.size() > 1);
+        QVERIFY(word.startsWith(read.mid(1).join(QString())));
+        QString pieceTexts;
+        for (int row = model->rowOf(1); row < model->rowOf(2); ++row)
+            pieceTexts += model->data(model->index(row), ParagraphModel::plainTextRole).toString();
+        QCOMPARE(pieceTexts, word);
 
         // The paragraph after the word is paragraph 2, whichever row shows it.
         QMetaObject::invokeMethod(
@@ -991,6 +1033,18 @@ private Q_SLOTS:
             qPrintable(
                 QStringLiteral("%1 between the pieces, %2 between lines").arg(after[0] - before.last()).arg(pitch)));
         saveScreenshot(QStringLiteral("book_reader_long_paragraph"));
+
+        // With the paragraph's first piece long gone from the list, screen readers still find
+        // what is shown: the rows the list has made, each reading out its own part, once.
+        QVERIFY(!delegates(listView).isEmpty());
+        QVERIFY(rows(listView).first()->property("continuesBefore").toBool());
+        const QList<QAccessibleInterface *> nodes = readOutNodes(page);
+        QCOMPARE(namesOf(nodes), shownRowTexts(listView));
+        QStringList parts = namesOf(nodes);
+        parts.removeDuplicates();
+        QCOMPARE(parts.size(), nodes.size());
+        for (QAccessibleInterface *node : nodes)
+            QVERIFY(sentences.contains(node->textInterface()->text(0, node->textInterface()->characterCount())));
     }
 
     void openedFromTheStoryPagesSlot()
@@ -1096,21 +1150,199 @@ private Q_SLOTS:
         QCOMPARE(runTask(store->read()), std::optional<ReadingPosition>({ "ch3", 0 }));
     }
 
-    void paragraphsReadAloudAsText()
+    // A screen reader meets each part of a chapter as what it is: headings with their level,
+    // paragraphs, pictures named by their alternative text; a picture that the book marks as
+    // decoration is left out.
+    void partsOfTheBookReadAsWhatTheyAre_data()
+    {
+        QTest::addColumn<QString>("markup");
+        QTest::addColumn<int>("role"); // NoRole: left out
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("description");
+        const QString picture = QStringLiteral("<img src=\"../images/leuchtturm.png\"");
+        const int heading = QAccessible::Heading;
+        QTest::addRow("heading of level 1")
+            << QStringLiteral("<h1>1. Kapitel</h1>") << heading << "1. Kapitel" << 1 << "Überschrift, Ebene 1";
+        QTest::addRow("heading of level 3")
+            << QStringLiteral("<h3>Am <em>Deich</em></h3>") << heading << "Am Deich" << 3 << "Überschrift, Ebene 3";
+        QTest::addRow("heading in a header") << QStringLiteral("<header><h2>Zweiter Teil</h2></header>") << heading
+                                             << "Zweiter Teil" << 2 << "Überschrift, Ebene 2";
+        QTest::addRow("paragraph") << QStringLiteral("<p>Der Wind strich über die <b>Dünen</b>.</p>")
+                                   << int(QAccessible::Paragraph) << "Der Wind strich über die Dünen." << 0 << "";
+        QTest::addRow("paragraph holding a heading and text")
+            << QStringLiteral("<div><h2>Nachts</h2><p>Es war still.</p></div>") << int(QAccessible::Paragraph)
+            << "Nachts\nEs war still." << 0 << "";
+        QTest::addRow("picture") << QStringLiteral("<p>%1 alt=\"Ein Leuchtturm\"/></p>").arg(picture)
+                                 << int(QAccessible::Graphic) << "Ein Leuchtturm" << 0 << "";
+        QTest::addRow("picture without alternative text")
+            << picture + QStringLiteral("/>") << int(QAccessible::Graphic) << "Buchillustration" << 0 << "";
+        QTest::addRow("picture with a caption")
+            << QStringLiteral("<figure>%1 alt=\"Karte\"/><figcaption>Die Insel</figcaption></figure>").arg(picture)
+            << int(QAccessible::Paragraph) << "Karte\nDie Insel" << 0 << "";
+        QTest::addRow("picture marked as decoration")
+            << QStringLiteral("<p>%1 alt=\"\"/></p>").arg(picture) << int(QAccessible::NoRole) << "" << 0 << "";
+    }
+
+    void partsOfTheBookReadAsWhatTheyAre()
+    {
+        QFETCH(QString, markup);
+        QFETCH(int, role);
+        QFETCH(QString, name);
+        QFETCH(int, level);
+        QFETCH(QString, description);
+        EpubFixture fixture;
+        fixture.resource(QStringLiteral("pic"), QStringLiteral("images/leuchtturm.png"), QStringLiteral("image/png"),
+            pictureBytes(1000, 460));
+        fixture.chapter(
+            QStringLiteral("ch1"), QStringLiteral("<p>Davor.</p>") + markup + QStringLiteral("<p>Danach.</p>"));
+        cacheBook(fixture.build());
+        QQuickItem *page = openedReader();
+        QVERIFY(page);
+
+        const QList<QAccessibleInterface *> nodes = readOutNodes(page);
+        QStringList expected { QStringLiteral("Davor.") };
+        if (role != QAccessible::NoRole)
+            expected.append(name);
+        expected.append(QStringLiteral("Danach."));
+        QCOMPARE(namesOf(nodes), expected);
+        QCOMPARE(nodes.first()->role(), QAccessible::Paragraph);
+        if (role == QAccessible::NoRole)
+            return;
+        QAccessibleInterface *node = nodes[1];
+        QCOMPARE(int(node->role()), role);
+        QCOMPARE(node->text(QAccessible::Description), description);
+        auto *paragraph = dynamic_cast<AccessibleParagraph *>(node);
+        QVERIFY(paragraph);
+        QCOMPARE(paragraph->headingLevel(), level);
+        // A picture is an image; everything else is text to read through.
+        QCOMPARE(node->textInterface() != nullptr, role != QAccessible::Graphic);
+        QCOMPARE(node->imageInterface() != nullptr, role == QAccessible::Graphic);
+        if (QAccessibleTextInterface *text = node->textInterface()) {
+            QCOMPARE(text->text(0, text->characterCount()), name);
+            QVERIFY(node->state().readOnly && node->state().selectableText && node->state().multiLine);
+            QVERIFY(!node->state().editable);
+        }
+        if (QAccessibleImageInterface *image = node->imageInterface()) {
+            QCOMPARE(image->imageDescription(), name);
+            // Shown at the column's width.
+            QCOMPARE(image->imageSize(), QSize(700, 322));
+            QVERIFY(node->rect().contains(QRect(image->imagePosition(), image->imageSize())));
+        }
+    }
+
+    // A paragraph's text reads by character, word, sentence, line and paragraph, and each
+    // character is found where it is drawn.
+    void aParagraphReadsByItsParts_data()
+    {
+        QTest::addColumn<int>("boundary");
+        QTest::addColumn<QString>("at"); // the offset: where this first stands in the text
+        QTest::addColumn<int>("which"); // -1 before, 0 at, 1 after
+        QTest::addColumn<QString>("expected");
+        const int character = QAccessible::CharBoundary;
+        const int word = QAccessible::WordBoundary;
+        const int sentence = QAccessible::SentenceBoundary;
+        const QString first = QStringLiteral("Kapitel 1, Absatz 1. ");
+        const QString second = QStringLiteral("Der Wind strich über die Dünen, und die Möwen riefen über dem Wasser, "
+                                              "während am Horizont ein Schiff langsam kleiner wurde. ");
+        QTest::addRow("character") << character << "über" << 0 << "ü";
+        QTest::addRow("character before") << character << "über" << -1 << " ";
+        QTest::addRow("character after") << character << "über" << 1 << "b";
+        QTest::addRow("word") << word << "öwen" << 0 << "Möwen";
+        QTest::addRow("word after") << word << " riefen" << 1 << "riefen";
+        QTest::addRow("word before") << word << " riefen" << -1 << "Möwen";
+        QTest::addRow("sentence") << sentence << "Wind" << 0 << second;
+        QTest::addRow("sentence before") << sentence << "Wind" << -1 << first;
+        QTest::addRow("sentence after") << sentence << "Wind" << 1
+                                        << "Niemand an Bord ahnte, was die Nacht bringen würde.";
+        QTest::addRow("paragraph") << int(QAccessible::ParagraphBoundary) << "Wind" << 0
+                                   << first + second + "Niemand an Bord ahnte, was die Nacht bringen würde.";
+    }
+
+    void aParagraphReadsByItsParts()
+    {
+        QFETCH(int, boundary);
+        QFETCH(QString, at);
+        QFETCH(int, which);
+        QFETCH(QString, expected);
+        cacheBook(bookOf(1, 6));
+        QQuickItem *page = openedReader();
+        QVERIFY(page);
+        QAccessibleInterface *node = readOutNodes(page).value(1);
+        QVERIFY(node && node->textInterface());
+        QAccessibleTextInterface *text = node->textInterface();
+        const QString whole = text->text(0, text->characterCount());
+        QCOMPARE(whole, node->text(QAccessible::Name));
+        const int offset = int(whole.indexOf(at));
+        QVERIFY(offset >= 0);
+        int start = -1;
+        int end = -1;
+        const auto type = QAccessible::TextBoundaryType(boundary);
+        const QString read = which < 0 ? text->textBeforeOffset(offset, type, &start, &end)
+            : which > 0                ? text->textAfterOffset(offset, type, &start, &end)
+                                       : text->textAtOffset(offset, type, &start, &end);
+        QCOMPARE(read, expected);
+        QCOMPARE(whole.mid(start, end - start), read);
+        QVERIFY(which < 0 ? end <= offset : which > 0 ? start > offset : start <= offset && offset < end);
+    }
+
+    // Lines are the lines the paragraph is drawn in; characters are where they are drawn.
+    void aParagraphReadsByTheLinesItShows()
     {
         cacheBook(bookOf(1, 6));
         QQuickItem *page = openedReader();
         QVERIFY(page);
-        const QMap<int, QQuickItem *> items = delegates(list(page));
-        QVERIFY(items.contains(1));
-        QAccessibleInterface *first = QAccessible::queryAccessibleInterface(items.value(0));
-        QVERIFY(first);
-        QCOMPARE(first->text(QAccessible::Name), QStringLiteral("1. Kapitel"));
-        QCOMPARE(first->role(), QAccessible::Paragraph);
-        QCOMPARE(QAccessible::queryAccessibleInterface(items.value(1))->text(QAccessible::Name),
-            QString(paragraphText(1, 1)).remove(QStringLiteral("<p>")).remove(QStringLiteral("</p>")));
-        QCOMPARE(QAccessible::queryAccessibleInterface(items.value(3))->text(QAccessible::Name),
-            QStringLiteral("Ein Leuchtturm in der Dämmerung"));
+        auto *paragraph = delegates(list(page)).value(1)->findChild<ParagraphText *>();
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(paragraph);
+        QCOMPARE(node, readOutNodes(page).value(1));
+        QAccessibleTextInterface *text = node->textInterface();
+        const int count = text->characterCount();
+        const QString whole = text->text(0, count);
+
+        QStringList shownLines;
+        const QTextBlock block = paragraph->document().begin();
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            shownLines.append(block.text().mid(line.textStart(), line.textLength()).trimmed());
+        }
+        QVERIFY(shownLines.size() > 1);
+        QStringList readLines;
+        int start = -1;
+        int end = -1;
+        for (int offset = 0; offset < count; offset = end) {
+            readLines.append(text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end).trimmed());
+            QCOMPARE(start, offset);
+            QVERIFY(end > start);
+        }
+        QCOMPARE(readLines, shownLines);
+        QCOMPARE(text->textAfterOffset(0, QAccessible::LineBoundary, &start, &end).trimmed(), shownLines[1]);
+        QCOMPARE(text->textBeforeOffset(start, QAccessible::LineBoundary, &start, &end).trimmed(), shownLines[0]);
+        QCOMPARE(text->textBeforeOffset(0, QAccessible::LineBoundary, &start, &end), QString());
+
+        // Each character lies inside the paragraph, after the one before it on its line, and
+        // the point in its middle names it again.
+        QRect previous;
+        for (int offset = 0; offset < count; ++offset) {
+            const QRect box = text->characterRect(offset);
+            QVERIFY2(node->rect().contains(box), qPrintable(QString::number(offset)));
+            if (!whole[offset].isSpace())
+                QCOMPARE(text->offsetAtPoint(box.center()), offset);
+            if (offset > 0 && box.top() == previous.top())
+                QVERIFY(box.left() >= previous.left());
+            previous = box;
+        }
+        QCOMPARE(text->offsetAtPoint(node->rect().topLeft() - QPoint(4, 4)), -1);
+
+        // Read-only text: no selection, a caret that only a screen reader puts.
+        QCOMPARE(text->selectionCount(), 0);
+        QCOMPARE(text->cursorPosition(), 0);
+        text->setCursorPosition(12);
+        QCOMPARE(text->cursorPosition(), 12);
+        text->setCursorPosition(count + 50);
+        QCOMPARE(text->cursorPosition(), count);
+
+        // The heading, the paragraph and the picture as they are read out.
+        saveScreenshot(QStringLiteral("book_reader_heading_paragraph_picture"));
     }
 
     void screenshot()

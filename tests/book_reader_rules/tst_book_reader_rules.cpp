@@ -15,6 +15,7 @@
 #include <QTextLayout>
 #include <QTextList>
 
+#include <algorithm>
 #include <cmath>
 
 Q_DECLARE_METATYPE(std::optional<int>)
@@ -531,7 +532,8 @@ private Q_SLOTS:
 
     void splitParagraphs()
     {
-        // Only the long paragraph is split, and it keeps its whole text for screen readers.
+        // Only the long paragraph is split, and each of its pieces has its own text for screen
+        // readers: together the paragraph's, each sentence in one piece.
         const QString longParagraph = QStringLiteral("<p>") + sentences(40) + QStringLiteral("</p>");
         const QStringList paragraphs { QStringLiteral("<h1>Kapitel</h1>"), longParagraph,
             QStringLiteral("<p>Ende</p>") };
@@ -540,7 +542,8 @@ private Q_SLOTS:
         QCOMPARE(split[0].paragraph, 1);
         QVERIFY(split[0].pieces.size() > 3);
         QCOMPARE(split[0].pieces, ::paragraphPieces(longParagraph, 200));
-        QCOMPARE(split[0].readableText, ::readableText(longParagraph));
+        QCOMPARE(split[0].pieceTexts.size(), split[0].pieces.size());
+        QCOMPARE(split[0].pieceTexts.join(u' '), ::readableText(longParagraph));
         QVERIFY(::splitParagraphs(paragraphs).isEmpty());
     }
 
@@ -564,6 +567,52 @@ private Q_SLOTS:
         // Words that fit still break between them: the first line holds "Davor" alone.
         QCOMPARE(document.begin().text().left(document.begin().layout()->lineAt(0).textLength()).trimmed(),
             QStringLiteral("Davor"));
+    }
+
+    // Each character screen readers read out is found where the document shows it.
+    void readableTextStandsWhereItIsShown_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("readable"); // empty: the paragraph's readableText()
+        QTest::addColumn<int>("shown"); // how many characters map to a place; -1: all
+        const QString picture = pngDataUri(40, 20);
+        QTest::addRow("words") << QStringLiteral("<p>Der   Wind\n strich</p>") << QString() << -1;
+        QTest::addRow("formatting") << QStringLiteral("<p>Ein <b>fetter</b> und <i>schräger</i> Satz.</p>") << QString()
+                                    << -1;
+        QTest::addRow("line break") << QStringLiteral("<p>oben<br/>unten</p>") << QString() << -1;
+        QTest::addRow("picture between words")
+            << QStringLiteral("<p>Vor <img src=\"%1\" alt=\"Ein  Bild\"/> nach</p>").arg(picture) << QString() << -1;
+        QTest::addRow("blocks and a list")
+            << QStringLiteral("<div><h2>Titel</h2><ul><li>eins</li><li>zwei</li></ul></div>") << QString() << -1;
+        QTest::addRow("table cells") << QStringLiteral("<table><tr><td>links</td><td>rechts</td></tr></table>")
+                                     << QString() << -1;
+        // A text that the document does not show maps as far as they agree: "Der ".
+        QTest::addRow("other text") << QStringLiteral("<p>Der Wind</p>") << QStringLiteral("Der Sturm") << 4;
+    }
+
+    void readableTextStandsWhereItIsShown()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, readable);
+        QFETCH(int, shown);
+        if (readable.isEmpty())
+            readable = ::readableText(html);
+        ParagraphText paragraph;
+        paragraph.setWidth(300);
+        paragraph.setHtml(html);
+        const QTextDocument &document = paragraph.document();
+        const QList<int> positions = readableTextPositions(document, readable);
+        QCOMPARE(positions.size(), readable.size());
+        QVERIFY(std::is_sorted(positions.begin(), positions.end()));
+        QCOMPARE(std::count_if(positions.begin(), positions.end(), [](int p) { return p != unshownPosition; }),
+            shown < 0 ? readable.size() : shown);
+        for (int i = 0; i < positions.size(); ++i) {
+            if (positions[i] == unshownPosition || readable[i].isSpace())
+                continue;
+            const QChar drawn = document.characterAt(positions[i]);
+            const bool picture = drawn == QChar::ObjectReplacementCharacter;
+            QVERIFY2(drawn == readable[i] || picture, qPrintable(QStringLiteral("%1 at %2").arg(readable[i]).arg(i)));
+        }
     }
 
     void piecesJoinWithoutSpace()
@@ -628,8 +677,8 @@ private Q_SLOTS:
 
     void aSplitParagraphStaysOneParagraph()
     {
-        // Its pieces are rows of their own, each with the paragraph's index; the first reads
-        // out the whole paragraph, the others nothing.
+        // Its pieces are rows of their own, each with the paragraph's index, each reading out
+        // its own part of the paragraph.
         const QString longParagraph = QStringLiteral("<p>") + sentences(40) + QStringLiteral("</p>");
         const QStringList paragraphs { QStringLiteral("<h1>Kapitel</h1>"), longParagraph,
             QStringLiteral("<p>Ende</p>") };
@@ -662,10 +711,12 @@ private Q_SLOTS:
         expectedParagraphs += QList<int>(pieces, 1);
         expectedParagraphs.append(2);
         QCOMPARE(paragraphOfRow, expectedParagraphs);
-        QStringList expectedTexts { QStringLiteral("Kapitel"), ::readableText(longParagraph) };
-        expectedTexts += QStringList(pieces - 1, QString());
+        QStringList expectedTexts { QStringLiteral("Kapitel") };
+        for (const ParagraphPiece &piece : split[0].pieces)
+            expectedTexts.append(::readableText(pieceHtml(longParagraph, piece)));
         expectedTexts.append(QStringLiteral("Ende"));
         QCOMPARE(texts, expectedTexts);
+        QCOMPARE(texts.mid(1, pieces).join(u' '), ::readableText(longParagraph));
         QCOMPARE(
             model.data(model.index(int(pieces)), ParagraphModel::htmlRole).toString().left(3), QStringLiteral("<p>"));
 

@@ -127,12 +127,22 @@ private Q_SLOTS:
 
     void cleanup() { m_world.reset(); }
 
+    // Nor is it in the accessibility tree: screen readers meet its controls once it shows.
     void takesNoSpaceWhileNothingPlays()
     {
+        const QStringList controls { QStringLiteral("Album öffnen"), QStringLiteral("Vorheriger Titel"),
+            QStringLiteral("Nächster Titel"), QStringLiteral("Position im Titel") };
+        const auto reachable = [&] {
+            const QStringList names = m_scene->accessibleNames();
+            return std::count_if(
+                controls.begin(), controls.end(), [&](const QString &name) { return names.contains(name); });
+        };
         QVERIFY(!bar()->isVisible());
         QCOMPARE(bar()->height(), 0.0);
+        QCOMPARE(reachable(), 0);
         start(itemOf(sideA), 0);
         QTRY_VERIFY(bar()->isVisible());
+        QCOMPARE(reachable(), controls.size());
         QVERIFY(bar()->height() >= 48);
         QCOMPARE(item("title")->property("text").toString(), QStringLiteral("A eins"));
         QCOMPARE(item("albumTitle")->property("text").toString(), QStringLiteral("Doppelalbum"));

@@ -395,15 +395,19 @@ private Q_SLOTS:
         QCOMPARE(m_playback->positionMs(), 180'000);
     }
 
-    // The same reading as the now-playing bar's: seconds, and the time spoken out.
+    // The same reading as the now-playing bar's: seconds, and the time spoken out; before the
+    // file plays, the slider reads as unavailable, as it is.
     void sliderReadsSecondsIntoTheFile()
     {
         showBlockFor(album);
-        click(QStringLiteral("playButton"));
         QQuickItem *slider = item(QStringLiteral("slider"));
-        QTRY_VERIFY(slider->isEnabled());
         QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(slider);
         QVERIFY(readOut && readOut->valueInterface());
+        QVERIFY(!slider->isEnabled());
+        QVERIFY(readOut->state().disabled);
+        click(QStringLiteral("playButton"));
+        QTRY_VERIFY(slider->isEnabled());
+        QVERIFY(!readOut->state().disabled);
         QCOMPARE(readOut->valueInterface()->maximumValue().toDouble(), 180.0);
         QCOMPARE(readOut->valueInterface()->currentValue().toDouble(), 0.0);
         QCOMPARE(readOut->text(QAccessible::Description), QStringLiteral("0:00 von 3:00"));

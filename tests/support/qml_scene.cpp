@@ -5,6 +5,7 @@
 #include "qml_engine_setup.h"
 #include "qml_modules.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -27,6 +28,16 @@ void collect(QQuickItem *item, const QString &objectName, QList<QQuickItem *> &f
         found.append(item);
     for (QQuickItem *child : item->childItems())
         collect(child, objectName, found, visibleOnly);
+}
+
+void collectNames(QAccessibleInterface *node, QStringList &names)
+{
+    if (!node)
+        return;
+    if (const QString name = node->text(QAccessible::Name); !name.isEmpty())
+        names.append(name);
+    for (int i = 0; i < node->childCount(); ++i)
+        collectNames(node->child(i), names);
 }
 
 // The brand fonts of the build's assets, as the engine registers them in the app.
@@ -197,6 +208,13 @@ QString QmlScene::hiddenBy(const QQuickItem *focused) const
             return describe(QString::fromLatin1(around->metaObject()->className()), area);
     }
     return {};
+}
+
+QStringList QmlScene::accessibleNames() const
+{
+    QStringList names;
+    collectNames(QAccessible::queryAccessibleInterface(m_window.get()), names);
+    return names;
 }
 
 QQuickItem *QmlScene::find(const QString &objectName) const

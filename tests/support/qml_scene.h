@@ -16,6 +16,7 @@
 #include <QQuickWindow>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -72,6 +73,10 @@ public:
     [[nodiscard]] QString focusHiddenBy() const;
     // The same for any item.
     [[nodiscard]] QString hiddenBy(const QQuickItem *item) const;
+
+    // The names of what a screen reader reaches from the window by walking the accessibility
+    // tree's children, in tree order (nameless nodes left out).
+    [[nodiscard]] QStringList accessibleNames() const;
 
     // Saves the window as $QUILLFEN_SCREENSHOT_DIR/<name>.png, half a second after the call
     // so that transitions have ended (nothing when the variable is unset), and returns the

@@ -91,6 +91,48 @@ FocusScope {
 }
 )";
 
+// A page stack whose first page opens a second one; Escape goes back.
+const QByteArray coveringScene = R"(
+import QtQuick
+import QtQuick.Controls
+import Quillfen.Toolkit
+
+BackHandler {
+    focus: true
+    active: stack.depth > 1
+    onBackRequested: stack.pop()
+
+    PageStack {
+        id: stack
+        objectName: "stack"
+        anchors.fill: parent
+        focus: true
+        initialItem: Column {
+            Button {
+                objectName: "opener"
+                text: "Öffnen"
+                Accessible.name: text
+                onClicked: stack.push(topPage)
+            }
+            Text {
+                text: "Unten"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+    Component {
+        id: topPage
+        Column {
+            Button {
+                text: "Oben"
+                Accessible.name: text
+            }
+        }
+    }
+}
+)";
+
 } // namespace
 
 class TestToolkit : public QObject
@@ -123,6 +165,10 @@ private Q_SLOTS:
     void keyScrolling();
     void revealingTheFocus_data();
     void revealingTheFocus();
+    void disabledItemsReadAsDisabled_data();
+    void disabledItemsReadAsDisabled();
+    void coveredPagesLeaveTheAccessibilityTree();
+    void listRowsReadInTheOrderTheyAreShown();
 };
 
 void TestToolkit::defaultFontFamily_data()
@@ -651,6 +697,101 @@ void TestToolkit::revealingTheFocus()
     QFETCH(double, itemBottom);
     QFETCH(double, expected);
     QCOMPARE(revealedContentY(contentY, 300.0, itemTop, itemBottom, 0.0, 700.0, 16.0), expected);
+}
+
+void TestToolkit::disabledItemsReadAsDisabled_data()
+{
+    QTest::addColumn<bool>("rowEnabled");
+    QTest::addColumn<bool>("buttonEnabled");
+    QTest::addRow("enabled") << true << true;
+    QTest::addRow("disabled") << true << false;
+    QTest::addRow("inside a disabled row") << false << true;
+}
+
+void TestToolkit::disabledItemsReadAsDisabled()
+{
+    QFETCH(bool, rowEnabled);
+    QFETCH(bool, buttonEnabled);
+    QmlScene scene(QSize(300, 100));
+    QQuickItem *root = scene.loadText(R"(
+import QtQuick
+import QtQuick.Controls
+Row {
+    id: row
+    property bool buttonEnabled
+    Button { objectName: "button"; text: "Weiter"; Accessible.name: text; enabled: row.buttonEnabled }
+})",
+        { { QStringLiteral("enabled"), rowEnabled }, { QStringLiteral("buttonEnabled"), buttonEnabled } });
+    QVERIFY2(root, qPrintable(scene.errors()));
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(scene.find(QStringLiteral("button")));
+    QVERIFY(button);
+    QCOMPARE(button->role(), QAccessible::Button);
+    QCOMPARE(button->state().disabled, !(rowEnabled && buttonEnabled));
+}
+
+// A page that another covers is no part of the accessibility tree until it shows again, and
+// Back still returns the focus to the control that opened the page above it.
+void TestToolkit::coveredPagesLeaveTheAccessibilityTree()
+{
+    QmlScene scene(QSize(400, 300));
+    QQuickItem *root = scene.loadText(coveringScene);
+    QVERIFY2(root, qPrintable(scene.errors()));
+    QObject *stack = scene.find(QStringLiteral("stack"));
+    QQuickItem *opener = scene.find(QStringLiteral("opener"));
+    const QStringList firstPage { QStringLiteral("Öffnen"), QStringLiteral("Unten") };
+    QCOMPARE(scene.accessibleNames(), firstPage);
+
+    scene.key(Qt::Key_Tab);
+    QCOMPARE(scene.window().activeFocusItem(), opener);
+    scene.key(Qt::Key_Space);
+    QCOMPARE(stack->property("depth").toInt(), 2);
+    QTRY_VERIFY(!stack->property("busy").toBool());
+    QCOMPARE(scene.accessibleNames(), QStringList { QStringLiteral("Oben") });
+    // The covered page's controls are still there, hidden, and no node's children.
+    QAccessibleInterface *covered = QAccessible::queryAccessibleInterface(opener);
+    QVERIFY(covered->state().invisible);
+    QCOMPARE(covered->parent()->indexOfChild(covered), -1);
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&scene.window());
+    QCOMPARE(window->childCount(), 1);
+    QCOMPARE(window->indexOfChild(window->child(0)), 0);
+    QCOMPARE(window->child(1), nullptr);
+    const QPoint onCovered = opener->mapToGlobal(QPointF(opener->width() / 2, opener->height() / 2)).toPoint();
+    QVERIFY(window->childAt(onCovered.x(), onCovered.y()) != covered);
+
+    scene.key(Qt::Key_Escape);
+    QCOMPARE(stack->property("depth").toInt(), 1);
+    QTRY_VERIFY(!stack->property("busy").toBool());
+    QTRY_COMPARE(scene.window().activeFocusItem(), opener);
+    QCOMPARE(scene.accessibleNames(), firstPage);
+    QCOMPARE(window->indexOfChild(covered), 0);
+}
+
+// A list makes its rows in whatever order it is scrolled; screen readers meet them from the top.
+void TestToolkit::listRowsReadInTheOrderTheyAreShown()
+{
+    QmlScene scene(QSize(200, 100));
+    QQuickItem *list = scene.loadText(R"(
+import QtQuick
+ListView {
+    model: 40
+    delegate: Text {
+        required property int index
+        height: 20
+        text: "Zeile " + index
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+})");
+    QVERIFY2(list, qPrintable(scene.errors()));
+    // Down far enough for the first rows to go, then back: they are made again, after the others.
+    list->setProperty("contentY", 500);
+    QVERIFY(scene.waitForFrames());
+    list->setProperty("contentY", 0);
+    QVERIFY(scene.waitForFrames());
+    const QStringList names = scene.accessibleNames();
+    QVERIFY(names.size() > 5);
+    for (int row = 0; row < names.size(); ++row)
+        QCOMPARE(names[row], QStringLiteral("Zeile %1").arg(row));
 }
 
 QTEST_MAIN(TestToolkit)
