@@ -11,6 +11,8 @@ import Quillfen.Toolkit
 Page {
     id: page
     objectName: "albumPage"
+    // The title bar holds the legal menu (the shell's header leaves Tab and screen readers to it).
+    readonly property bool hasLegalMenu: true
 
     // The catalogStory record shown.
     property alias story: album.story

@@ -21,6 +21,8 @@ import Quillfen.Toolkit
 Page {
     id: page
     objectName: "bookReader"
+    // The title bar holds the legal menu (the shell's header leaves Tab and screen readers to it).
+    readonly property bool hasLegalMenu: true
 
     // What the story page hands over instead of the four below (a StoryBook):
     // `title`, `slug`, `startChapter`, `story` (with its `epub` address), `bookCache` and

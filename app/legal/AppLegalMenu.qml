@@ -10,6 +10,10 @@ ToolButton {
     id: button
 
     property var navigator
+    // Set where a legal menu of the page on screen stands beside this one (the brand header's
+    // while the reader or the album page is shown): this one stays for the pointer, but Tab and
+    // screen readers meet the page's only, so that they hear "Rechtliches" once.
+    property bool yieldsToPage: false
     // The menu is as wide as its longest entry, so that no title is cut.
     property real widestMenuItem: 0
 
@@ -39,7 +43,9 @@ ToolButton {
             Accessible.ignored: true
         }
     }
+    focusPolicy: button.yieldsToPage ? Qt.NoFocus : Qt.StrongFocus
     Accessible.name: Legal.menuToolTip
+    Accessible.ignored: button.yieldsToPage
     ToolTip.visible: (button.hovered || button.visualFocus) && !(button.menu && button.menu.visible)
     ToolTip.text: Legal.menuToolTip
     // The menu is made at its first press, not with the header's first frame.

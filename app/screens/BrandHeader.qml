@@ -14,6 +14,10 @@ Rectangle {
     property string releaseLine: QuillfenAppState.releaseLine
     // The shell's page stack, where the legal menu opens its documents.
     property var pageStack
+    readonly property bool topPageHasLegalMenu: {
+        const top = header.pageStack ? header.pageStack.currentItem : null
+        return top ? top.hasLegalMenu === true : false
+    }
 
     color: Theme.headerBackground
     implicitHeight: content.implicitHeight + 2 * 17 + 1
@@ -83,6 +87,8 @@ Rectangle {
             sourceComponent: Component {
                 AppLegalMenu {
                     navigator: header.pageStack // qmllint disable unqualified
+                    // The reader and the album page carry the legal menu in their title bars.
+                    yieldsToPage: header.topPageHasLegalMenu // qmllint disable unqualified
                 }
             }
         }

@@ -16,6 +16,7 @@
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
+#include <QSet>
 #include <QTest>
 
 using testsupport::QmlScene;
@@ -366,7 +367,8 @@ private Q_SLOTS:
     }
 
     // The title bars of the album page and of the reader have the legal menu too, and it opens
-    // the same pages on the shell's stack.
+    // the same pages on the shell's stack. The header's stays for the pointer, but Tab and
+    // screen readers meet the page's only: "Rechtliches" once on the screen.
     void titleBarMenusOpenTheSamePages_data()
     {
         QTest::addColumn<QString>("screen");
@@ -407,6 +409,19 @@ private Q_SLOTS:
         QVERIFY(menuButton->isVisible());
         QCOMPARE(
             QAccessible::queryAccessibleInterface(menuButton)->text(QAccessible::Name), QStringLiteral("Rechtliches"));
+        QQuickItem *headerButton
+            = below(m_scene->find(QStringLiteral("brand-header")), QStringLiteral("legalMenuButton"));
+        QVERIFY(headerButton && headerButton->isVisible());
+        QCOMPARE(m_scene->accessibleNames().count(QStringLiteral("Rechtliches")), 1);
+        // Round the whole screen with Tab: the title bar's menu is a stop, the header's is not.
+        QSet<QQuickItem *> stops;
+        for (int press = 0; press < 60; ++press) {
+            m_scene->key(Qt::Key_Tab);
+            if (QQuickItem *focused = m_scene->window().activeFocusItem())
+                stops.insert(focused);
+        }
+        QVERIFY(stops.contains(menuButton));
+        QVERIFY(!stops.contains(headerButton));
 
         for (const auto &[title, document] :
             { std::pair { "Impressum", 0 }, std::pair { "Datenschutz", 2 }, std::pair { "Open-Source-Lizenzen", 3 } }) {
