@@ -195,6 +195,15 @@ Page {
                 objectName: "appearanceMenu"
                 y: appearanceButton.height
 
+                // A surface of its own with an edge: Material's shadow is an effect that not every
+                // renderer draws, and its menu colour is the page's.
+                background: Rectangle {
+                    implicitWidth: 200
+                    color: Theme.surface
+                    border.color: Theme.outline
+                    radius: 4
+                }
+
                 MenuItem {
                     text: "Schrift größer"
                     enabled: page.settings !== null && page.settings.canEnlarge

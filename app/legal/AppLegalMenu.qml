@@ -75,8 +75,20 @@ ToolButton {
             id: menu
 
             objectName: "legalMenu"
+            // Dropped down from the button, towards the window's inside: the button stands at
+            // the right end of its bar.
+            x: button.width - width // qmllint disable unqualified
             y: button.height // qmllint disable unqualified
             width: Math.max(implicitWidth, button.widestMenuItem + leftPadding + rightPadding) // qmllint disable unqualified
+
+            // A surface of its own with an edge: Material's shadow is an effect that not every
+            // renderer draws, and its menu colour is the page's.
+            background: Rectangle {
+                implicitWidth: 200
+                color: Theme.surface
+                border.color: Theme.outline
+                radius: 4
+            }
 
             Repeater {
                 model: Legal.documents
