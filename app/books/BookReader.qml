@@ -351,6 +351,13 @@ Page {
                     }
                 }
 
+                // The list drops down on a surface with an edge, which every renderer draws.
+                popup.background: Rectangle {
+                    color: Theme.surface
+                    border.color: Theme.outline
+                    radius: 4
+                }
+
                 // Outlined, drawn here for the same reason as the retry button's fill.
                 background: Rectangle {
                     implicitWidth: 120

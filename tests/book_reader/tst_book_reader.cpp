@@ -623,6 +623,7 @@ private Q_SLOTS:
         QTRY_VERIFY((third = findItem(popupList, [](QQuickItem *item) {
             return item->inherits("QQuickItemDelegate") && item->property("text").toString() == u"3. Kapitel";
         })) != nullptr);
+        saveScreenshot(QStringLiteral("reader_chapter_list"));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(third));
         QTRY_COMPARE(stateOf(page)->chapterIndex(), 2);
         QCOMPARE(storedPosition(), std::optional<ReadingPosition>({ "ch3", 0 }));
