@@ -6,6 +6,7 @@
 #include "paragraph_pieces.h"
 #include "readable_text.h"
 #include "task_runner.h"
+#include "text_compare.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,16 +53,6 @@ QByteArray bookWithChapter(const QString &body, const QList<Picture> &pictures =
     for (const Picture &picture : pictures)
         fixture.resource(picture.id, picture.href, picture.mediaType, picture.bytes);
     return fixture.build();
-}
-
-QString withoutSpace(const QString &text)
-{
-    QString kept;
-    for (const QChar c : text) {
-        if (!c.isSpace())
-            kept += c;
-    }
-    return kept;
 }
 
 QStringList titlesOf(const QList<Chapter> &chapters)
@@ -567,7 +558,8 @@ private Q_SLOTS:
             QCOMPARE(split.pieceTexts.size(), split.pieces.size());
             for (qsizetype piece = 0; piece < split.pieces.size(); ++piece)
                 QCOMPARE(split.pieceTexts[piece], readableText(pieceHtml(paragraph, split.pieces[piece])));
-            QCOMPARE(withoutSpace(split.pieceTexts.join(QString())), withoutSpace(readableText(paragraph)));
+            QCOMPARE(testsupport::withoutSpace(split.pieceTexts.join(QString())),
+                testsupport::withoutSpace(readableText(paragraph)));
         }
         QVERIFY(chapter.splitParagraphs[0].pieceTexts.join(u'\n').contains(
             QStringLiteral("\nSatz 100 & fett, schräg <und> weiter so.\nKarte & Plan 100\nSatz 101 ")));

@@ -4,6 +4,7 @@
 #include "paragraph_pieces.h"
 #include "paragraph_text.h"
 #include "reader_position.h"
+#include "text_compare.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -42,16 +43,6 @@ QString serialized(const QString &html)
     for (const html::Node *node = document.root()->firstChild(); node; node = node->nextSibling())
         markup += node->outerHtml();
     return markup;
-}
-
-QString withoutSpace(const QString &text)
-{
-    QString kept;
-    for (const QChar c : text) {
-        if (!c.isSpace())
-            kept += c;
-    }
-    return kept;
 }
 
 // Markup of random text, formatting, blocks, line breaks and pictures, nested at random.
@@ -523,7 +514,7 @@ private Q_SLOTS:
                 }
                 if (!pieces.isEmpty()) {
                     QCOMPARE(next, html.size());
-                    QCOMPARE(withoutSpace(text), withoutSpace(::readableText(html)));
+                    QCOMPARE(testsupport::withoutSpace(text), testsupport::withoutSpace(::readableText(html)));
                 }
             }
         }
