@@ -34,19 +34,15 @@ Page {
             stack.pop(stack.get(page.StackView.index - 1))
     }
 
-    function openResult(row: int, opening: int, story: var, storyCard: var) {
+    function openResult(row: int) {
         const stack = page.StackView.view
         if (!stack)
             return
-        if (opening === 1 && String(page.storyPage) !== "") {
-            const properties = { story: storyCard, backLabel: SearchTexts.heading }
-            search.startPlayback(row, stack.push(page.storyPage, properties), page.storyPage, properties)
-        } else if (opening === 0 || opening === 1) {
-            const properties = { story: story }
-            search.startPlayback(row, stack.push(page.albumPage, properties), page.albumPage, properties)
-        } else {
+        const target = search.destination(row, page.storyPage, page.albumPage)
+        if (String(target.page) === "")
             search.openArticle(row)
-        }
+        else
+            search.startPlayback(row, stack.push(target.page, target.properties), target.page, target.properties)
     }
 
     // On top again, from the start of the transition, so that no key typed meanwhile is lost:
@@ -168,14 +164,10 @@ Page {
             Keys.onBacktabPressed: page.focusField()
 
             delegate: SearchResultCard {
-                required property var story
-                required property var storyCard
-                required property int opening
-
                 x: 4
                 width: ListView.view.width - 8
                 focus: ListView.isCurrentItem
-                onActivated: row => page.openResult(row, opening, story, storyCard)
+                onActivated: row => page.openResult(row)
             }
 
             ScrollBar.vertical: ScrollBar { }

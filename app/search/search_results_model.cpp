@@ -1,7 +1,5 @@
 #include "search_results_model.h"
 
-#include "story.h"
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -59,16 +57,9 @@ QVariant SearchResultsModel::data(const QModelIndex &index, int role) const
         return {};
     const int row = index.row();
     const SearchHit &hit = m_hits[row];
-    const CatalogStory &story = *m_index->stories()[static_cast<std::size_t>(hit.story)].story;
     switch (role) {
     case KeyRole:
         return keyOf(*m_index, hit);
-    case StoryRole:
-        return QVariant::fromValue(story);
-    case StoryCardRole:
-        return QVariant::fromValue(storyFromCatalog(story));
-    case ArticleRole:
-        return story.article;
     case IsTrackRole:
         return hit.match == SearchMatch::track;
     default:
@@ -100,8 +91,6 @@ QVariant SearchResultsModel::data(const QModelIndex &index, int role) const
         return shown.pictureDescription;
     case AccessibleNameRole:
         return shown.accessibleName;
-    case OpeningRole:
-        return int(shown.opening);
     default:
         return {};
     }
@@ -113,9 +102,7 @@ QHash<int, QByteArray> SearchResultsModel::roleNames() const
         { LocationRole, "location" }, { LocationMarkupRole, "locationMarkup" }, { DetailRole, "detail" },
         { DetailMarkupRole, "detailMarkup" }, { StartTimeRole, "startTime" }, { IsTrackRole, "isTrack" },
         { PictureRole, "picture" }, { FallbackPictureRole, "fallbackPicture" }, { SymbolRole, "symbol" },
-        { PictureDescriptionRole, "pictureDescription" }, { AccessibleNameRole, "accessibleName" },
-        { OpeningRole, "opening" }, { StoryRole, "story" }, { StoryCardRole, "storyCard" },
-        { ArticleRole, "article" } };
+        { PictureDescriptionRole, "pictureDescription" }, { AccessibleNameRole, "accessibleName" } };
 }
 
 void SearchResultsModel::show(SearchIndexRef index, QList<SearchHit> hits, QList<SearchWord> query)

@@ -35,13 +35,6 @@ public:
         SymbolRole,
         PictureDescriptionRole,
         AccessibleNameRole,
-        // 0 album page, 1 story page, 2 article (SearchOpening).
-        OpeningRole,
-        // The catalogStory record, for the album page.
-        StoryRole,
-        // The screens' story record, for the story page.
-        StoryCardRole,
-        ArticleRole,
     };
     Q_ENUM(Role)
 

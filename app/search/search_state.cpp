@@ -1,11 +1,30 @@
 #include "search_state.h"
 
 #include "album_return.h"
+#include "search_texts.h"
 #include "story.h"
 
 #include <qcorotask.h>
 
 using namespace Qt::StringLiterals;
+
+SearchDestination searchDestination(const CatalogStory &story, const QUrl &storyPage, const QUrl &albumPage)
+{
+    switch (searchOpening(story)) {
+    case SearchOpening::storyPage:
+        if (!storyPage.isEmpty()) {
+            return { storyPage,
+                { { u"story"_s, QVariant::fromValue(storyFromCatalog(story)) },
+                    { u"backLabel"_s, SearchTexts::heading() } } };
+        }
+        [[fallthrough]];
+    case SearchOpening::albumPage:
+        return { albumPage, { { u"story"_s, QVariant::fromValue(story) } } };
+    case SearchOpening::article:
+        break;
+    }
+    return {};
+}
 
 SearchState::SearchState(QObject *parent)
     : QObject(parent)
@@ -114,6 +133,15 @@ bool SearchState::escape()
         return true;
     setQuery(QString());
     return false;
+}
+
+SearchDestination SearchState::destination(int row, const QUrl &storyPage, const QUrl &albumPage) const
+{
+    const QList<SearchHit> &hits = m_results->hits();
+    if (row < 0 || row >= hits.size())
+        return {};
+    const CatalogStory &story = *m_results->searchIndex().stories()[static_cast<std::size_t>(hits[row].story)].story;
+    return searchDestination(story, storyPage, albumPage);
 }
 
 void SearchState::startPlayback(int row, QQuickItem *page, const QUrl &pageUrl, const QVariantMap &pageProperties)

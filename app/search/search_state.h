@@ -19,6 +19,24 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+// Where a result leads: the page file to push and its properties, plain data from which the
+// page is built again later; no page: the result opens its web page. A youth story with a book
+// opens `storyPage` when one is given, otherwise its album page as a story with audio does.
+struct SearchDestination
+{
+    Q_GADGET
+    QML_VALUE_TYPE(searchDestination)
+    Q_PROPERTY(QUrl page MEMBER page CONSTANT)
+    Q_PROPERTY(QVariantMap properties MEMBER properties CONSTANT)
+
+public:
+    QUrl page;
+    QVariantMap properties;
+};
+
+[[nodiscard]] SearchDestination searchDestination(
+    const CatalogStory &story, const QUrl &storyPage, const QUrl &albumPage);
+
 class SearchState : public QObject
 {
     Q_OBJECT
@@ -58,6 +76,8 @@ public:
     // Escape on the page: clears the query and gives false; with the query empty gives true,
     // the page closes.
     Q_INVOKABLE bool escape();
+    // searchDestination() of a result; no page for a row out of range.
+    Q_INVOKABLE SearchDestination destination(int row, const QUrl &storyPage, const QUrl &albumPage) const;
     // For a track or audio file result: starts its file at the track's start. `page` is the
     // page just opened for it, made anew from `pageUrl` and `pageProperties` to lead back.
     Q_INVOKABLE void startPlayback(int row, QQuickItem *page, const QUrl &pageUrl, const QVariantMap &pageProperties);

@@ -1,3 +1,4 @@
+#include "album_return.h"
 #include "catalog_builders.h"
 #include "search_card.h"
 #include "search_results_model.h"
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void folderCard();
     void openings_data();
     void openings();
+    void destinations_data();
+    void destinations();
     void pictures();
     void refreshKeepsQuery();
     void olderBuildDropped();
@@ -215,6 +218,67 @@ void TestSearchPage::openings()
     if (audio)
         story.audio = { audioFile(u"ziel"_s) };
     QCOMPARE(searchOpening(story), opening);
+}
+
+void TestSearchPage::destinations_data()
+{
+    QTest::addColumn<bool>("book");
+    QTest::addColumn<bool>("audio");
+    QTest::addColumn<QUrl>("storyPage");
+    QTest::addColumn<QUrl>("page");
+    QTest::addColumn<QStringList>("keys");
+
+    const QUrl storyPage(u"qrc:/Quillfen/Screens/StoryPage.qml"_s);
+    const QUrl albumPage(u"qrc:/Quillfen/Audio/AlbumPlayer.qml"_s);
+    const QStringList album { u"story"_s };
+    const QStringList shelf { u"backLabel"_s, u"story"_s };
+    QTest::addRow("book: the story page") << true << true << storyPage << storyPage << shelf;
+    QTest::addRow("book without a story page: the album page") << true << true << QUrl() << albumPage << album;
+    QTest::addRow("audio: the album page") << false << true << storyPage << albumPage << album;
+    QTest::addRow("neither: the article") << false << false << storyPage << QUrl() << QStringList();
+}
+
+void TestSearchPage::destinations()
+{
+    QFETCH(bool, book);
+    QFETCH(bool, audio);
+    QFETCH(QUrl, storyPage);
+    QFETCH(QUrl, page);
+    QFETCH(QStringList, keys);
+
+    CatalogStory story = storyRecord(u"ziel"_s);
+    story.title = u"Ziel am Meer"_s;
+    story.youthPaths = categoryPaths({ QString() });
+    if (book)
+        story.epub = QUrl(u"https://quillfen.example/b/ziel.epub"_s);
+    if (audio)
+        story.audio = { audioFile(u"ziel"_s) };
+    const SearchDestination target
+        = searchDestination(story, storyPage, QUrl(u"qrc:/Quillfen/Audio/AlbumPlayer.qml"_s));
+    QCOMPARE(target.page, page);
+    QCOMPARE(target.properties.keys(), keys);
+    // What the page is built from is plain data, so that it can be built again later.
+    for (const QVariant &value : target.properties)
+        QVERIFY(isPlainPageData(value));
+    if (page == storyPage) {
+        QCOMPARE(target.properties.value(u"story"_s).value<Story>().slug, story.slug);
+        QCOMPARE(target.properties.value(u"backLabel"_s).toString(), u"Suche"_s);
+    } else if (!page.isEmpty()) {
+        QCOMPARE(target.properties.value(u"story"_s).value<CatalogStory>().slug, story.slug);
+    }
+
+    // The state answers for a row of its results, and with no page for a row it does not have.
+    SearchState state;
+    QSignalSpy ready(&state, &SearchState::readyChanged);
+    state.showCatalog(catalogOf(CatalogSection::youth, { shared(story) }));
+    QTRY_COMPARE(ready.count(), 1);
+    state.setQuery(u"ziel"_s);
+    QCOMPARE(state.count(), 1);
+    const SearchDestination row = state.destination(0, storyPage, QUrl(u"qrc:/Quillfen/Audio/AlbumPlayer.qml"_s));
+    QCOMPARE(row.page, page);
+    QCOMPARE(row.properties.keys(), keys);
+    QCOMPARE(state.destination(1, storyPage, QUrl()).page, QUrl());
+    QCOMPARE(state.destination(-1, storyPage, QUrl()).page, QUrl());
 }
 
 void TestSearchPage::pictures()
