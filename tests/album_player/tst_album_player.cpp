@@ -146,6 +146,16 @@ CatalogStoryRef blockEditorAlbum()
     return catalog.stories(CatalogSection::music).value(0);
 }
 
+// The library shell's page stack, as the tests look at it.
+struct ShellPages
+{
+    QQuickItem *stack = nullptr;
+
+    [[nodiscard]] int depth() const { return stack->property("depth").toInt(); }
+    [[nodiscard]] QQuickItem *top() const { return stack->property("currentItem").value<QQuickItem *>(); }
+    [[nodiscard]] bool settled() const { return !stack->property("busy").toBool(); }
+};
+
 PlaybackItem foreignItem()
 {
     return PlaybackItem { QStringLiteral("Andere Geschichte"), std::nullopt, foreignFile, std::nullopt, { foreignFile },
@@ -213,6 +223,27 @@ private:
                 return state;
         }
         return nullptr;
+    }
+
+    // The library shell in place of the test's scene; no stack when it does not load.
+    ShellPages loadShell()
+    {
+        QQuickItem *shell = m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml")));
+        return ShellPages { shell ? shell->property("pageStack").value<QQuickItem *>() : nullptr };
+    }
+
+    // Pushes a page file onto the shell's stack, as a card of a section does.
+    void push(const ShellPages &shell, const QString &page, const QVariantMap &properties)
+    {
+        QJSValue stack = m_scene->engine().toScriptValue(shell.stack);
+        stack.property(QStringLiteral("push"))
+            .callWithInstance(stack, { QJSValue(page), m_scene->engine().toScriptValue(properties) });
+    }
+
+    void pushAlbum(const ShellPages &shell, const CatalogStoryRef &story)
+    {
+        push(shell, QStringLiteral("qrc:/Quillfen/Audio/AlbumPlayer.qml"),
+            { { QStringLiteral("story"), QVariant::fromValue(*story) } });
     }
 
     // A picture for the cover, written as a file.
@@ -331,20 +362,13 @@ private Q_SLOTS:
         QFETCH(QSize, window);
         QFETCH(bool, sideBySide);
         m_scene->resize(window);
-        QQuickItem *shell = m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml")));
-        QVERIFY2(shell, qPrintable(m_scene->errors()));
-        auto *pages = shell->property("pageStack").value<QQuickItem *>();
-        QVERIFY(pages);
+        const ShellPages pages = loadShell();
+        QVERIFY2(pages.stack, qPrintable(m_scene->errors()));
         const CatalogStoryRef story
             = storyWith({ part1, part2, part3 }, coverPicture(), QStringLiteral("Ein Fluss im Abendlicht"));
-        QJSValue stack = m_scene->engine().toScriptValue(pages);
-        stack.property(QStringLiteral("push"))
-            .callWithInstance(stack,
-                { QJSValue(QStringLiteral("qrc:/Quillfen/Audio/AlbumPlayer.qml")),
-                    m_scene->engine().toScriptValue(
-                        QVariantMap { { QStringLiteral("story"), QVariant::fromValue(*story) } }) });
-        QTRY_VERIFY(pages->property("depth").toInt() == 2 && !pages->property("busy").toBool());
-        auto *album = pages->property("currentItem").value<QQuickItem *>();
+        pushAlbum(pages, story);
+        QTRY_VERIFY(pages.depth() == 2 && pages.settled());
+        auto *album = pages.top();
         QQuickItem *cover = below(album, "cover");
         QTRY_VERIFY(cover->property("showsPicture").toBool());
         QVERIFY(m_scene->waitForFrames(2));
@@ -598,13 +622,8 @@ Item {
     void inTheShellTheBarStaysAndLeadsBackAfterTheUserMovedOn()
     {
         m_scene->resize(QSize(1100, 1300));
-        QQuickItem *shell = m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml")));
-        QVERIFY2(shell, qPrintable(m_scene->errors()));
-        auto *pages = shell->property("pageStack").value<QQuickItem *>();
-        QVERIFY(pages);
-        const auto depth = [pages] { return pages->property("depth").toInt(); };
-        const auto topPage = [pages] { return pages->property("currentItem").value<QQuickItem *>(); };
-        const auto settled = [pages] { return !pages->property("busy").toBool(); };
+        const ShellPages pages = loadShell();
+        QVERIFY2(pages.stack, qPrintable(m_scene->errors()));
         // Nothing has played: no bar at all, and no space for it.
         QVERIFY(!m_scene->find(QStringLiteral("now-playing-bar")));
         QCOMPARE(m_scene->find(QStringLiteral("slot-now-playing"))->height(), 0.0);
@@ -612,15 +631,10 @@ Item {
         // The album page as a story card pushes it.
         const CatalogStoryRef story
             = storyWith({ part1, part2, part3 }, coverPicture(), QStringLiteral("Ein Fluss im Abendlicht"));
-        QJSValue stack = m_scene->engine().toScriptValue(pages);
-        stack.property(QStringLiteral("push"))
-            .callWithInstance(stack,
-                { QJSValue(QStringLiteral("qrc:/Quillfen/Audio/AlbumPlayer.qml")),
-                    m_scene->engine().toScriptValue(
-                        QVariantMap { { QStringLiteral("story"), QVariant::fromValue(*story) } }) });
-        QTRY_COMPARE(depth(), 2);
-        QTRY_VERIFY(settled());
-        QPointer<QQuickItem> album = topPage();
+        pushAlbum(pages, story);
+        QTRY_COMPARE(pages.depth(), 2);
+        QTRY_VERIFY(pages.settled());
+        QPointer<QQuickItem> album = pages.top();
         QVERIFY(m_scene->click(below(album, "track2")));
         QCOMPARE(m_playback->positionMs(), 60'000);
         QQuickItem *bar = m_world->item(QStringLiteral("now-playing-bar"));
@@ -630,15 +644,15 @@ Item {
         // Off to another section: the album page closes, the bar stays.
         QVERIFY(m_scene->click(QStringLiteral("navigation-Audiothek")));
         QTRY_VERIFY(!album);
-        QTRY_VERIFY(settled());
-        QCOMPARE(depth(), 2);
+        QTRY_VERIFY(pages.settled());
+        QCOMPARE(pages.depth(), 2);
         QVERIFY(bar->isVisible());
         QCOMPARE(m_world->item(QStringLiteral("title"))->property("text").toString(), QStringLiteral("Am Fluss"));
 
         QVERIFY(m_scene->click(m_world->item(QStringLiteral("albumArea"))));
-        QTRY_COMPARE(depth(), 3);
-        QTRY_VERIFY(settled());
-        QQuickItem *reopened = topPage();
+        QTRY_COMPARE(pages.depth(), 3);
+        QTRY_VERIFY(pages.settled());
+        QQuickItem *reopened = pages.top();
         QCOMPARE(reopened->property("title").toString(), story->title);
         QTRY_COMPARE(blockOn(reopened)->playText(), QStringLiteral("Pause"));
         QVERIFY(below(reopened, "pageHeaderBack")->isVisible());
@@ -671,40 +685,31 @@ Item {
     // everything it made are gone before each return.
     void theBarRebuildsTheAlbumPageFromTheStoryEveryTime()
     {
-        QQuickItem *shell = m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml")));
-        QVERIFY2(shell, qPrintable(m_scene->errors()));
-        auto *pages = shell->property("pageStack").value<QQuickItem *>();
-        const auto depth = [pages] { return pages->property("depth").toInt(); };
-        const auto topPage = [pages] { return pages->property("currentItem").value<QQuickItem *>(); };
-        const auto settled = [pages] { return !pages->property("busy").toBool(); };
+        const ShellPages pages = loadShell();
+        QVERIFY2(pages.stack, qPrintable(m_scene->errors()));
 
         const CatalogStoryRef story = storyWith({ part1, part2 });
-        QJSValue stack = m_scene->engine().toScriptValue(pages);
-        stack.property(QStringLiteral("push"))
-            .callWithInstance(stack,
-                { QJSValue(QStringLiteral("qrc:/Quillfen/Audio/AlbumPlayer.qml")),
-                    m_scene->engine().toScriptValue(
-                        QVariantMap { { QStringLiteral("story"), QVariant::fromValue(*story) } }) });
-        QTRY_COMPARE(depth(), 2);
-        QTRY_VERIFY(settled());
-        QPointer<QQuickItem> album = topPage();
+        pushAlbum(pages, story);
+        QTRY_COMPARE(pages.depth(), 2);
+        QTRY_VERIFY(pages.settled());
+        QPointer<QQuickItem> album = pages.top();
         QVERIFY(m_scene->click(below(album, "playButton")));
         QVERIFY(m_playback->current());
         QQuickItem *albumArea = m_world->item(QStringLiteral("albumArea"));
 
         for (int round = 0; round < 20; ++round) {
             QVERIFY(m_scene->click(below(album, "pageHeaderBack")));
-            QTRY_COMPARE(depth(), 1);
+            QTRY_COMPARE(pages.depth(), 1);
             QTRY_VERIFY(!album);
-            QTRY_VERIFY(settled());
+            QTRY_VERIFY(pages.settled());
             // What the old page made is really gone, not just hidden.
             m_scene->engine().collectGarbage();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
             QVERIFY(m_scene->click(albumArea));
-            QTRY_COMPARE(depth(), 2);
-            QTRY_VERIFY(settled());
-            album = topPage();
+            QTRY_COMPARE(pages.depth(), 2);
+            QTRY_VERIFY(pages.settled());
+            album = pages.top();
             QCOMPARE(album->objectName(), QStringLiteral("albumPage"));
             QCOMPARE(album->property("title").toString(), story->title);
             QQuickItem *menu = below(album, "legalMenuButton");
@@ -752,39 +757,31 @@ Item {
     void theStoryPagesPlayerLeadsBackToANewStoryPage()
     {
         m_scene->resize(QSize(1100, 1000));
-        QQuickItem *shell = m_scene->load(QUrl(QStringLiteral("qrc:/Quillfen/Screens/LibraryShell.qml")));
-        QVERIFY2(shell, qPrintable(m_scene->errors()));
-        auto *pages = shell->property("pageStack").value<QQuickItem *>();
-        const auto depth = [pages] { return pages->property("depth").toInt(); };
-        const auto topPage = [pages] { return pages->property("currentItem").value<QQuickItem *>(); };
-        const auto settled = [pages] { return !pages->property("busy").toBool(); };
+        const ShellPages pages = loadShell();
+        QVERIFY2(pages.stack, qPrintable(m_scene->errors()));
 
         Story story;
         story.title = QStringLiteral("Der Leuchtturm");
         story.slug = QStringLiteral("der-leuchtturm");
         story.epub = QStringLiteral("https://quillfen.example/buch/leuchtturm.epub");
         story.audio = { part1, part2 };
-        QJSValue stack = m_scene->engine().toScriptValue(pages);
-        stack.property(QStringLiteral("push"))
-            .callWithInstance(stack,
-                { QJSValue(QStringLiteral("qrc:/Quillfen/Screens/StoryPage.qml")),
-                    m_scene->engine().toScriptValue(
-                        QVariantMap { { QStringLiteral("story"), QVariant::fromValue(story) },
-                            { QStringLiteral("backLabel"), QStringLiteral("Jugend-Geschichten") } }) });
-        QTRY_COMPARE(depth(), 2);
-        QTRY_VERIFY(settled());
-        QPointer<QQuickItem> storyPage = topPage();
+        push(pages, QStringLiteral("qrc:/Quillfen/Screens/StoryPage.qml"),
+            { { QStringLiteral("story"), QVariant::fromValue(story) },
+                { QStringLiteral("backLabel"), QStringLiteral("Jugend-Geschichten") } });
+        QTRY_COMPARE(pages.depth(), 2);
+        QTRY_VERIFY(pages.settled());
+        QPointer<QQuickItem> storyPage = pages.top();
         QVERIFY(below(storyPage, "chooser"));
         QVERIFY(m_scene->click(below(storyPage, "playButton")));
         QCOMPARE(m_playback->current()->albumTitle, story.title);
 
         QVERIFY(m_scene->click(QStringLiteral("navigation-Musik")));
         QTRY_VERIFY(!storyPage);
-        QTRY_VERIFY(settled());
+        QTRY_VERIFY(pages.settled());
         QVERIFY(m_scene->click(m_world->item(QStringLiteral("albumArea"))));
-        QTRY_COMPARE(depth(), 3);
-        QTRY_VERIFY(settled());
-        QQuickItem *reopened = topPage();
+        QTRY_COMPARE(pages.depth(), 3);
+        QTRY_VERIFY(pages.settled());
+        QQuickItem *reopened = pages.top();
         QCOMPARE(reopened->objectName(), QStringLiteral("story-page"));
         QCOMPARE(reopened->property("backLabel").toString(), QStringLiteral("Jugend-Geschichten"));
         QCOMPARE(reopened->property("story").value<Story>().title, story.title);
