@@ -77,17 +77,6 @@ Page {
         if (listLoader.item)
             (listLoader.item as Item).forceActiveFocus()
     }
-    function goToHit(backwards) {
-        const host = listLoader.item as Control
-        const list = host ? host.contentItem as ListView : null
-        const top = list ? Math.max(0, list.firstShown) : 0 // qmllint disable type
-        if (finder.step(backwards, readerState.chapterIndex, top) >= 0)
-            readerState.showParagraph(finder.currentChapter, finder.currentParagraph)
-    }
-    function openHit(index) {
-        finder.select(index)
-        readerState.showParagraph(finder.currentChapter, finder.currentParagraph)
-    }
     Shortcut {
         sequence: "Ctrl+F"
         enabled: readerState.readingShown
@@ -96,12 +85,12 @@ Page {
     Shortcut {
         sequence: "F3"
         enabled: readerState.readingShown && finder.hitCount > 0
-        onActivated: page.goToHit(false)
+        onActivated: finder.goToHit(false)
     }
     Shortcut {
         sequence: "Shift+F3"
         enabled: readerState.readingShown && finder.hitCount > 0
-        onActivated: page.goToHit(true)
+        onActivated: finder.goToHit(true)
     }
     Shortcut {
         sequences: ["Ctrl++", "Ctrl+="]
@@ -461,8 +450,8 @@ Page {
                         placeholderText: finder.fieldName
                         Accessible.name: finder.fieldName
                         onTextEdited: finder.query = text
-                        Keys.onReturnPressed: (event) => page.goToHit((event.modifiers & Qt.ShiftModifier) !== 0)
-                        Keys.onEnterPressed: (event) => page.goToHit((event.modifiers & Qt.ShiftModifier) !== 0)
+                        Keys.onReturnPressed: (event) => finder.goToHit((event.modifiers & Qt.ShiftModifier) !== 0)
+                        Keys.onEnterPressed: (event) => finder.goToHit((event.modifiers & Qt.ShiftModifier) !== 0)
                         Keys.onEscapePressed: page.closeFind()
                     }
                     Label {
@@ -478,7 +467,7 @@ Page {
                         enabled: finder.hitCount > 0
                         focusPolicy: Qt.TabFocus
                         Accessible.name: finder.previousText
-                        onClicked: page.goToHit(true)
+                        onClicked: finder.goToHit(true)
                         FocusRing { }
                     }
                     ToolButton {
@@ -487,7 +476,7 @@ Page {
                         enabled: finder.hitCount > 0
                         focusPolicy: Qt.TabFocus
                         Accessible.name: finder.nextText
-                        onClicked: page.goToHit(false)
+                        onClicked: finder.goToHit(false)
                         FocusRing { }
                     }
                     ToolButton {
@@ -520,7 +509,7 @@ Page {
                         highlighted: hit.index === finder.currentIndex // qmllint disable unqualified
                         focusPolicy: Qt.TabFocus
                         Accessible.name: hit.chapterTitle + ": " + hit.context
-                        onClicked: page.openHit(hit.index) // qmllint disable unqualified
+                        onClicked: finder.openHit(hit.index) // qmllint disable unqualified
                         contentItem: Row {
                             spacing: 0
                             Label {
@@ -681,8 +670,7 @@ Page {
                     // The paragraph of the find bar's current hit.
                     Rectangle {
                         objectName: "hitMark"
-                        visible: findBar.open && readerState.chapterIndex === finder.currentChapter
-                                 && paragraph.paragraphIndex === finder.currentParagraph
+                        visible: findBar.open && paragraph.paragraphIndex === finder.shownHitParagraph
                         x: text.x - 8
                         width: text.width + 16
                         height: text.height

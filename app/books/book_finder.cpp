@@ -64,8 +64,10 @@ void BookFinder::setReader(BookReaderState *reader)
     m_reader = reader;
     if (reader) {
         connect(reader, &BookReaderState::chaptersChanged, this, [this] { setChapters(m_reader->chapters()); });
+        connect(reader, &BookReaderState::chapterChanged, this, &BookFinder::updateShownHit);
         setChapters(reader->chapters());
     }
+    updateShownHit();
     Q_EMIT readerChanged();
 }
 
@@ -143,6 +145,27 @@ void BookFinder::select(int index)
 {
     if (index >= 0 && index < m_hits.size())
         setCurrent(index);
+}
+
+void BookFinder::goToHit(bool backwards)
+{
+    if (!m_reader)
+        return;
+    const int top = m_reader->firstShown().value_or(m_reader->initialParagraph());
+    if (step(backwards, m_reader->chapterIndex(), top) >= 0)
+        showCurrentHit();
+}
+
+void BookFinder::openHit(int index)
+{
+    select(index);
+    showCurrentHit();
+}
+
+void BookFinder::showCurrentHit()
+{
+    if (m_reader && m_current >= 0)
+        m_reader->showParagraph(currentChapter(), currentParagraph());
 }
 
 int BookFinder::rowCount(const QModelIndex &parent) const
@@ -261,8 +284,10 @@ void BookFinder::clearHits()
     m_chaptersWithHits = 0;
     m_more = false;
     Q_EMIT hitsChanged();
-    if (hadCurrent)
+    if (hadCurrent) {
         Q_EMIT currentChanged();
+        updateShownHit();
+    }
 }
 
 void BookFinder::setSearching(bool searching)
@@ -279,4 +304,15 @@ void BookFinder::setCurrent(int index)
         return;
     m_current = index;
     Q_EMIT currentChanged();
+    updateShownHit();
+}
+
+void BookFinder::updateShownHit()
+{
+    const int shown
+        = m_reader && m_current >= 0 && currentChapter() == m_reader->chapterIndex() ? currentParagraph() : -1;
+    if (shown == m_shownHitParagraph)
+        return;
+    m_shownHitParagraph = shown;
+    Q_EMIT shownHitParagraphChanged();
 }

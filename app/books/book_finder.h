@@ -34,6 +34,9 @@ class BookFinder : public QAbstractListModel
     Q_PROPERTY(int currentChapter READ currentChapter NOTIFY currentChanged)
     Q_PROPERTY(int currentParagraph READ currentParagraph NOTIFY currentChanged)
     Q_PROPERTY(int currentOccurrence READ currentOccurrence NOTIFY currentChanged)
+    // The paragraph of the current hit while the reader shows its chapter, else -1: the one
+    // the reading view marks.
+    Q_PROPERTY(int shownHitParagraph READ shownHitParagraph NOTIFY shownHitParagraphChanged)
     Q_PROPERTY(QString fieldName READ fieldName CONSTANT)
     Q_PROPERTY(QString nextText READ nextText CONSTANT)
     Q_PROPERTY(QString previousText READ previousText CONSTANT)
@@ -74,6 +77,7 @@ public:
     [[nodiscard]] int currentChapter() const { return m_current < 0 ? -1 : m_hits[m_current].chapter; }
     [[nodiscard]] int currentParagraph() const { return m_current < 0 ? -1 : m_hits[m_current].paragraph; }
     [[nodiscard]] int currentOccurrence() const { return m_current < 0 ? -1 : m_hits[m_current].occurrence; }
+    [[nodiscard]] int shownHitParagraph() const { return m_shownHitParagraph; }
 
     [[nodiscard]] static QString fieldName();
     [[nodiscard]] static QString nextText();
@@ -85,6 +89,10 @@ public:
     Q_INVOKABLE int step(bool backwards, int chapter, int paragraph);
     // A click on a hit of the list.
     Q_INVOKABLE void select(int index);
+    // step() from the paragraph at the top of the reader's view, then the reader shows the hit.
+    Q_INVOKABLE void goToHit(bool backwards);
+    // select(), then the reader shows the hit.
+    Q_INVOKABLE void openHit(int index);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
@@ -96,6 +104,7 @@ Q_SIGNALS:
     void searchingChanged();
     void hitsChanged();
     void currentChanged();
+    void shownHitParagraphChanged();
     // The first hits of a search are in the list.
     void firstHitsShown();
     void finished();
@@ -105,6 +114,8 @@ private:
     void clearHits();
     void setSearching(bool searching);
     void setCurrent(int index);
+    void updateShownHit();
+    void showCurrentHit();
 
     QPointer<BookReaderState> m_reader;
     QList<Chapter> m_chapters;
@@ -122,4 +133,5 @@ private:
     QList<FindHit> m_hits;
     int m_chaptersWithHits = 0;
     int m_current = -1;
+    int m_shownHitParagraph = -1;
 };

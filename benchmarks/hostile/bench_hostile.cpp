@@ -31,15 +31,7 @@
 namespace {
 
 using Run = std::function<QString()>;
-
-struct Case
-{
-    const char *name;
-    std::function<std::pair<qsizetype, Run>()> prepare; // input size in bytes, and the work
-    // The memory counted is what the work takes beyond what the process holds when it starts
-    // (the reader's cases: beyond the window, the QML engine and the screen's fonts).
-    bool aboveStart = false;
-};
+using Case = HostileCase;
 
 QString chaptersOf(const QByteArray &epub)
 {
@@ -174,6 +166,9 @@ const std::vector<Case> &cases()
             { "epub_text_node_250MB", [] { return book(bookWithTextNode(250'000'000)); } },
             { "epub_text_node_8MB", [] { return book(bookWithTextNode(8'000'000)); } },
             { "epub_text_node_30MB_varied", [] { return book(bookWithTextNode(30'000'000, true)); } },
+            // The books of the reader's cases (reader_cases.cpp), converted alone.
+            { "epub_long_word_1M", [] { return book(bookWithTextNode(1'000'000)); } },
+            { "epub_words_5MB", [] { return book(bookWithWordsParagraph(5'000'000)); } },
             { "epub_lying_entry_250MB", [] { return book(bookWithLyingEntry(250'000'000, 1024)); } },
             { "archive_lying_entry_300MB", [] { return archive(bookWithLyingEntry(300'000'000, 1024)); } },
             { "post_reopened_formatting_4000", [] { return post(reopenedFormatting(4000)); } },
@@ -194,22 +189,8 @@ const std::vector<Case> &cases()
 std::vector<Case> allCases()
 {
     std::vector<Case> all = cases();
-    for (const ReaderCase &reader : readerCases())
-        all.push_back({ reader.name, reader.prepare, reader.aboveStart });
+    all.insert(all.end(), readerCases().begin(), readerCases().end());
     return all;
-}
-
-// A line of /proc/self/status in KiB: "VmHWM:" the peak, "VmRSS:" the present.
-qint64 statusKiB(const QByteArray &key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
 }
 
 struct Figures
@@ -241,6 +222,18 @@ Figures runCase(const Case &c)
 }
 
 } // namespace
+
+qint64 statusKiB(const QByteArray &key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
 
 // With an argument, only the cases whose name contains it run.
 int main(int argc, char *argv[])

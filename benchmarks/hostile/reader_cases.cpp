@@ -1,16 +1,13 @@
 #include "reader_cases.h"
 
-#include "berror.h"
 #include "book_chapters.h"
 #include "book_opener.h"
 #include "book_reader_state.h"
-#include "errors.h"
 #include "hostile_books.h"
 #include "qml_scene.h"
 #include "reading_progress.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -55,18 +52,6 @@ private:
     QList<Chapter> m_chapters;
 };
 
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
 // What one reader case keeps alive in its child process.
 struct ReaderScene
 {
@@ -98,7 +83,7 @@ double nextFrameMs(QQuickWindow &window)
 // middle, and a change of the window's width.
 QString readChapter(ReaderScene &reader)
 {
-    const double baseMb = double(residentKiB()) / 1024;
+    const double baseMb = double(statusKiB("VmRSS:")) / 1024;
     QQuickWindow &window = reader.scene->window();
     BookReaderState *state = nullptr;
     bool textSwapped = false;
@@ -199,33 +184,12 @@ std::pair<qsizetype, std::function<QString()>> reader(const QByteArray &epub)
     return { epub.size(), [scene] { return readChapter(*scene); } };
 }
 
-std::pair<qsizetype, std::function<QString()>> conversion(const QByteArray &epub)
-{
-    return { epub.size(), [epub] {
-                try {
-                    const QList<Chapter> chapters = parseEpub(epub);
-                    qsizetype characters = 0;
-                    for (const Chapter &chapter : chapters) {
-                        for (const QString &paragraph : chapter.paragraphs)
-                            characters += paragraph.size();
-                    }
-                    return QStringLiteral("%1 chapters, %2 characters").arg(chapters.size()).arg(characters);
-                } catch (const AppError &error) {
-                    return QStringLiteral("refused: ") + error.text();
-                } catch (const EpubError &error) {
-                    return QStringLiteral("refused: ") + error.text();
-                }
-            } };
-}
-
 } // namespace
 
-const std::vector<ReaderCase> &readerCases()
+const std::vector<HostileCase> &readerCases()
 {
     using namespace testsupport;
-    static const std::vector<ReaderCase> all {
-        { "epub_long_word_1M", [] { return conversion(bookWithTextNode(1'000'000)); }, false },
-        { "epub_words_5MB", [] { return conversion(bookWithWordsParagraph(5'000'000)); }, false },
+    static const std::vector<HostileCase> all {
         // The screen's own memory beyond the window and engine it opens in.
         { "reader_long_word_1M", [] { return reader(bookWithTextNode(1'000'000)); }, true },
         { "reader_long_word_1M_varied", [] { return reader(bookWithTextNode(1'000'000, true)); }, true },

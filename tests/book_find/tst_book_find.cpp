@@ -1,9 +1,14 @@
 #include "book_find.h"
 #include "book_finder.h"
+#include "book_reader_state.h"
+#include "reading_progress.h"
 #include "search_text.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -43,6 +48,46 @@ QList<Chapter> seaBook(int chapters, int perChapter)
     }
     return book;
 }
+
+// Hands the reader a book converted beforehand.
+class ChaptersOpener : public BookOpener
+{
+public:
+    explicit ChaptersOpener(QList<Chapter> chapters)
+        : m_chapters(std::move(chapters))
+    { }
+
+    QCoro::Task<QList<Chapter>> open(DownloadProgress) override { co_return m_chapters; }
+
+private:
+    QList<Chapter> m_chapters;
+};
+
+// A reader open on seaBook(3, 12) at its first chapter, its finder searching it for "Möwe"
+// (paragraphs 0, 3, 6 and 9 of every chapter).
+struct ReaderWithFinder
+{
+    QTemporaryDir root;
+    ChaptersOpener opener { seaBook(3, 12) };
+    ReadingProgressStore progress { std::make_shared<ReadingProgress>(root.path() + QStringLiteral("/see.json")) };
+    BookReaderState reader;
+    BookFinder finder;
+
+    // Whether the reader shows the book and the finder has every hit.
+    [[nodiscard]] bool open()
+    {
+        reader.setLoader(&opener);
+        reader.setProgress(&progress);
+        reader.setStartChapter(QStringLiteral("c0"));
+        finder.setReader(&reader);
+        reader.open();
+        if (!QTest::qWaitFor([&] { return reader.readingShown(); }))
+            return false;
+        QSignalSpy finished(&finder, &BookFinder::finished);
+        finder.setQuery(QStringLiteral("möwe"));
+        return QTest::qWaitFor([&] { return finished.count() == 1; }) && finder.hitCount() == 12;
+    }
+};
 
 } // namespace
 
@@ -295,6 +340,64 @@ private Q_SLOTS:
         finder.select(23);
         QCOMPARE(finder.step(false, 0, 0), 0);
         QCOMPARE(current.count(), 4);
+    }
+
+    void goToHitStepsFromTheReadersView_data()
+    {
+        QTest::addColumn<int>("shownChapter");
+        QTest::addColumn<int>("top"); // the paragraph the view reports at its top, or -1: none
+        QTest::addColumn<bool>("backwards");
+        QTest::addColumn<int>("hitChapter");
+        QTest::addColumn<int>("hitParagraph");
+        QTest::addRow("forward from a chapter's start") << 0 << -1 << false << 0 << 0;
+        QTest::addRow("forward from the middle of a chapter") << 1 << 4 << false << 1 << 6;
+        QTest::addRow("backwards from the middle of a chapter") << 1 << 4 << true << 1 << 3;
+        QTest::addRow("forward past the last hit, to the first") << 2 << 10 << false << 0 << 0;
+        QTest::addRow("backwards before the first hit, to the last") << 0 << 0 << true << 2 << 9;
+    }
+
+    void goToHitStepsFromTheReadersView()
+    {
+        QFETCH(int, shownChapter);
+        QFETCH(int, top);
+        QFETCH(bool, backwards);
+        QFETCH(int, hitChapter);
+        QFETCH(int, hitParagraph);
+        ReaderWithFinder book;
+        QVERIFY(book.open());
+        book.reader.selectChapter(shownChapter);
+        book.reader.reportFirstParagraph(book.reader.listGeneration(), top);
+        book.finder.goToHit(backwards);
+        QCOMPARE(book.finder.currentChapter(), hitChapter);
+        QCOMPARE(book.finder.currentParagraph(), hitParagraph);
+        // The reader shows the hit at the top of its view, and marks it there.
+        QCOMPARE(book.reader.chapterIndex(), hitChapter);
+        QCOMPARE(book.reader.firstShown(), std::optional<int>(hitParagraph));
+        QCOMPARE(book.finder.shownHitParagraph(), hitParagraph);
+    }
+
+    void theShownHitFollowsTheReadersChapter()
+    {
+        ReaderWithFinder book;
+        QVERIFY(book.open());
+        QSignalSpy shown(&book.finder, &BookFinder::shownHitParagraphChanged);
+        QCOMPARE(book.finder.shownHitParagraph(), -1);
+        // A click on the second chapter's second hit.
+        book.finder.openHit(5);
+        QCOMPARE(book.reader.chapterIndex(), 1);
+        QCOMPARE(book.finder.shownHitParagraph(), 3);
+        book.reader.selectChapter(2);
+        QCOMPARE(book.finder.shownHitParagraph(), -1);
+        book.reader.selectChapter(1);
+        QCOMPARE(book.finder.shownHitParagraph(), 3);
+        // A new search has no current hit.
+        book.finder.setQuery(QString());
+        QCOMPARE(book.finder.shownHitParagraph(), -1);
+        QCOMPARE(shown.count(), 4);
+        // A hit that does not exist shows nothing.
+        book.finder.openHit(99);
+        QCOMPARE(book.reader.chapterIndex(), 1);
+        QCOMPARE(book.finder.currentIndex(), -1);
     }
 
     void aNewQueryReplacesTheLast()
