@@ -58,13 +58,7 @@ ColumnLayout {
             }
         }
 
-        // The list drops down on a surface with an edge, which every renderer draws (Material's
-        // shadow is an effect that not all do, and its colour is the page's).
-        popup.background: Rectangle {
-            color: Theme.surface
-            border.color: Theme.outline
-            radius: 4
-        }
+        popup.background: PopupSurface { }
 
         // Outlined, so that it reads as a chooser with any renderer.
         background: Rectangle {

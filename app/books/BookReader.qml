@@ -184,14 +184,7 @@ Page {
                 objectName: "appearanceMenu"
                 y: appearanceButton.height
 
-                // A surface of its own with an edge: Material's shadow is an effect that not every
-                // renderer draws, and its menu colour is the page's.
-                background: Rectangle {
-                    implicitWidth: 200
-                    color: Theme.surface
-                    border.color: Theme.outline
-                    radius: 4
-                }
+                background: PopupSurface { }
 
                 MenuItem {
                     text: "Schrift größer"
@@ -340,12 +333,7 @@ Page {
                     }
                 }
 
-                // The list drops down on a surface with an edge, which every renderer draws.
-                popup.background: Rectangle {
-                    color: Theme.surface
-                    border.color: Theme.outline
-                    radius: 4
-                }
+                popup.background: PopupSurface { }
 
                 // Outlined, drawn here for the same reason as the retry button's fill.
                 background: Rectangle {

@@ -81,14 +81,7 @@ ToolButton {
             y: button.height // qmllint disable unqualified
             width: Math.max(implicitWidth, button.widestMenuItem + leftPadding + rightPadding) // qmllint disable unqualified
 
-            // A surface of its own with an edge: Material's shadow is an effect that not every
-            // renderer draws, and its menu colour is the page's.
-            background: Rectangle {
-                implicitWidth: 200
-                color: Theme.surface
-                border.color: Theme.outline
-                radius: 4
-            }
+            background: PopupSurface { }
 
             Repeater {
                 model: Legal.documents

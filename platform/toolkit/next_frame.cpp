@@ -50,18 +50,19 @@ void NextFrame::after(QQuickItem *item, QJSValue callback)
 {
     if (!item || !callback.isCallable())
         return;
+    std::function<void()> run = [callback]() mutable { callback.call(); };
     if (item->window()) {
-        afterNextFrame(item->window(), item, [callback]() mutable { callback.call(); });
+        afterNextFrame(item->window(), item, std::move(run));
         return;
     }
     // An item that is completed before it is put into its window (the root, and all of the
     // first page) waits for the first frame of the window that it lands in.
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection
-        = QObject::connect(item, &QQuickItem::windowChanged, item, [item, connection, callback](QQuickWindow *window) {
+        = QObject::connect(item, &QQuickItem::windowChanged, item, [item, connection, run](QQuickWindow *window) {
               if (!window)
                   return;
               QObject::disconnect(*connection);
-              afterNextFrame(window, item, [callback]() mutable { callback.call(); });
+              afterNextFrame(window, item, run);
           });
 }
