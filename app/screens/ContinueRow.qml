@@ -90,6 +90,7 @@ Column {
                 required property url cover
                 required property var story
                 required property string accessibleName
+                required property string removeName
 
                 objectName: "continue-card-" + index
                 width: Math.min(280, row.width) // qmllint disable unqualified
@@ -152,7 +153,7 @@ Column {
                         text: "×"
                         font.pixelSize: 18
                         focusPolicy: Qt.StrongFocus
-                        Accessible.name: cards.removeText + ": " + card.title // qmllint disable unqualified
+                        Accessible.name: card.removeName
                         onClicked: cards.remove(card.index) // qmllint disable unqualified
                     }
                 }

@@ -8,7 +8,8 @@ import Quillfen.Toolkit
 import Quillfen.Screens
 
 // One book story: title, "Buch lesen", the story's audio player when it has audio, its
-// picture and its summary. Observes nothing: it shows the story it was given.
+// picture and its summary. Observes nothing but its book's copy on this PC: it shows the story
+// it was given.
 Window {
     id: page
 
@@ -17,19 +18,6 @@ Window {
     property var story
     // The heading of the shelf the page was opened from.
     property string backLabel
-
-    readonly property bool kept: {
-        const cache = QuillfenAppState.bookCache
-        return cache !== null && cache.revision >= 0 && cache.holds(page.story.slug)
-    }
-    readonly property bool downloading: {
-        const cache = QuillfenAppState.bookCache
-        return cache !== null && cache.progressRevision >= 0 && cache.isDownloading(page.story.slug)
-    }
-    readonly property real fraction: {
-        const cache = QuillfenAppState.bookCache
-        return cache !== null && cache.progressRevision >= 0 ? cache.downloadFraction(page.story.slug) : -1
-    }
 
     // The reader, pushed above this page and gone before it.
     Component {
@@ -80,13 +68,13 @@ Window {
             objectName: "book-on-this-pc"
             Layout.fillWidth: true
             spacing: 14
-            visible: page.kept || page.downloading
+            visible: book.copyText !== ""
 
             Label {
                 objectName: "on-this-pc"
                 height: removeBook.height
                 verticalAlignment: Text.AlignVCenter
-                text: page.kept ? "✓ Auf diesem PC" : "Wird auf diesen PC geladen"
+                text: book.copyText
                 textFormat: Text.PlainText
                 color: Theme.mutedText
                 font.pixelSize: 15 * TextScale.factor
@@ -97,19 +85,19 @@ Window {
                 objectName: "download-progress"
                 width: 160
                 height: 40
-                visible: page.downloading
+                visible: book.downloading
                 from: 0
                 to: 1
-                value: Math.max(0, page.fraction)
-                indeterminate: page.fraction < 0
+                value: Math.max(0, book.downloadFraction)
+                indeterminate: book.downloadFraction < 0
                 Accessible.name: "Download des Buchs"
             }
             TextButton {
                 id: removeBook
                 objectName: "remove-book"
-                visible: page.kept && !page.downloading
+                visible: book.removable
                 text: "Vom PC entfernen"
-                onClicked: QuillfenAppState.bookCache.removeBook(page.story.slug)
+                onClicked: book.removeCopy()
             }
         }
 

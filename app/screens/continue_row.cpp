@@ -56,6 +56,18 @@ QString remainingTimeText(qint64 positionMs, std::optional<qint64> durationMs)
     return QStringLiteral("noch %1 Min.").arg(minutes);
 }
 
+QString continueCardName(const ContinueCard &card)
+{
+    QStringList parts { card.title, card.detail, card.progress };
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
+}
+
+QString continueRemoveName(const ContinueCard &card)
+{
+    return continueRemoveText + QStringLiteral(": ") + card.title;
+}
+
 QList<ContinueCard> continueCards(
     QList<ContinueCard> candidates, const QHash<QString, qint64> &removedAtUse, qsizetype limit)
 {
@@ -256,11 +268,10 @@ QVariant ContinueRowModel::data(const QModelIndex &index, int role) const
         return card.audio.url;
     case StartMsRole:
         return card.startMs;
-    case AccessibleNameRole: {
-        QStringList parts { card.title, card.detail, card.progress };
-        parts.removeAll(QString());
-        return parts.join(QStringLiteral(", "));
-    }
+    case AccessibleNameRole:
+        return continueCardName(card);
+    case RemoveNameRole:
+        return continueRemoveName(card);
     default:
         return {};
     }
@@ -270,7 +281,7 @@ QHash<int, QByteArray> ContinueRowModel::roleNames() const
 {
     return { { KindRole, "kind" }, { TitleRole, "title" }, { DetailRole, "detail" }, { ProgressRole, "progress" },
         { CoverRole, "cover" }, { CoverAssetRole, "coverAsset" }, { StoryRole, "story" }, { AudioUrlRole, "audioUrl" },
-        { StartMsRole, "startMs" }, { AccessibleNameRole, "accessibleName" } };
+        { StartMsRole, "startMs" }, { AccessibleNameRole, "accessibleName" }, { RemoveNameRole, "removeName" } };
 }
 
 void ContinueRowModel::reload()

@@ -53,6 +53,11 @@ struct ContinueCard
 // when the duration is not known.
 [[nodiscard]] QString remainingTimeText(qint64 positionMs, std::optional<qint64> durationMs);
 
+// What screen readers call the card ("Der Weg, Am Fluss, 67 %", leaving out what it lacks)
+// and its close button ("Aus der Reihe entfernen: Der Weg").
+[[nodiscard]] QString continueCardName(const ContinueCard &card);
+[[nodiscard]] QString continueRemoveName(const ContinueCard &card);
+
 // The row: newest first, without the cards taken out since their last use, at most `limit`.
 [[nodiscard]] QList<ContinueCard> continueCards(
     QList<ContinueCard> candidates, const QHash<QString, qint64> &removedAtUse, qsizetype limit = continueRowLimit);
@@ -97,7 +102,6 @@ class ContinueRowModel : public QAbstractListModel
     Q_PROPERTY(QString removalsFile READ removalsFile WRITE setRemovalsFile NOTIFY sourcesChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(QString heading READ heading CONSTANT)
-    Q_PROPERTY(QString removeText READ removeText CONSTANT)
 
 public:
     enum Role {
@@ -111,6 +115,7 @@ public:
         AudioUrlRole,
         StartMsRole,
         AccessibleNameRole,
+        RemoveNameRole,
     };
 
     explicit ContinueRowModel(QObject *parent = nullptr);
@@ -127,7 +132,6 @@ public:
     void setRemovalsFile(const QString &file);
     [[nodiscard]] int count() const { return int(m_cards.size()); }
     [[nodiscard]] static QString heading() { return continueRowHeading; }
-    [[nodiscard]] static QString removeText() { return continueRemoveText; }
     [[nodiscard]] const QList<ContinueCard> &cards() const { return m_cards; }
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;

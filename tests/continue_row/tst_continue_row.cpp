@@ -107,6 +107,38 @@ private Q_SLOTS:
         QCOMPARE(remainingTimeText(positionMs, durationMs), expected);
     }
 
+    void screenReadersNameTheCardAndItsCloseButton_data()
+    {
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("progress");
+        QTest::addColumn<QString>("name");
+        QTest::addRow("chapter and share") << "Am Fluss"
+                                           << "67 %"
+                                           << "Der Weg, Am Fluss, 67 %";
+        QTest::addRow("no chapter title") << ""
+                                          << "67 %"
+                                          << "Der Weg, 67 %";
+        QTest::addRow("duration unknown") << "Mondlied"
+                                          << ""
+                                          << "Der Weg, Mondlied";
+        QTest::addRow("title only") << ""
+                                    << ""
+                                    << "Der Weg";
+    }
+
+    void screenReadersNameTheCardAndItsCloseButton()
+    {
+        QFETCH(QString, detail);
+        QFETCH(QString, progress);
+        QFETCH(QString, name);
+        ContinueCard card = cardOf(QStringLiteral("buch:der-weg"), 1);
+        card.title = QStringLiteral("Der Weg");
+        card.detail = detail;
+        card.progress = progress;
+        QCOMPARE(continueCardName(card), name);
+        QCOMPARE(continueRemoveName(card), QStringLiteral("Aus der Reihe entfernen: Der Weg"));
+    }
+
     void cardsComeFromTheStoresAndTheCatalog()
     {
         QTemporaryDir root;

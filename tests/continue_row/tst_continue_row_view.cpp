@@ -38,6 +38,39 @@ void readBook(SiteAppState &site, const QString &slug, qint64 paragraph, qint64 
     QVERIFY(file.setFileTime(QDateTime::fromMSecsSinceEpoch(usedAtMs), QFileDevice::FileModificationTime));
 }
 
+// A post of the youth section with a book, or of the audio stories with an album.
+SitePost bookPost(const QString &slug, const QString &summary)
+{
+    return { slug, { 4, 20 }, summary, false, true, false };
+}
+
+SitePost audioPost(const QString &slug, const QString &summary)
+{
+    return { slug, { 2 }, summary, true, false, false };
+}
+
+// "nacht.mp3" of the post "nacht", 48 minutes long, heard up to minute 36 at `usedAtMs`.
+AudioItem listenToNacht(SiteAppState &site, qint64 usedAtMs)
+{
+    const AudioItem audio { 48 * 60'000, std::nullopt, {},
+        QUrl(QStringLiteral("https://%1/audio/nacht.mp3").arg(host)) };
+    testsupport::runTask(completion(site.app().state().listening()->record(
+        { PlaybackItem { QStringLiteral("Titel von nacht"), {}, audio, {}, { audio }, {} }, 36 * 60'000, -1,
+            audio.durationMs, usedAtMs })));
+    return audio;
+}
+
+// The screens' page stack with the main menu of `site` on it; null when it did not load.
+QQuickItem *showMainMenu(QmlScene &scene, SiteAppState &site)
+{
+    QQuickItem *stack = scene.loadText(testsupport::screensStackQml());
+    if (!stack
+        || !testsupport::pushScreen(
+            stack, QStringLiteral("MainMenu.qml"), { { QStringLiteral("controller"), site.controller() } }))
+        return nullptr;
+    return stack;
+}
+
 QStringList cardTitles(QmlScene &scene)
 {
     auto *model = scene.root()->findChild<ContinueRowModel *>();
@@ -58,27 +91,21 @@ private Q_SLOTS:
     {
         const AssetReader previous = setAssetReader(testsupport::buildAssetReader());
         auto restore = qScopeGuard([&] { setAssetReader(previous); });
-        SiteAppState site({ { QStringLiteral("eins"), { 4, 20 }, QStringLiteral("Buch eins"), false, true, false },
-            { QStringLiteral("zwei"), { 4, 20 }, QStringLiteral("Buch zwei"), false, true, false },
-            { QStringLiteral("drei"), { 4, 20 }, QStringLiteral("Buch drei"), false, true, false },
-            { QStringLiteral("vier"), { 4, 20 }, QStringLiteral("Buch vier"), false, true, false },
-            { QStringLiteral("nacht"), { 2 }, QStringLiteral("Hörspiel"), true, false, false } });
+        SiteAppState site({ bookPost(QStringLiteral("eins"), QStringLiteral("Buch eins")),
+            bookPost(QStringLiteral("zwei"), QStringLiteral("Buch zwei")),
+            bookPost(QStringLiteral("drei"), QStringLiteral("Buch drei")),
+            bookPost(QStringLiteral("vier"), QStringLiteral("Buch vier")),
+            audioPost(QStringLiteral("nacht"), QStringLiteral("Hörspiel")) });
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         readBook(site, QStringLiteral("eins"), 10, now - 50'000);
         readBook(site, QStringLiteral("zwei"), 20, now - 40'000);
         readBook(site, QStringLiteral("drei"), 30, now - 30'000);
         readBook(site, QStringLiteral("vier"), 0, now - 20'000);
-        const AudioItem audio { 48 * 60'000, std::nullopt, {},
-            QUrl(QStringLiteral("https://%1/audio/nacht.mp3").arg(host)) };
-        testsupport::runTask(completion(site.app().state().listening()->record(
-            { PlaybackItem { QStringLiteral("Titel von nacht"), {}, audio, {}, { audio }, {} }, 36 * 60'000, -1,
-                audio.durationMs, now - 10'000 })));
+        const AudioItem audio = listenToNacht(site, now - 10'000);
 
         QmlScene scene(QSize(1280, 900));
-        QQuickItem *stack = scene.loadText(testsupport::screensStackQml());
+        QQuickItem *stack = showMainMenu(scene, site);
         QVERIFY2(stack, qPrintable(scene.errors()));
-        QVERIFY(testsupport::pushScreen(
-            stack, QStringLiteral("MainMenu.qml"), { { QStringLiteral("controller"), site.controller() } }));
         QVERIFY(scene.waitForFrames(3));
         QQuickItem *row = scene.find(QStringLiteral("continue-row"));
         QVERIFY(row && row->isVisible());
@@ -121,21 +148,15 @@ private Q_SLOTS:
             return player;
         });
         auto restore = qScopeGuard([] { setAudioPlayerFactory({}); });
-        SiteAppState site({ { QStringLiteral("eins"), { 4, 20 }, QStringLiteral("Buch eins"), false, true, false },
-            { QStringLiteral("nacht"), { 2 }, QStringLiteral("Hörspiel"), true, false, false } });
+        SiteAppState site({ bookPost(QStringLiteral("eins"), QStringLiteral("Buch eins")),
+            audioPost(QStringLiteral("nacht"), QStringLiteral("Hörspiel")) });
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         readBook(site, QStringLiteral("eins"), 10, now - 50'000);
-        const AudioItem audio { 48 * 60'000, std::nullopt, {},
-            QUrl(QStringLiteral("https://%1/audio/nacht.mp3").arg(host)) };
-        testsupport::runTask(completion(site.app().state().listening()->record(
-            { PlaybackItem { QStringLiteral("Titel von nacht"), {}, audio, {}, { audio }, {} }, 36 * 60'000, -1,
-                audio.durationMs, now - 10'000 })));
+        const AudioItem audio = listenToNacht(site, now - 10'000);
 
         QmlScene scene(QSize(1280, 900));
-        QQuickItem *stack = scene.loadText(testsupport::screensStackQml());
+        QQuickItem *stack = showMainMenu(scene, site);
         QVERIFY2(stack, qPrintable(scene.errors()));
-        QVERIFY(testsupport::pushScreen(
-            stack, QStringLiteral("MainMenu.qml"), { { QStringLiteral("controller"), site.controller() } }));
         QVERIFY(scene.waitForFrames(3));
 
         // The audio card: the album page, and the file playing from where it stopped.
@@ -161,12 +182,10 @@ private Q_SLOTS:
 
     void rowIsAbsentWhenEmpty()
     {
-        SiteAppState site({ { QStringLiteral("eins"), { 4, 20 }, QStringLiteral("Buch eins"), false, true, false } });
+        SiteAppState site({ bookPost(QStringLiteral("eins"), QStringLiteral("Buch eins")) });
         QmlScene scene(QSize(1280, 720));
-        QQuickItem *stack = scene.loadText(testsupport::screensStackQml());
+        QQuickItem *stack = showMainMenu(scene, site);
         QVERIFY2(stack, qPrintable(scene.errors()));
-        QVERIFY(testsupport::pushScreen(
-            stack, QStringLiteral("MainMenu.qml"), { { QStringLiteral("controller"), site.controller() } }));
         QVERIFY(scene.waitForFrames(2));
         QQuickItem *row = scene.find(QStringLiteral("continue-row"));
         QVERIFY(row);

@@ -5,9 +5,11 @@
 #include "fake_site.h"
 #include "reading_progress.h"
 #include "story.h"
+#include "story_book.h"
 #include "task_runner.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +29,8 @@ Story bookStory(const QString &slug, const QString &epub)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(BookCopy)
 
 class TestStoryPage : public QObject
 {
@@ -116,6 +120,67 @@ private Q_SLOTS:
         QVERIFY(testsupport::runTaskExpecting<FormatError>(opener->open({})));
         QVERIFY(!m_cache->isPending(QStringLiteral("kaputt")));
         QCOMPARE(m_site->requests().size(), 0);
+    }
+
+    void bookCopyTellsWhatThePageOffers_data()
+    {
+        QTest::addColumn<BookCopy>("copy");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("removable");
+        QTest::addRow("not on this PC") << BookCopy {} << QString() << false;
+        QTest::addRow("kept") << BookCopy { true, false, -1 } << QStringLiteral("✓ Auf diesem PC") << true;
+        QTest::addRow("first download, size unknown")
+            << BookCopy { false, true, -1 } << QStringLiteral("Wird auf diesen PC geladen") << false;
+        QTest::addRow("first download, half way")
+            << BookCopy { false, true, 0.5 } << QStringLiteral("Wird auf diesen PC geladen") << false;
+        // A broken copy is downloaded again: it stays kept, but is not removed under the download.
+        QTest::addRow("kept, replaced by a download")
+            << BookCopy { true, true, 0.5 } << QStringLiteral("✓ Auf diesem PC") << false;
+    }
+
+    void bookCopyTellsWhatThePageOffers()
+    {
+        QFETCH(BookCopy, copy);
+        QFETCH(QString, text);
+        QFETCH(bool, removable);
+        QCOMPARE(copy.text(), text);
+        QCOMPARE(copy.removable(), removable);
+    }
+
+    // The page's book follows its copy in the cache: the download, the kept copy, its removal.
+    void storyBookFollowsItsCopy()
+    {
+        StoryBook book;
+        QSignalSpy changes(&book, &StoryBook::copyChanged);
+        book.setBookCache(m_cache.get());
+        book.setStory(QVariant::fromValue(bookStory(QStringLiteral("buch-eins"), address())));
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(book.copy(), BookCopy {});
+        QVERIFY(!book.removeCopy());
+
+        bool sawDownload = false;
+        connect(&book, &StoryBook::copyChanged, this, [&] { sawDownload = sawDownload || book.isDownloading(); });
+        runTask(openerFor(book.story())->open({}));
+        QVERIFY(sawDownload);
+        QCOMPARE(book.copy(), (BookCopy { true, false, -1 }));
+        QCOMPARE(book.copyText(), QStringLiteral("✓ Auf diesem PC"));
+        QVERIFY(book.isRemovable());
+
+        // Another story of the same cache has no copy.
+        changes.clear();
+        book.setStory(QVariant::fromValue(bookStory(QStringLiteral("buch-zwei"), address())));
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(!book.isKept());
+        book.setStory(QVariant::fromValue(bookStory(QStringLiteral("buch-eins"), address())));
+        QVERIFY(book.isKept());
+
+        changes.clear();
+        QVERIFY(book.removeCopy());
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(!QFile::exists(m_cache->fileFor(QStringLiteral("buch-eins"))));
+        QCOMPARE(book.copy(), BookCopy {});
+        QCOMPARE(book.copyText(), QString());
+        QVERIFY(!book.removeCopy());
     }
 
 private:
