@@ -1,10 +1,10 @@
+#include "epub_fixture.h"
 #include "fake_site.h"
 #include "picture_cache.h"
 #include "qml_engine_setup.h"
 #include "qml_scene.h"
 #include "qml_url_policy.h"
 
-#include <QBuffer>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
@@ -25,11 +25,7 @@ QByteArray pngOf(QSize size, QColor colour)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::encodedImage(image);
 }
 
 // Pictures that compress badly, so that their size is what the test says.
@@ -43,11 +39,7 @@ QByteArray noisyPng(int seed)
             image.setPixel(x, y, state >> 8);
         }
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::encodedImage(image);
 }
 
 FakeResponse picture(const QByteArray &bytes, HeaderList extra = {})

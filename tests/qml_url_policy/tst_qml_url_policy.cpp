@@ -1,10 +1,10 @@
+#include "epub_fixture.h"
 #include "fake_site.h"
 #include "file_open_watch.h"
 #include "label_hosts.h"
 #include "qml_scene.h"
 #include "qml_url_policy.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QNetworkReply>
@@ -45,11 +45,7 @@ QByteArray pngOf(QSize size, QColor colour)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::encodedImage(image);
 }
 
 FakeResponse redirectTo(const QByteArray &target)

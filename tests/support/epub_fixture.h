@@ -95,7 +95,7 @@ struct EpubFixture
 // A complete XHTML document whose body holds `bodyHtml`.
 [[nodiscard]] QByteArray xhtmlDocument(const QString &bodyHtml, const QString &title = QStringLiteral("Kapitel"));
 
-// A picture's file bytes in `format` ("PNG", "JPEG"), for the pictures of test books.
+// A picture's file bytes in `format` ("PNG", "JPEG"): the pictures of test books and of test sites.
 [[nodiscard]] QByteArray encodedImage(const QImage &image, const char *format = "PNG");
 
 // The smallest book that opens and yields one chapter ("c1": a heading and a paragraph).

@@ -1,5 +1,6 @@
 #include "assets.h"
 #include "back_requests.h"
+#include "epub_fixture.h"
 #include "fake_site.h"
 #include "focus_reveal.h"
 #include "next_frame.h"
@@ -11,7 +12,6 @@
 #include "transient_message.h"
 
 #include <QAccessible>
-#include <QBuffer>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
@@ -33,11 +33,7 @@ QByteArray pngOf(QSize size, QColor colour)
 {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::encodedImage(image);
 }
 
 // What a route observer saw, as "push A", "pop", "push " (no name) …
