@@ -213,6 +213,15 @@ QString appDataDirectory()
     return base + QStringLiteral("/QUILLFEN");
 }
 
+std::optional<QString> appPictureFolder()
+{
+    try {
+        return appDataDirectory() + QLatin1Char('/') + pictureCacheFolderName;
+    } catch (const AppError &) {
+        return std::nullopt;
+    }
+}
+
 QCoro::Task<> saveAppFile(QString file, QByteArray bytes)
 {
     // The steps run on the calling (UI) thread, which leaves the EPUB conversion as the app's

@@ -10,12 +10,19 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 // The folder below which the app keeps its files: LOCALAPPDATA (or the home folder +
 // "/AppData/Local") + "/QUILLFEN". Reads the environment anew on every call and creates
 // nothing. Throws FileSystemError "Benutzerordner nicht verfügbar" (empty path) when
 // neither LOCALAPPDATA nor HOME nor USERPROFILE is set.
 [[nodiscard]] QString appDataDirectory();
+
+// The folder of the picture cache (the QML views' network pictures) in the app data folder.
+inline const QString pictureCacheFolderName = QStringLiteral("Bilder");
+
+// appDataDirectory() + "/" + pictureCacheFolderName; nothing when there is no app data folder.
+[[nodiscard]] std::optional<QString> appPictureFolder();
 
 // Replaces `file` with `bytes` so that a reader sees the old or the new content, never a
 // mixture: the bytes go to "datei" in a fresh temporary folder beside the target, are

@@ -86,12 +86,12 @@ void startDesktopMediaControls(Playback &playback, QWindow *window, QAbstractNet
 
 void startDesktopMediaControls(Playback &playback, QWindow *window, QObject *owner)
 {
-    auto pictures = std::make_unique<QNetworkDiskCache>();
-    try {
-        // Only read here: a folder that does not exist yet holds no cover.
-        pictures->setCacheDirectory(appDataDirectory() + QLatin1Char('/') + pictureCacheFolderName);
-    } catch (const AppError &) {
-        pictures.reset();
+    // The picture cache of the app's network pictures, only read here for covers: a folder that
+    // does not exist yet holds none.
+    std::unique_ptr<QNetworkDiskCache> pictures;
+    if (const std::optional<QString> folder = appPictureFolder()) {
+        pictures = std::make_unique<QNetworkDiskCache>();
+        pictures->setCacheDirectory(*folder);
     }
     if (DesktopMediaControls *controls = publishControls(playback, window, pictures.get(), owner); controls && pictures)
         pictures.release()->setParent(controls);

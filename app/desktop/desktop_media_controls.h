@@ -12,9 +12,6 @@ class QAbstractNetworkCache;
 class QObject;
 class QWindow;
 
-// The picture cache of the app's network pictures (a QNetworkDiskCache), read for covers.
-inline const QString pictureCacheFolderName = QStringLiteral("Bilder");
-
 // The desktop file's name without ".desktop", as the build installs it.
 [[nodiscard]] const char *desktopEntryName();
 

@@ -2,7 +2,6 @@
 
 #include "app_data.h"
 #include "assets.h"
-#include "desktop_media_controls.h"
 #include "errors.h"
 #include "label_hosts.h"
 #include "qml_url_policy.h"
@@ -26,12 +25,10 @@ QmlUrlPolicy appQmlUrlPolicy()
 
 std::optional<PictureCacheSettings> appPictureCache()
 {
-    try {
-        return PictureCacheSettings { appDataDirectory() + QLatin1Char('/') + pictureCacheFolderName };
-    } catch (const AppError &) {
-        // Without a data folder pictures come from the network each time, as they would offline.
-        return std::nullopt;
-    }
+    // Without a data folder pictures come from the network each time, as they would offline.
+    if (const std::optional<QString> folder = appPictureFolder())
+        return PictureCacheSettings { *folder };
+    return std::nullopt;
 }
 
 AppNetworkAccessFactory::AppNetworkAccessFactory(std::chrono::milliseconds transferTimeout, QSslConfiguration tls)

@@ -1,7 +1,6 @@
 #include "storage_use.h"
 
 #include "app_data.h"
-#include "desktop_media_controls.h"
 #include "errors.h"
 
 #include <QDirIterator>
@@ -14,15 +13,6 @@ QString megabytes(qint64 bytes)
 {
     return QLocale(QLocale::German, QLocale::Germany).toString(double(bytes) / (1024.0 * 1024.0), 'f', 1)
         + QStringLiteral(" MB");
-}
-
-QString appPictureFolder()
-{
-    try {
-        return appDataDirectory() + QLatin1Char('/') + pictureCacheFolderName;
-    } catch (const AppError &) {
-        return {};
-    }
 }
 
 } // namespace
@@ -59,7 +49,7 @@ bool clearPictureCache(const QString &folder)
 
 StorageUse::StorageUse(QObject *parent)
     : QObject(parent)
-    , m_pictureFolder(appPictureFolder())
+    , m_pictureFolder(appPictureFolder().value_or(QString()))
 {
     update();
 }

@@ -107,6 +107,7 @@ private Q_SLOTS:
                 qunsetenv(variable.name);
         }
         QCOMPARE(appDataDirectory(), expected);
+        QCOMPARE(appPictureFolder(), std::optional<QString>(expected + QStringLiteral("/Bilder")));
     }
 
     void directoryReadsTheEnvironmentOnEveryCall()
@@ -128,6 +129,8 @@ private Q_SLOTS:
             QCOMPARE(error.message(), QStringLiteral("Benutzerordner nicht verfügbar"));
             QCOMPARE(error.path(), QString());
         }
+        // Without a data folder there is no picture cache, and no error either.
+        QCOMPARE(appPictureFolder(), std::nullopt);
     }
 
     void saveCreatesFoldersAndLeavesOnlyTheTarget()
