@@ -23,6 +23,8 @@ Page {
     objectName: "bookReader"
     // The title bar holds the legal menu (the shell's header leaves Tab and screen readers to it).
     readonly property bool hasLegalMenu: true
+    // Ctrl+F finds in the book (the shell then leaves the key to it).
+    readonly property bool findsWithCtrlF: true
 
     // What the story page hands over instead of the four below (a StoryBook):
     // `title`, `slug`, `startChapter`, `story` (with its `epub` address), `bookCache` and

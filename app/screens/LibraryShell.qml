@@ -112,16 +112,17 @@ FocusScope {
         }
     }
 
-    // Ctrl+F and "/" open the search; a text field with the focus keeps its "/".
     Component {
         id: albumPage
         AlbumPlayer { }
     }
 
-    // The reader finds in its book with Ctrl+F; two shortcuts of one key would both stay silent.
+    // Ctrl+F and "/" open the search; a text field with the focus keeps its "/". A page that
+    // finds in itself with Ctrl+F (the reader) says so: two shortcuts of one key would both
+    // stay silent.
     Shortcut {
         sequence: "Ctrl+F"
-        enabled: !(pages.currentItem && pages.currentItem.objectName === "bookReader")
+        enabled: !(pages.currentItem && pages.currentItem.findsWithCtrlF === true) // qmllint disable type
         onActivated: SearchPages.open(pages, Qt.resolvedUrl("StoryPage.qml"))
     }
     Shortcut {
