@@ -8,6 +8,7 @@
 #include "diagnostics.h"
 #include "now_playing_bar_state.h"
 #include "playback_controls_state.h"
+#include "qml_scene.h"
 #include "story.h"
 #include "task_runner.h"
 
@@ -267,6 +268,9 @@ private:
     }
 
 private Q_SLOTS:
+    // The bundle's pictures, for what the pages show in place of a missing one.
+    void initTestCase() { setAssetReader(testsupport::buildAssetReader()); }
+
     void init()
     {
         // The covers are files of the test's own folder.
