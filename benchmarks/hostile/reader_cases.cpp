@@ -1,8 +1,8 @@
 #include "reader_cases.h"
 
 #include "book_chapters.h"
-#include "book_opener.h"
 #include "book_reader_state.h"
+#include "converted_book.h"
 #include "hostile_books.h"
 #include "qml_scene.h"
 #include "reading_progress.h"
@@ -37,27 +37,12 @@ PageStack {
 }
 )";
 
-// Hands the reader chapters converted beforehand: the case times the screen, not the
-// conversion, which the epub_ cases time.
-class ConvertedBook : public BookOpener
-{
-public:
-    explicit ConvertedBook(QList<Chapter> chapters)
-        : m_chapters(std::move(chapters))
-    { }
-
-    QCoro::Task<QList<Chapter>> open(DownloadProgress) override { co_return m_chapters; }
-
-private:
-    QList<Chapter> m_chapters;
-};
-
 // What one reader case keeps alive in its child process.
 struct ReaderScene
 {
     std::unique_ptr<QGuiApplication> app;
     std::unique_ptr<QTemporaryDir> root;
-    std::unique_ptr<ConvertedBook> book;
+    std::unique_ptr<testsupport::ConvertedBook> book;
     std::shared_ptr<ReadingProgress> store;
     std::unique_ptr<ReadingProgressStore> progress;
     std::unique_ptr<testsupport::QmlScene> scene;
@@ -172,7 +157,7 @@ std::pair<qsizetype, std::function<QString()>> reader(const QByteArray &epub)
     auto scene = std::make_shared<ReaderScene>();
     scene->app = std::make_unique<QGuiApplication>(argc, argv);
     scene->root = std::make_unique<QTemporaryDir>();
-    scene->book = std::make_unique<ConvertedBook>(parseEpub(epub));
+    scene->book = std::make_unique<testsupport::ConvertedBook>(parseEpub(epub));
     scene->store = std::make_shared<ReadingProgress>(scene->root->path() + QStringLiteral("/Lesestand/feindlich.json"));
     scene->progress = std::make_unique<ReadingProgressStore>(scene->store);
     scene->scene = std::make_unique<testsupport::QmlScene>(windowSize);

@@ -1,6 +1,7 @@
 #include "book_find.h"
 #include "book_finder.h"
 #include "book_reader_state.h"
+#include "converted_book.h"
 #include "reading_progress.h"
 #include "search_text.h"
 
@@ -49,26 +50,12 @@ QList<Chapter> seaBook(int chapters, int perChapter)
     return book;
 }
 
-// Hands the reader a book converted beforehand.
-class ChaptersOpener : public BookOpener
-{
-public:
-    explicit ChaptersOpener(QList<Chapter> chapters)
-        : m_chapters(std::move(chapters))
-    { }
-
-    QCoro::Task<QList<Chapter>> open(DownloadProgress) override { co_return m_chapters; }
-
-private:
-    QList<Chapter> m_chapters;
-};
-
 // A reader open on seaBook(3, 12) at its first chapter, its finder searching it for "Möwe"
 // (paragraphs 0, 3, 6 and 9 of every chapter).
 struct ReaderWithFinder
 {
     QTemporaryDir root;
-    ChaptersOpener opener { seaBook(3, 12) };
+    testsupport::ConvertedBook opener { seaBook(3, 12) };
     ReadingProgressStore progress { std::make_shared<ReadingProgress>(root.path() + QStringLiteral("/see.json")) };
     BookReaderState reader;
     BookFinder finder;
